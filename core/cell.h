@@ -10,5 +10,12 @@ struct TCell {
 
   friend constexpr auto operator<=>(const TCell&, const TCell&) = default;
   // "(3, 4)", the form the diagnostics use.
-  std::string ToString() const { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+  std::string ToString() const {
+    std::string text = "(";
+    text += std::to_string(x);
+    text += ", ";
+    text += std::to_string(y);
+    text += ')';
+    return text;
+  }
 };

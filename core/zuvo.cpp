@@ -66,26 +66,23 @@ bool ClearBetween(const ExtendedBoard& board, TCell a, TCell b) {
   return true;
 }
 
-}  // namespace
-
-bool TZuvo::Check_Can_LinkTo(int _x0, int _y0, int _x1, int _y1, const TBoard_Mask& _xtbl,
-                             bool _check) {
-  const TCell a{_x0, _y0}, b{_x1, _y1};
-  // A tile never links to itself, and both ends must lie on the board.
-  if (a == b || !_xtbl.Contains(a.x, a.y) || !_xtbl.Contains(b.x, b.y)) return false;
-  const ExtendedBoard board{_xtbl};
+// The search from A, whose rays are shared by every B tried against the same board.
+// On success the path replaces the content of `path`; on failure it is left alone.
+bool SearchPath(const ExtendedBoard& board, const Rays& from_a, TCell b, bool _check,
+                std::vector<TCell>& path) {
+  const TCell a = from_a.c;
 
   // Straight: same column, then same row.
   if (a.x == b.x || a.y == b.y) {
     if (ClearBetween(board, a, b)) {
-      FLink_Path_List.clear();
-      FLink_Path_List.push_back(a);
-      AppendLeg(FLink_Path_List, a, b);
+      path.clear();
+      path.push_back(a);
+      AppendLeg(path, a, b);
       return true;
     }
   }
 
-  const Rays from_a(board, a), from_b(board, b);
+  const Rays from_b(board, b);
 
   // One turn: a cell marked from both ends; the shortest, then the first in scan order
   // (rows from the top, each from the left).
@@ -108,10 +105,10 @@ bool TZuvo::Check_Can_LinkTo(int _x0, int _y0, int _x1, int _y1, const TBoard_Ma
     if (x != a.x) consider_corner(x, a.y);
   }
   if (have_corner) {
-    FLink_Path_List.clear();
-    FLink_Path_List.push_back(a);
-    AppendLeg(FLink_Path_List, a, corner);
-    AppendLeg(FLink_Path_List, corner, b);
+    path.clear();
+    path.push_back(a);
+    AppendLeg(path, a, corner);
+    AppendLeg(path, corner, b);
     return true;
   }
 
@@ -157,12 +154,23 @@ bool TZuvo::Check_Can_LinkTo(int _x0, int _y0, int _x1, int _y1, const TBoard_Ma
     }
   }
   if (!have_path) return false;
-  FLink_Path_List.clear();
-  FLink_Path_List.push_back(a);
-  AppendLeg(FLink_Path_List, a, best_p);
-  AppendLeg(FLink_Path_List, best_p, best_q);
-  AppendLeg(FLink_Path_List, best_q, b);
+  path.clear();
+  path.push_back(a);
+  AppendLeg(path, a, best_p);
+  AppendLeg(path, best_p, best_q);
+  AppendLeg(path, best_q, b);
   return true;
+}
+
+}  // namespace
+
+bool TZuvo::Check_Can_LinkTo(int _x0, int _y0, int _x1, int _y1, const TBoard_Mask& _xtbl,
+                             bool _check) {
+  const TCell a{_x0, _y0}, b{_x1, _y1};
+  // A tile never links to itself, and both ends must lie on the board.
+  if (a == b || !_xtbl.Contains(a.x, a.y) || !_xtbl.Contains(b.x, b.y)) return false;
+  const ExtendedBoard board{_xtbl};
+  return SearchPath(board, Rays(board, a), b, _check, FLink_Path_List);
 }
 
 bool TZuvo::IsEmpty(int _x, int _y, int _dir, const TBoard_Mask& _tbl) {
@@ -239,11 +247,22 @@ std::vector<TCell> TZuvo::Generate_Level(TBoard_Mask& _tbl0, RandomSource* rando
     if (exposed.empty()) break;  // only when the lists disagree; never loop forever
     const TCell a = exposed[rng.NextBelow(static_cast<int>(exposed.size()))];
 
+    // A path reaches its second cell from an empty neighbour, or straight from A next
+    // to it: only exposed cells and A's neighbours can be partners, so the others
+    // need no search (their search would fail).
     partners.clear();
+    const ExtendedBoard board{work};
+    const Rays from_a(board, a);
+    size_t next_exposed = 0;
     for (int y = 0; y < kSize; ++y) {
       for (int x = 0; x < kSize; ++x) {
-        if (work.Get(x, y) && TCell{x, y} != a && Check_Can_LinkTo(a.x, a.y, x, y, work, true)) {
-          partners.push_back({x, y});
+        const TCell b{x, y};
+        const bool is_exposed = next_exposed < exposed.size() && exposed[next_exposed] == b;
+        if (is_exposed) ++next_exposed;
+        if (b == a || !work.Get(x, y)) continue;
+        const bool next_to_a = std::abs(a.x - x) + std::abs(a.y - y) == 1;
+        if ((is_exposed || next_to_a) && SearchPath(board, from_a, b, true, FLink_Path_List)) {
+          partners.push_back(b);
         }
       }
     }
