@@ -24,6 +24,9 @@ Engine::Engine(EngineOptions options)
   std::vector<std::filesystem::path> roots{options_.paths.assets / "resources"};
   for (const auto& r : options_.extra_resource_roots) roots.push_back(r);
   resources_ = std::make_unique<ResourceStore>(std::move(roots), options_.image_codec.get());
+  WebSettings web = options_.web;
+  web.file_roots.push_back(options_.paths.shipped);
+  web_ = std::make_unique<WebClient>(std::move(web));
   measurer_ = options_.text_measurer ? options_.text_measurer : std::make_shared<EstimateTextMeasurer>();
   SetScreenSize(options_.screen_width, options_.screen_height);
   g_current = this;
@@ -64,6 +67,7 @@ void Engine::Step(float real_seconds) {
   input_.ApplyQueued(*world_);
   world_->RunFirstFrames();
   world_->RunFrame();
+  web_->Poll();
   for (auto& poll : pollers_) poll();
   tasks_->Run();
   tweens_->Advance(clock_.frame_time, clock_.unscaled_frame_time);

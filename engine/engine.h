@@ -18,6 +18,7 @@
 #include "engine/app_paths.h"
 #include "engine/clock.h"
 #include "engine/input_state.h"
+#include "engine/web_client.h"
 #include "engine/world.h"
 
 namespace engine {
@@ -47,6 +48,7 @@ struct EngineOptions {
   std::shared_ptr<ImageCodec> image_codec;      // null: pictures cannot be decoded
   std::shared_ptr<RenderBackend> renderer;      // null: nothing is drawn
   const ComponentRegistry* registry = nullptr;  // null: ComponentRegistry::Global()
+  WebSettings web;  // the shipped-files folder is added to its file roots
 };
 
 class Engine {
@@ -66,6 +68,7 @@ class Engine {
   TweenRunner& Tweens() { return *tweens_; }
   TaskRunner& Tasks() { return *tasks_; }
   ResourceStore& Resources() { return *resources_; }
+  WebClient& Web() { return *web_; }
   TextMeasurer& Measurer() { return *measurer_; }
   ImageCodec* Codec() { return options_.image_codec.get(); }
   const EngineOptions& Options() const { return options_; }
@@ -112,6 +115,7 @@ class Engine {
   std::unique_ptr<TweenRunner> tweens_;
   std::unique_ptr<TaskRunner> tasks_;
   std::unique_ptr<ResourceStore> resources_;
+  std::unique_ptr<WebClient> web_;
   std::shared_ptr<TextMeasurer> measurer_;
   std::vector<std::function<void()>> pollers_;
   std::string scene_name_, pending_scene_;
@@ -126,6 +130,7 @@ inline InputState& Input() { return Engine::Current().Input(); }
 inline TweenRunner& Tweens() { return Engine::Current().Tweens(); }
 inline TaskRunner& Tasks() { return Engine::Current().Tasks(); }
 inline ResourceStore& Resources() { return Engine::Current().Resources(); }
+inline WebClient& Web() { return Engine::Current().Web(); }
 // Global find by name among objects active in the scene.
 inline GameObject* Find(std::string_view name) { return Engine::Current().Scene().Find(name); }
 
