@@ -4,6 +4,9 @@
 #include <exception>
 
 #include "core/debug_log.h"
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "net/engine_cmd_poster.h"
 #include "net/wire/form_data.h"
 #include "net/wire/www_data.h"
 
@@ -14,8 +17,7 @@ struct TTransport_State {
   std::map<std::string, TOnCmdEvent_Func> handlers;
   TNet_Settings settings;
   std::shared_ptr<TCmd_Poster> poster;
-  std::function<void()> make_host;
-  bool host_made = false;
+  engine::Ref<TSend_Cmd> host;
   int pending = 0;
 };
 
@@ -138,8 +140,14 @@ bool TSend_Cmd::Add_OnCmdEvent(const std::string& cmd_id, TOnCmdEvent_Func func)
 
 void TSend_Cmd::Set_Poster(std::shared_ptr<TCmd_Poster> poster) { State().poster = std::move(poster); }
 
-void TSend_Cmd::Set_Host_Maker(std::function<void()> make_host) {
-  State().make_host = std::move(make_host);
+TSend_Cmd* TSend_Cmd::Send_Cmd_Componen() { return State().host.Get(); }
+
+void TSend_Cmd::Make_Host() {
+  auto& state = State();
+  if (state.host || engine::Engine::CurrentOrNull() == nullptr) return;
+  engine::GameObject& host = engine::Scene().CreateObject("Send_Cmd");
+  host.SetSurvivesSceneChange(true);
+  state.host = &host.AddComponent<TSend_Cmd>();
 }
 
 int TSend_Cmd::Pending_Count() { return State().pending; }
@@ -149,8 +157,7 @@ void TSend_Cmd::Reset() {
   state.session_id.clear();
   state.settings = TNet_Settings{};
   state.poster.reset();
-  state.make_host = nullptr;
-  state.host_made = false;
+  state.host.Reset();
   state.pending = 0;
 }
 
@@ -160,10 +167,8 @@ void TSend_Cmd::Queue_Disconnect() {
 
 void TSend_Cmd::Send_Json(std::string cmd_json, std::optional<std::string> image_bytes) {
   auto& state = State();
-  if (!state.host_made && state.make_host) {
-    state.host_made = true;
-    state.make_host();
-  }
+  Make_Host();
+  if (!state.poster) state.poster = std::make_shared<TEngine_Cmd_Poster>();
 
   TCmd_Post post;
   post.Url = JSON_Server_Url();
@@ -173,10 +178,9 @@ void TSend_Cmd::Send_Json(std::string cmd_json, std::optional<std::string> image
   post.Stall_Timeout_Seconds = state.settings.Stall_Timeout_Seconds;
   post.Max_Body_Bytes = state.settings.Max_Reply_Bytes;
 
-  if (!state.poster || !Url_Allowed(post.Url)) {
+  if (!Url_Allowed(post.Url)) {
     // Refused before it starts: the same single event as any failed request.
-    quellor::DebugLog(state.poster ? "Error:JSON_Server_Url is not an https or loopback address"
-                                   : "Error:no web poster");
+    quellor::DebugLog("Error:JSON_Server_Url is not an https or loopback address");
     Queue_Disconnect();
     return;
   }

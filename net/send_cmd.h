@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/component.h"
+#include "engine/ref.h"
 #include "net/cmd_poster.h"
 #include "net/event_args.h"
 #include "net/wire/wire_json.h"
@@ -30,7 +32,9 @@ struct TNet_Settings {
   std::size_t Max_Reply_Bytes = quellor::wire::kDefault_Max_Inflated;
 };
 
-class TSend_Cmd {
+// Also the component of the host object "Send_Cmd", made on the first send and kept
+// across scene changes; its frame tick delivers the queued events.
+class TSend_Cmd : public engine::Behaviour {
  public:
   // Posts the command; the outcome arrives later as one event.
   template <class TCmd>
@@ -58,9 +62,13 @@ class TSend_Cmd {
   // reply is unusable.
   static bool OnRcv_Cmd(std::string_view body);
 
-  // The web call behind every post, and what makes the per-frame host on first use.
+  // The web call behind every post; without one, posts go through the engine's web
+  // requests.
   static void Set_Poster(std::shared_ptr<TCmd_Poster> poster);
-  static void Set_Host_Maker(std::function<void()> make_host);
+
+  // The host's transport component; null before the first send (or once the engine
+  // that held it is gone).
+  static TSend_Cmd* Send_Cmd_Componen();
 
   // Requests posted and not yet ended.
   static int Pending_Count();
@@ -69,7 +77,11 @@ class TSend_Cmd {
   // register once per run).
   static void Reset();
 
+ protected:
+  void OnFrame() override { TEventArgs::Update(); }
+
  private:
+  static void Make_Host();
   static void On_Post_Done(const TCmd_Post_Result& result);
   static void Queue_Disconnect();
 };

@@ -68,14 +68,6 @@ TEST_F(SendCmd, OnlyHttpsOrLoopbackHttpIsPostedTo) {
   EXPECT_EQ(Queued(), (std::vector<IDs>{IDs::Ret_Disconnect}));
 }
 
-TEST_F(SendCmd, HostIsMadeOnceOnTheFirstSend) {
-  int made = 0;
-  TSend_Cmd::Set_Host_Maker([&] { ++made; });
-  EXPECT_EQ(made, 0);
-  TSend_Cmd::Send_Cmd(TReq_Title_Data{});
-  TSend_Cmd::Send_Cmd(TReq_Title_Data{});
-  EXPECT_EQ(made, 1);
-}
 
 // Each way a request or its reply can fail ends in exactly one Ret_Disconnect.
 TEST_F(SendCmd, EveryFailureBecomesOneDisconnect) {
