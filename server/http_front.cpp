@@ -111,6 +111,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
 
   void OnHeader(beast::error_code ec) {
     if (ec == http::error::header_limit) return Refuse(431, "header fields too large");
+    if (ec == http::error::body_limit) return Refuse(413, "body too large");
     if (ec == beast::error::timeout || ec == http::error::end_of_stream ||
         ec == asio::error::operation_aborted || ec == asio::error::eof ||
         ec == asio::error::connection_reset)
@@ -159,8 +160,29 @@ class TSession : public std::enable_shared_from_this<TSession> {
 
   void Refuse(unsigned status, const char* reason) {
     quellor::DebugLog(std::string("http: ") + std::to_string(status) + " " + reason + " from " + peer_);
+    lingering_ = true;
     Send({status, "text/plain; charset=utf-8", std::string(reason) + "\n", {}, {}}, false, 11);
   }
+
+  // After a refusal the client may still be sending its body; reading it away for a
+  // moment lets the client read the refusal instead of a reset connection.
+  void Linger() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.expires_after(std::chrono::seconds(2));
+    Drain();
+  }
+
+  void Drain() {
+    buffer_.clear();
+    stream_.async_read_some(buffer_.prepare(64 * 1024), [self = shared_from_this()](beast::error_code ec, size_t n) {
+      self->drained_ += n;
+      if (ec || self->drained_ > kMax_Drain) return self->Close();
+      self->Drain();
+    });
+  }
+
+  static constexpr size_t kMax_Drain = 16 * 1024 * 1024;
 
   void Send(THttp_Response response, bool keep_alive, unsigned version) {
     auto res = std::make_shared<http::response<http::string_body>>(
@@ -177,6 +199,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
     stream_.expires_after(front_.settings.write_timeout);
     http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
       self->writing_ = false;
+      if (!ec && self->lingering_) return self->Linger();
       if (ec || !self->keep_alive_ || self->front_.stopping) return self->Close();
       self->WaitForRequest();
     });
@@ -195,6 +218,8 @@ class TSession : public std::enable_shared_from_this<TSession> {
   std::string peer_;
   bool keep_alive_ = false;
   bool writing_ = false;
+  bool lingering_ = false;
+  size_t drained_ = 0;
 };
 
 void THttp_Front::TImpl::Accept() {
@@ -210,7 +235,7 @@ THttp_Front::THttp_Front(THttp_Settings settings, THttp_Handler handler)
 
 THttp_Front::~THttp_Front() { Stop(); }
 
-bool THttp_Front::Start(const std::string& host, uint16_t port, std::string* error) {
+bool THttp_Front::Bind(const std::string& host, uint16_t port, std::string* error) {
   beast::error_code ec;
   const auto address = asio::ip::make_address(host, ec);
   if (ec) {
@@ -230,10 +255,14 @@ bool THttp_Front::Start(const std::string& host, uint16_t port, std::string* err
     return false;
   }
   impl_->port = acceptor.local_endpoint().port();
+  return true;
+}
+
+void THttp_Front::Run() {
+  if (!impl_->acceptor || !impl_->threads.empty()) return;
   impl_->Accept();
   const int threads = impl_->settings.threads < 1 ? 1 : impl_->settings.threads;
   for (int i = 0; i < threads; ++i) impl_->threads.emplace_back([this] { impl_->ioc.run(); });
-  return true;
 }
 
 uint16_t THttp_Front::Port() const { return impl_->port; }

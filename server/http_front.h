@@ -49,9 +49,11 @@ class THttp_Front {
   THttp_Front(const THttp_Front&) = delete;
   THttp_Front& operator=(const THttp_Front&) = delete;
 
-  // Binds host:port (port 0 picks a free one) and starts the worker threads.
-  // False with a reason when the address cannot be bound.
-  bool Start(const std::string& host, uint16_t port, std::string* error);
+  // Binds host:port (port 0 picks a free one); false with a reason when the address
+  // cannot be bound. Connections wait in the backlog until Run.
+  bool Bind(const std::string& host, uint16_t port, std::string* error);
+  // Starts accepting on the worker threads.
+  void Run();
   uint16_t Port() const;
   // Stops accepting, closes idle connections, lets requests being handled finish
   // (up to stop_grace), then ends the worker threads. Safe to call twice.
