@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/helper.h"
+#include "base/music_player.h"
 
 namespace {
 
@@ -59,6 +60,26 @@ TEST(AdHeight, DensityIndependentPixelsInUiUnits) {
     EXPECT_EQ(THelper::AD_Height_For(c.notch, c.banner, c.dpi, c.width), c.height)
         << c.notch << c.banner << " " << c.dpi << " dpi " << c.width << " px";
   }
+}
+
+struct CurveCase {
+  float t;
+  float volume;
+};
+
+TEST(CubicInOut, RisesAlongTheCubicCurve) {
+  // Fading in to 0.8 over 2 s: slow start, half-way at the middle, slow end.
+  const std::vector<CurveCase> cases = {
+      {0.0f, 0.0f},     {0.5f, 0.05f},  {1.0f, 0.4f}, {1.5f, 0.75f},
+      {2.0f, 0.8f},     {0.25f, 0.00625f}, {1.75f, 0.79375f},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(quellor::CubicInOut(c.t, 0.0f, 0.8f, 2.0f), c.volume, 1e-6f) << c.t;
+}
+
+TEST(CubicInOut, OffsetAndLengthZero) {
+  EXPECT_FLOAT_EQ(quellor::CubicInOut(0.0f, 0.2f, 0.5f, 1.0f), 0.2f);
+  EXPECT_FLOAT_EQ(quellor::CubicInOut(1.0f, 0.2f, 0.5f, 1.0f), 0.7f);
+  EXPECT_FLOAT_EQ(quellor::CubicInOut(0.0f, 0.0f, 1.0f, 0.0f), 1.0f);
 }
 
 }  // namespace
