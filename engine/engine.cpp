@@ -1,0 +1,138 @@
+#include "engine/engine.h"
+
+#include <cmath>
+
+#include "core/debug_log.h"
+#include "engine/component_registry.h"
+#include "engine/layout_loader.h"
+#include "engine/resource_store.h"
+#include "engine/task_runner.h"
+#include "engine/text_measurer.h"
+#include "engine/tween_runner.h"
+
+namespace engine {
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine::Engine(EngineOptions options)
+    : options_(std::move(options)),
+      previous_(g_current),
+      world_(std::make_unique<World>()),
+      tweens_(std::make_unique<TweenRunner>()),
+      tasks_(std::make_unique<TaskRunner>(clock_)) {
+  std::vector<std::filesystem::path> roots{options_.paths.assets / "resources"};
+  for (const auto& r : options_.extra_resource_roots) roots.push_back(r);
+  resources_ = std::make_unique<ResourceStore>(std::move(roots), options_.image_codec.get());
+  measurer_ = options_.text_measurer ? options_.text_measurer : std::make_shared<EstimateTextMeasurer>();
+  SetScreenSize(options_.screen_width, options_.screen_height);
+  g_current = this;
+}
+
+Engine::~Engine() {
+  // Destroy the scene while the engine is still current: OnDestroy may reach it.
+  world_->Clear();
+  tweens_->KillAll();
+  world_.reset();
+  if (g_current == this) g_current = previous_;
+}
+
+Engine& Engine::Current() { return *g_current; }
+Engine* Engine::CurrentOrNull() { return g_current; }
+
+void Engine::SetScreenSize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  screen_width_ = width;
+  screen_height_ = height;
+  world_->SetScreenSize(width, height);
+}
+
+Vec2 Engine::ScreenToCanvas(Vec2 pixel) const {
+  float scale = 800.0f / static_cast<float>(screen_width_);
+  return {(pixel.x - screen_width_ / 2.0f) * scale, (screen_height_ / 2.0f - pixel.y) * scale};
+}
+
+Vec2 Engine::CanvasToScreen(Vec2 canvas) const {
+  float scale = static_cast<float>(screen_width_) / 800.0f;
+  return {canvas.x * scale + screen_width_ / 2.0f, screen_height_ / 2.0f - canvas.y * scale};
+}
+
+void Engine::Step(float real_seconds) {
+  Engine* outer = g_current;
+  g_current = this;
+  clock_.Advance(real_seconds);
+  input_.ApplyQueued(*world_);
+  world_->RunFirstFrames();
+  world_->RunFrame();
+  for (auto& poll : pollers_) poll();
+  tasks_->Run();
+  tweens_->Advance(clock_.frame_time, clock_.unscaled_frame_time);
+  world_->RunAfterFrame();
+  if (options_.renderer) options_.renderer->Draw(*world_);
+  world_->RunUiPass();
+  world_->FlushDestroyed();
+  if (!pending_scene_.empty()) {
+    std::string name = std::move(pending_scene_);
+    pending_scene_.clear();
+    LoadSceneNow(name);
+  }
+  g_current = outer;
+}
+
+void Engine::LoadScene(std::string name) { pending_scene_ = std::move(name); }
+
+std::optional<std::filesystem::path> Engine::LocateScene(const std::string& name) const {
+  if (!ResourceStore::IsSafePath(name)) return std::nullopt;
+  std::vector<std::filesystem::path> roots{options_.paths.assets / "scenes"};
+  for (const auto& r : options_.extra_scene_roots) roots.push_back(r);
+  for (const auto& root : roots) {
+    auto file = root / (name + ".json");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) return file;
+  }
+  return std::nullopt;
+}
+
+bool Engine::LoadSceneNow(const std::string& name) {
+  auto file = LocateScene(name);
+  std::string error;
+  std::shared_ptr<const nlohmann::json> scene;
+  if (!file) {
+    error = "scene " + name + ": not found";
+  } else if (auto text = ResourceStore::ReadFile(*file); !text) {
+    error = file->string() + ": cannot be read";
+  } else {
+    scene = ResourceStore::ParseLayout(*text, file->string(), error);
+  }
+  if (!scene) {
+    quellor::DebugLog("LoadScene: " + error);
+    // Leaving the game must work even without its scene.
+    if (name == "ExitGame") Quit();
+    return false;
+  }
+  world_->ClearForSceneChange();
+  LayoutLoader loader(*world_, *resources_,
+                      options_.registry ? *options_.registry : ComponentRegistry::Global());
+  if (!loader.BuildScene(*scene, file->string(), error)) {
+    quellor::DebugLog("LoadScene: " + error);
+    if (name == "ExitGame") Quit();
+    return false;
+  }
+  scene_name_ = name;
+  return true;
+}
+
+GameObject* Engine::Instantiate(std::string_view path, GameObject* parent, std::string& error) {
+  LayoutLoader loader(*world_, *resources_,
+                      options_.registry ? *options_.registry : ComponentRegistry::Global());
+  return loader.Instantiate(path, parent, error);
+}
+
+GameObject* Engine::Instantiate(std::string_view path, GameObject* parent) {
+  std::string error;
+  GameObject* o = Instantiate(path, parent, error);
+  if (!o) quellor::DebugLog("Instantiate: " + error);
+  return o;
+}
+
+}  // namespace engine

@@ -1,0 +1,132 @@
+#pragma once
+// The engine: owns the scene, clocks, input, tweens, tasks and the platform services,
+// and runs the frame loop. One engine is current at a time (the game's, or a test
+// harness's); the free functions below reach the current one.
+//
+// One frame (Step):
+//   input -> first-frame calls -> frame ticks -> web polling and async completions ->
+//   tweens -> after-frame ticks -> draw (backend) -> UI pass -> destruction ->
+//   a requested scene load.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app_paths.h"
+#include "engine/clock.h"
+#include "engine/input_state.h"
+#include "engine/world.h"
+
+namespace engine {
+
+class TextMeasurer;
+class ImageCodec;
+class ResourceStore;
+class ComponentRegistry;
+class TweenRunner;
+class TaskRunner;
+
+// What draws the frame. The null backend draws nothing.
+class RenderBackend {
+ public:
+  virtual ~RenderBackend() = default;
+  virtual void Draw(World& world) = 0;
+};
+
+struct EngineOptions {
+  AppPaths paths = AppPaths::FromEnvironment();
+  // Extra resource and scene folders searched after assets/resources and assets/scenes.
+  std::vector<std::filesystem::path> extra_resource_roots;
+  std::vector<std::filesystem::path> extra_scene_roots;
+  int screen_width = 720, screen_height = 1280;
+  float screen_dpi = 320;
+  std::shared_ptr<TextMeasurer> text_measurer;  // null: EstimateTextMeasurer
+  std::shared_ptr<ImageCodec> image_codec;      // null: pictures cannot be decoded
+  std::shared_ptr<RenderBackend> renderer;      // null: nothing is drawn
+  const ComponentRegistry* registry = nullptr;  // null: ComponentRegistry::Global()
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineOptions options = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The current engine (the last one constructed that is still alive).
+  static Engine& Current();
+  static Engine* CurrentOrNull();
+
+  World& Scene() { return *world_; }
+  Clock& Time() { return clock_; }
+  InputState& Input() { return input_; }
+  TweenRunner& Tweens() { return *tweens_; }
+  TaskRunner& Tasks() { return *tasks_; }
+  ResourceStore& Resources() { return *resources_; }
+  TextMeasurer& Measurer() { return *measurer_; }
+  ImageCodec* Codec() { return options_.image_codec.get(); }
+  const EngineOptions& Options() const { return options_; }
+  const AppPaths& Paths() const { return options_.paths; }
+
+  // Runs one frame of real_seconds.
+  void Step(float real_seconds);
+
+  // Loads a scene at the end of the current frame: every root that does not survive
+  // scene changes is destroyed, then assets/scenes/<name>.json is built.
+  void LoadScene(std::string name);
+  // Loads at once (between frames only); false with a log line when it fails.
+  bool LoadSceneNow(const std::string& name);
+  const std::string& SceneName() const { return scene_name_; }
+
+  // A layout resource built under parent (null: as a root); null and a log line
+  // naming the file and reason when it fails.
+  GameObject* Instantiate(std::string_view path, GameObject* parent = nullptr);
+  GameObject* Instantiate(std::string_view path, GameObject* parent, std::string& error);
+
+  // The game asked to quit; the backend ends its loop.
+  void Quit() { quit_ = true; }
+  bool QuitRequested() const { return quit_; }
+
+  // Screen pixels (origin top-left) to canvas units (origin at the centre, y up).
+  Vec2 ScreenToCanvas(Vec2 pixel) const;
+  Vec2 CanvasToScreen(Vec2 canvas) const;
+  int ScreenWidth() const { return screen_width_; }
+  int ScreenHeight() const { return screen_height_; }
+  void SetScreenSize(int width, int height);
+
+  // Hooks for services added by the layers above (web client, audio...): called
+  // once per frame in the async phase, before the task runner resumes waiters.
+  void AddFramePoller(std::function<void()> poll) { pollers_.push_back(std::move(poll)); }
+
+ private:
+  std::optional<std::filesystem::path> LocateScene(const std::string& name) const;
+
+  EngineOptions options_;
+  Engine* previous_ = nullptr;
+  std::unique_ptr<World> world_;
+  Clock clock_;
+  InputState input_;
+  std::unique_ptr<TweenRunner> tweens_;
+  std::unique_ptr<TaskRunner> tasks_;
+  std::unique_ptr<ResourceStore> resources_;
+  std::shared_ptr<TextMeasurer> measurer_;
+  std::vector<std::function<void()>> pollers_;
+  std::string scene_name_, pending_scene_;
+  bool quit_ = false;
+  int screen_width_ = 720, screen_height_ = 1280;
+};
+
+// The current engine's parts.
+inline World& Scene() { return Engine::Current().Scene(); }
+inline Clock& Time() { return Engine::Current().Time(); }
+inline InputState& Input() { return Engine::Current().Input(); }
+inline TweenRunner& Tweens() { return Engine::Current().Tweens(); }
+inline TaskRunner& Tasks() { return Engine::Current().Tasks(); }
+inline ResourceStore& Resources() { return Engine::Current().Resources(); }
+// Global find by name among objects active in the scene.
+inline GameObject* Find(std::string_view name) { return Engine::Current().Scene().Find(name); }
+
+}  // namespace engine

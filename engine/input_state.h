@@ -1,0 +1,81 @@
+#pragma once
+// The input model. Backends and the test harness queue raw events; at the start of
+// each frame the queue is applied: keys that went down become KeyDown() for that
+// frame, pointer presses are routed to the UI (see pointer_target.h), and typed text
+// goes to the focused input field. The back key of phones arrives as Key::Escape.
+
+#include <deque>
+#include <set>
+#include <string>
+#include <variant>
+
+#include "engine/geometry.h"
+#include "engine/pointer_target.h"
+#include "engine/ref.h"
+
+namespace engine {
+
+class World;
+class GameObject;
+class Component;
+
+enum class Key { Escape, Enter, Backspace, Delete, Tab, Left, Right, Up, Down, Home, End, Space };
+
+// What a focused element (an input field) receives.
+class TextTarget {
+ public:
+  virtual ~TextTarget() = default;
+  virtual void OnTextInput(const std::string& utf8) = 0;
+  virtual void OnEditKey(Key key) = 0;
+  virtual void OnFocusLost() = 0;
+};
+
+class InputState {
+ public:
+  // Queried by behaviours during a frame.
+  bool KeyDown(Key key) const { return down_.count(key) > 0; }
+  bool KeyHeld(Key key) const { return held_.count(key) > 0; }
+  bool PointerHeld() const { return pointer_held_; }
+  Vec2 PointerPosition() const { return pointer_position_; }
+
+  // Fed by backends and tests; applied at the start of the next frame.
+  void QueueKeyDown(Key key) { queue_.push_back(KeyEvent{key, true}); }
+  void QueueKeyUp(Key key) { queue_.push_back(KeyEvent{key, false}); }
+  void QueuePointerDown(Vec2 canvas_position) { queue_.push_back(PointerInput{0, canvas_position}); }
+  void QueuePointerMove(Vec2 canvas_position) { queue_.push_back(PointerInput{1, canvas_position}); }
+  void QueuePointerUp(Vec2 canvas_position) { queue_.push_back(PointerInput{2, canvas_position}); }
+  void QueueText(std::string utf8) { queue_.push_back(TextInput{std::move(utf8)}); }
+
+  // Focus for text entry; the previous target gets OnFocusLost.
+  void SetFocus(Component* target);
+  Component* Focused() const { return focus_.Get(); }
+  void ClearFocus() { SetFocus(nullptr); }
+
+  // The front-most object under a canvas point that receives taps, or null.
+  static GameObject* HitTest(const World& world, Vec2 canvas_position);
+
+  float drag_threshold = 10;
+
+  // Called by the frame loop.
+  void ApplyQueued(World& world);
+
+ private:
+  struct KeyEvent { Key key; bool down; };
+  struct PointerInput { int kind; Vec2 position; };
+  struct TextInput { std::string text; };
+  using QueuedEvent = std::variant<KeyEvent, PointerInput, TextInput>;
+
+  void OnPointer(World& world, const PointerInput& p);
+  PointerTarget* Target(const Ref<Component>& ref) const;
+
+  std::deque<QueuedEvent> queue_;
+  std::set<Key> down_, held_;
+  bool pointer_held_ = false;
+  Vec2 pointer_position_, press_position_;
+  Ref<GameObject> press_object_;
+  Ref<Component> press_target_, drag_target_;
+  bool dragging_ = false;
+  Ref<Component> focus_;
+};
+
+}  // namespace engine
