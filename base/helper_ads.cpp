@@ -1,9 +1,22 @@
-// THelper's advertising glue: the banner strip's height.
+// THelper's advertising glue: banner removal, the notch and the strip's height.
 
 #include <cmath>
 #include <limits>
 
 #include "base/helper.h"
+#include "engine/engine.h"
+
+bool THelper::Remove_AD_Flag() { return Remove_AD_Flag0 || UnixTimeNow() < Remove_AD_Time; }
+
+bool THelper::Have_Notch_For(std::string_view model) {
+  return model.starts_with("iPhone10") || model.starts_with("iPhone11");
+}
+
+int THelper::AD_Height() {
+  const bool banner = !Remove_AD_Flag() && !Development_Environment && Show_AdMob_Banner_Flag;
+  engine::Engine& current = engine::Engine::Current();
+  return AD_Height_For(Have_Notch(), banner, current.Options().screen_dpi, current.ScreenWidth());
+}
 
 int THelper::AD_Height_For(bool notch, bool banner_counts, float screen_dpi, int screen_width) {
   float a = notch ? 50.0f : 0.0f;

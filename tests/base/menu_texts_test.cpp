@@ -59,7 +59,7 @@ class MenuTexts : public ::testing::Test {
     const char* root = std::getenv("QUELLOR_SOURCE_DIR");
     ASSERT_NE(root, nullptr) << "QUELLOR_SOURCE_DIR is not set";
     for (const char* lang : kLanguages) {
-      const auto file = std::filesystem::path(root) / "assets" / "text" / lang / "Text";
+      const auto file = std::filesystem::path(root) / "assets" / "resources" / "text" / lang / "Text.ini";
       std::ifstream in(file, std::ios::binary);
       ASSERT_TRUE(in) << file;
       std::stringstream text;
