@@ -90,7 +90,9 @@ void Engine::Step(float real_seconds) {
   tweens_->Advance(clock_.frame_time, clock_.unscaled_frame_time);
   world_->RunAfterFrame();
   if (options_.renderer) options_.renderer->Draw(*world_);
+  overlay_.Clear();
   world_->RunUiPass();
+  if (options_.renderer) options_.renderer->DrawOverlay(overlay_);
   world_->FlushDestroyed();
   if (!pending_scene_.empty()) {
     std::string name = std::move(pending_scene_);

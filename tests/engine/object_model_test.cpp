@@ -197,6 +197,28 @@ TEST_F(ObjectModel, MissingSceneFailsAndExitGameQuitsEvenWithoutItsScene) {
   EXPECT_TRUE(h.GetEngine().QuitRequested());
 }
 
+TEST(FrameLoop, UiPassLabelsReachTheBackendOncePerFrame) {
+  struct Recorder : engine::RenderBackend {
+    int draws = 0;
+    std::vector<size_t> label_counts;
+    void Draw(engine::World&) override { ++draws; }
+    void DrawOverlay(const engine::UiOverlay& o) override { label_counts.push_back(o.Labels().size()); }
+  };
+  struct Fps : engine::Behaviour {
+    void OnUiPass() override {
+      engine::DrawLabel({0, 0, 720, 64, "30 FPS", 32, engine::Color{1, 0.92f, 0.016f, 1}});
+    }
+  };
+  auto renderer = std::make_shared<Recorder>();
+  auto options = TestAssetsOptions();
+  options.renderer = renderer;
+  engine::Harness h(options);
+  h.Scene().CreateObject("Fps").AddComponent<Fps>();
+  h.Step(3);
+  EXPECT_EQ(renderer->draws, 3);
+  EXPECT_EQ(renderer->label_counts, (std::vector<size_t>{1, 1, 1}));
+}
+
 TEST_F(ObjectModel, RectanglesFollowAnchorsOffsetsPivotAndScale) {
   GameObject& canvas = w.CreateObject("Canvas");
   canvas.SetCanvas(true);
