@@ -38,11 +38,13 @@ Engine::Engine(EngineOptions options)
 }
 
 Engine::~Engine() {
-  // Destroy the scene while the engine is still current: OnDestroy may reach it.
+  // Destroy the scene with this engine current: OnDestroy calls may reach it.
+  Engine* outer = g_current;
+  g_current = this;
   world_->Clear();
   tweens_->KillAll();
   world_.reset();
-  if (g_current == this) g_current = previous_;
+  g_current = outer == this ? previous_ : outer;
 }
 
 Engine& Engine::Current() { return *g_current; }
