@@ -102,6 +102,28 @@ TEST_F(Storage, ProtectedFileIsPrivateSeparateAndNeverLogged) {
   EXPECT_FALSE(secrets.Get("Login_Key"));
 }
 
+TEST_F(Storage, UnreachableSecretServiceFallsBackToTheFile) {
+  const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  std::string saved = old ? old : "";
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (h.Folder() / "no-bus").string()).c_str(), 1);
+  auto store = engine::ProtectedStorage::Open(h.GetEngine().Paths().data, true);
+  if (old) setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+  else unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  EXPECT_EQ(store->Kind(), "file");
+  EXPECT_TRUE(store->Set("Login_Key", "k"));
+  EXPECT_EQ(store->Get("Login_Key"), "k");
+}
+
+TEST_F(Storage, CorruptProtectedFileReadsAsEmptyWithoutLoggingItsContent) {
+  engine::FileProtectedStorage store(h.Folder() / "p" / "secrets.json");
+  std::filesystem::create_directories(h.Folder() / "p");
+  std::ofstream(store.File()) << "{\"Login_Key\": \"half-written-secret";
+  EXPECT_FALSE(store.Get("Login_Key"));
+  for (const auto& line : h.Log()) EXPECT_EQ(line.find("half-written-secret"), std::string::npos);
+  EXPECT_TRUE(store.Set("Login_Key", "fresh"));
+  EXPECT_EQ(store.Get("Login_Key"), "fresh");
+}
+
 TEST_F(Storage, AtomicWriteSetsTheModeWhateverTheUmask) {
   mode_t old = umask(0);
   fs::path f = h.Folder() / "x" / "y.bin";

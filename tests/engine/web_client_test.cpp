@@ -147,6 +147,8 @@ TEST_F(Web, FileAddressesOnlyInsideTheShippedFiles) {
   web.Get("file://" + (shipped / ".." / "scenes" / "Engine_Sample.json").string(), Into(outside));
   web.Get("file://" + (shipped / "None.txt").string(), Into(missing));
   web.Get("ftp://127.0.0.1/x", Into(other_scheme));
+  std::optional<WebResponse> bad_escape;
+  web.Get("file://" + (shipped / "%zz%").string(), Into(bad_escape));
   h.Step();
   ASSERT_TRUE(inside && outside && missing && other_scheme);
   EXPECT_TRUE(inside->Ok());
@@ -154,6 +156,8 @@ TEST_F(Web, FileAddressesOnlyInsideTheShippedFiles) {
   EXPECT_FALSE(outside->Ok());
   EXPECT_FALSE(missing->Ok());
   EXPECT_FALSE(other_scheme->Ok());
+  ASSERT_TRUE(bad_escape);
+  EXPECT_FALSE(bad_escape->Ok());
 }
 
 }  // namespace
