@@ -39,6 +39,9 @@ TEST_F(Storage, PreferencesPersistTypedValuesAcrossRuns) {
   EXPECT_EQ(again.GetInt("Nope", 7), 7);
   EXPECT_EQ(again.GetInt("Login_Name", 3), 3);
   EXPECT_EQ(again.GetString("Music_Flag", "x"), "x");
+  again.SetString("Broken", "a\xff\xfe b");  // not UTF-8: stored with replacement characters
+  EXPECT_TRUE(again.LastWriteOk());
+  EXPECT_EQ(engine::Preferences(file).GetString("Broken"), "a\xef\xbf\xbd\xef\xbf\xbd b");
   again.DeleteKey("Music_Flag");
   EXPECT_FALSE(engine::Preferences(file).HasKey("Music_Flag"));
 }
