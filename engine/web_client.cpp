@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -138,7 +139,6 @@ RequestId WebClient::Start(std::unique_ptr<Transfer> t, const std::string& url) 
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error_buffer);
-  curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
   if (curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK) {
     t->response.error = "request could not be started";
     local_done_.push_back(std::move(t));
@@ -232,12 +232,13 @@ void WebClient::Poll() {
   int left = 0;
   while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
     if (msg->msg != CURLMSG_DONE) continue;
-    Transfer* raw = nullptr;
-    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+    // Found by handle: a message may outlive a transfer cancelled by an earlier callback.
+    CURL* easy = msg->easy_handle;
     CURLcode code = msg->data.result;
-    curl_multi_remove_handle(multi, msg->easy_handle);
-    auto it = raw ? transfers_.find(raw->id) : transfers_.end();
+    auto it = std::find_if(transfers_.begin(), transfers_.end(),
+                           [easy](const auto& entry) { return entry.second->easy == easy; });
     if (it == transfers_.end()) continue;
+    curl_multi_remove_handle(multi, easy);
     auto t = std::move(it->second);
     transfers_.erase(it);
     if (code == CURLE_OK) {

@@ -122,6 +122,22 @@ TEST_F(Web, CancelledOrOrphanedRequestsNeverCallBack) {
   EXPECT_FALSE(b);
 }
 
+TEST_F(Web, ACallbackMayCancelARequestThatFinishedInTheSamePoll) {
+  for (int round = 0; round < 5; ++round) {
+    engine::RequestId id_b = 0;
+    bool a_done = false;
+    web.Get(server.Url("/echo"), [&](const WebResponse&) { a_done = true; web.Cancel(id_b); });
+    // B may complete before A does, never after A cancelled it.
+    id_b = web.Get(server.Url("/echo"), [&](const WebResponse&) { EXPECT_FALSE(a_done); });
+    for (int i = 0; i < 50 && !a_done; ++i) {
+      h.Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let both finish between polls
+    }
+    h.Step(3);
+    EXPECT_TRUE(a_done);
+  }
+}
+
 TEST_F(Web, ManyRequestsInFlightCompleteIndependently) {
   std::vector<std::optional<WebResponse>> slots(8);
   for (auto& s : slots) web.Get(server.Url("/echo"), Into(s));
