@@ -219,6 +219,19 @@ TEST(FrameLoop, UiPassLabelsReachTheBackendOncePerFrame) {
   EXPECT_EQ(renderer->label_counts, (std::vector<size_t>{1, 1, 1}));
 }
 
+TEST_F(ObjectModel, ScreenPixelsMapToCanvasUnits) {
+  engine::Engine& e = h.GetEngine();  // 720 x 1280 pixels
+  engine::Vec2 centre = e.ScreenToCanvas({360, 640});
+  EXPECT_FLOAT_EQ(centre.x, 0);
+  EXPECT_FLOAT_EQ(centre.y, 0);
+  engine::Vec2 top_left = e.ScreenToCanvas({0, 0});
+  EXPECT_FLOAT_EQ(top_left.x, -400);
+  EXPECT_FLOAT_EQ(top_left.y, w.ReferenceSize().y / 2);
+  engine::Vec2 back = e.CanvasToScreen(e.ScreenToCanvas({100, 900}));
+  EXPECT_NEAR(back.x, 100, 1e-3);
+  EXPECT_NEAR(back.y, 900, 1e-3);
+}
+
 TEST_F(ObjectModel, RectanglesFollowAnchorsOffsetsPivotAndScale) {
   GameObject& canvas = w.CreateObject("Canvas");
   canvas.SetCanvas(true);
