@@ -3,6 +3,7 @@
 #include "base/base_behaviours.h"
 
 #include "base/busy_window.h"
+#include "base/exit_game_manger.h"
 #include "base/fader_image.h"
 #include "base/flash_image.h"
 #include "base/info_window.h"
@@ -22,4 +23,6 @@ void RegisterBaseBehaviours() {
   registry.Add<TFader_Image>("TFader_Image");
   registry.Add<TFlash_Image>("TFlash_Image");
   registry.Add<TFlash_Text>("TFlash_Text");
+  registry.Add<TExitGame_Manger>("TExitGame_Manger");
+  registry.Add<TFPSDisplay>("TFPSDisplay");
 }
