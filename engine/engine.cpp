@@ -24,6 +24,14 @@ Engine::Engine(EngineOptions options)
   std::vector<std::filesystem::path> roots{options_.paths.assets / "resources"};
   for (const auto& r : options_.extra_resource_roots) roots.push_back(r);
   resources_ = std::make_unique<ResourceStore>(std::move(roots), options_.image_codec.get());
+  WebSettings web = options_.web;
+  web.file_roots.push_back(options_.paths.shipped);
+  web_ = std::make_unique<WebClient>(std::move(web));
+  audio_ = options_.audio ? options_.audio : std::make_shared<NullAudioOutput>();
+  resources_->SetClipLoader([audio = audio_](const std::filesystem::path& file, std::string name) {
+    return audio->LoadClip(file, std::move(name));
+  });
+  device_.SetScreen(options_.screen_width, options_.screen_height, options_.screen_dpi);
   measurer_ = options_.text_measurer ? options_.text_measurer : std::make_shared<EstimateTextMeasurer>();
   SetScreenSize(options_.screen_width, options_.screen_height);
   g_current = this;
@@ -45,6 +53,17 @@ void Engine::SetScreenSize(int width, int height) {
   screen_width_ = width;
   screen_height_ = height;
   world_->SetScreenSize(width, height);
+  device_.SetScreen(width, height, device_.ScreenDpi());
+}
+
+Preferences& Engine::Prefs() {
+  if (!prefs_) prefs_ = std::make_unique<Preferences>(options_.paths.config / "preferences.json");
+  return *prefs_;
+}
+
+ProtectedStorage& Engine::Secrets() {
+  if (!secrets_) secrets_ = ProtectedStorage::Open(options_.paths.data, options_.use_secret_service);
+  return *secrets_;
 }
 
 Vec2 Engine::ScreenToCanvas(Vec2 pixel) const {
@@ -64,6 +83,8 @@ void Engine::Step(float real_seconds) {
   input_.ApplyQueued(*world_);
   world_->RunFirstFrames();
   world_->RunFrame();
+  web_->Poll();
+  picker_.Poll();
   for (auto& poll : pollers_) poll();
   tasks_->Run();
   tweens_->Advance(clock_.frame_time, clock_.unscaled_frame_time);

@@ -15,9 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/ad_service.h"
 #include "engine/app_paths.h"
+#include "engine/audio_system.h"
+#include "engine/device_info.h"
+#include "engine/picture_picker.h"
+#include "engine/preferences.h"
+#include "engine/protected_storage.h"
+#include "engine/resource_store.h"
+#include "engine/task_runner.h"
+#include "engine/tween_runner.h"
 #include "engine/clock.h"
 #include "engine/input_state.h"
+#include "engine/web_client.h"
 #include "engine/world.h"
 
 namespace engine {
@@ -47,6 +57,9 @@ struct EngineOptions {
   std::shared_ptr<ImageCodec> image_codec;      // null: pictures cannot be decoded
   std::shared_ptr<RenderBackend> renderer;      // null: nothing is drawn
   const ComponentRegistry* registry = nullptr;  // null: ComponentRegistry::Global()
+  WebSettings web;  // the shipped-files folder is added to its file roots
+  std::shared_ptr<AudioOutput> audio;           // null: NullAudioOutput
+  bool use_secret_service = true;               // else protected storage is the file
 };
 
 class Engine {
@@ -66,6 +79,14 @@ class Engine {
   TweenRunner& Tweens() { return *tweens_; }
   TaskRunner& Tasks() { return *tasks_; }
   ResourceStore& Resources() { return *resources_; }
+  WebClient& Web() { return *web_; }
+  // Created on first use: $XDG_CONFIG_HOME/quellor/preferences.json.
+  Preferences& Prefs();
+  ProtectedStorage& Secrets();
+  AudioOutput& Audio() { return *audio_; }
+  DeviceInfo& Device() { return device_; }
+  AdService& Ads() { return ads_; }
+  PicturePicker& Picker() { return picker_; }
   TextMeasurer& Measurer() { return *measurer_; }
   ImageCodec* Codec() { return options_.image_codec.get(); }
   const EngineOptions& Options() const { return options_; }
@@ -112,6 +133,13 @@ class Engine {
   std::unique_ptr<TweenRunner> tweens_;
   std::unique_ptr<TaskRunner> tasks_;
   std::unique_ptr<ResourceStore> resources_;
+  std::unique_ptr<WebClient> web_;
+  std::unique_ptr<Preferences> prefs_;
+  std::unique_ptr<ProtectedStorage> secrets_;
+  std::shared_ptr<AudioOutput> audio_;
+  DeviceInfo device_;
+  AdService ads_;
+  PicturePicker picker_;
   std::shared_ptr<TextMeasurer> measurer_;
   std::vector<std::function<void()>> pollers_;
   std::string scene_name_, pending_scene_;
@@ -126,6 +154,13 @@ inline InputState& Input() { return Engine::Current().Input(); }
 inline TweenRunner& Tweens() { return Engine::Current().Tweens(); }
 inline TaskRunner& Tasks() { return Engine::Current().Tasks(); }
 inline ResourceStore& Resources() { return Engine::Current().Resources(); }
+inline WebClient& Web() { return Engine::Current().Web(); }
+inline Preferences& Prefs() { return Engine::Current().Prefs(); }
+inline ProtectedStorage& Secrets() { return Engine::Current().Secrets(); }
+inline AudioOutput& Audio() { return Engine::Current().Audio(); }
+inline DeviceInfo& Device() { return Engine::Current().Device(); }
+inline AdService& Ads() { return Engine::Current().Ads(); }
+inline PicturePicker& Picker() { return Engine::Current().Picker(); }
 // Global find by name among objects active in the scene.
 inline GameObject* Find(std::string_view name) { return Engine::Current().Scene().Find(name); }
 

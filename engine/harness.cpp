@@ -47,6 +47,7 @@ Harness::Harness(HarnessOptions options)
   e.screen_dpi = options_.screen_dpi;
   if (options_.real_fonts) e.text_measurer = SharedMeasurer();
   e.image_codec = std::make_shared<sdl::SdlImageCodec>();
+  e.use_secret_service = false;  // never the player's own keyring
   engine_ = std::make_unique<Engine>(std::move(e));
 }
 

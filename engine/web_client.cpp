@@ -1,0 +1,252 @@
+#include "engine/web_client.h"
+
+#include <curl/curl.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/debug_log.h"
+
+namespace engine {
+
+struct WebClient::Transfer {
+  RequestId id = 0;
+  CURL* easy = nullptr;
+  curl_mime* mime = nullptr;
+  WebCallback done;
+  bool has_owner = false;
+  std::weak_ptr<void> owner;
+  WebResponse response;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  size_t limit = 0;
+  bool too_large = false;
+
+  ~Transfer() {
+    if (mime) curl_mime_free(mime);
+    if (easy) curl_easy_cleanup(easy);
+  }
+};
+
+namespace {
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<WebClient::Transfer*>(user);
+  size_t n = size * count;
+  if (t->response.body.size() + n > t->limit) {
+    t->too_large = true;
+    return 0;  // aborts the transfer
+  }
+  t->response.body.append(data, n);
+  return n;
+}
+
+std::string PercentDecode(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+bool IsUnder(const std::filesystem::path& file, const std::filesystem::path& root) {
+  std::error_code ec;
+  auto f = std::filesystem::weakly_canonical(file, ec);
+  if (ec) return false;
+  auto r = std::filesystem::weakly_canonical(root, ec);
+  if (ec) return false;
+  auto fi = f.begin();
+  for (auto ri = r.begin(); ri != r.end(); ++ri, ++fi) {
+    if (ri->empty()) continue;  // a trailing separator
+    if (fi == f.end() || *fi != *ri) return false;
+  }
+  return true;
+}
+
+struct CurlGlobal {
+  CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+  ~CurlGlobal() { curl_global_cleanup(); }
+};
+
+}  // namespace
+
+WebClient::WebClient(WebSettings settings) : settings_(std::move(settings)) {
+  static CurlGlobal global;
+  multi_ = curl_multi_init();
+}
+
+WebClient::~WebClient() {
+  for (auto& [id, t] : transfers_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
+  transfers_.clear();
+  curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+RequestId WebClient::Start(std::unique_ptr<Transfer> t, const std::string& url) {
+  t->id = ++last_id_;
+  t->limit = settings_.max_response_bytes;
+  RequestId id = t->id;
+  if (url.rfind("file://", 0) == 0) {
+    // Local files: only inside the allowed folders.
+    std::filesystem::path file = PercentDecode(std::string_view(url).substr(7));
+    bool allowed = false;
+    for (const auto& root : settings_.file_roots) allowed = allowed || IsUnder(file, root);
+    std::ifstream in(file, std::ios::binary);
+    if (!allowed) {
+      t->response.error = "file address outside the allowed folders";
+    } else if (!in) {
+      t->response.error = "file not found";
+    } else {
+      std::ostringstream body;
+      body << in.rdbuf();
+      t->response.body = body.str();
+      t->response.status = 200;
+    }
+    local_done_.push_back(std::move(t));
+    return id;
+  }
+  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+    t->response.error = "unsupported address";
+    local_done_.push_back(std::move(t));
+    return id;
+  }
+  CURL* e = t->easy;
+  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(settings_.max_redirects));
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!settings_.ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, settings_.ca_file.c_str());
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, settings_.connect_timeout_ms);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, settings_.stall_timeout_s);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_USERAGENT, settings_.user_agent.c_str());
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error_buffer);
+  curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+  if (curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK) {
+    t->response.error = "request could not be started";
+    local_done_.push_back(std::move(t));
+    return id;
+  }
+  transfers_.emplace(id, std::move(t));
+  return id;
+}
+
+namespace {
+
+std::unique_ptr<WebClient::Transfer> NewTransfer(WebCallback done, const Trackable* owner) {
+  auto t = std::make_unique<WebClient::Transfer>();
+  t->easy = curl_easy_init();
+  t->done = std::move(done);
+  if (owner) {
+    t->has_owner = true;
+    t->owner = owner->Token();
+  }
+  return t;
+}
+
+}  // namespace
+
+RequestId WebClient::Get(const std::string& url, WebCallback done, const Trackable* owner) {
+  auto t = NewTransfer(std::move(done), owner);
+  curl_easy_setopt(t->easy, CURLOPT_HTTPGET, 1L);
+  return Start(std::move(t), url);
+}
+
+RequestId WebClient::PostForm(const std::string& url, const std::vector<FormField>& fields,
+                              WebCallback done, const Trackable* owner) {
+  auto t = NewTransfer(std::move(done), owner);
+  std::string body;
+  for (const auto& f : fields) {
+    char* name = curl_easy_escape(t->easy, f.name.data(), static_cast<int>(f.name.size()));
+    char* value = curl_easy_escape(t->easy, f.value.data(), static_cast<int>(f.value.size()));
+    if (!body.empty()) body += '&';
+    body += std::string(name ? name : "") + "=" + (value ? value : "");
+    curl_free(name);
+    curl_free(value);
+  }
+  curl_easy_setopt(t->easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(t->easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
+  return Start(std::move(t), url);
+}
+
+RequestId WebClient::PostMultipart(const std::string& url, const std::vector<FormField>& fields,
+                                   const std::vector<FilePart>& files, WebCallback done,
+                                   const Trackable* owner) {
+  auto t = NewTransfer(std::move(done), owner);
+  t->mime = curl_mime_init(t->easy);
+  for (const auto& f : fields) {
+    curl_mimepart* part = curl_mime_addpart(t->mime);
+    curl_mime_name(part, f.name.c_str());
+    curl_mime_data(part, f.value.data(), f.value.size());
+  }
+  for (const auto& f : files) {
+    curl_mimepart* part = curl_mime_addpart(t->mime);
+    curl_mime_name(part, f.name.c_str());
+    curl_mime_filename(part, f.file_name.c_str());
+    curl_mime_type(part, f.content_type.empty() ? "application/octet-stream" : f.content_type.c_str());
+    curl_mime_data(part, f.data.data(), f.data.size());
+  }
+  curl_easy_setopt(t->easy, CURLOPT_MIMEPOST, t->mime);
+  return Start(std::move(t), url);
+}
+
+void WebClient::Cancel(RequestId id) {
+  auto it = transfers_.find(id);
+  if (it != transfers_.end()) {
+    curl_multi_remove_handle(static_cast<CURLM*>(multi_), it->second->easy);
+    transfers_.erase(it);
+  }
+  std::erase_if(local_done_, [id](const auto& t) { return t->id == id; });
+}
+
+void WebClient::Finish(std::unique_ptr<Transfer> t) {
+  if (t->has_owner && t->owner.expired()) return;
+  if (t->done) t->done(t->response);
+}
+
+void WebClient::Poll() {
+  auto local = std::move(local_done_);
+  local_done_.clear();
+  for (auto& t : local) Finish(std::move(t));
+  if (transfers_.empty()) return;
+  auto* multi = static_cast<CURLM*>(multi_);
+  int running = 0;
+  curl_multi_perform(multi, &running);
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    Transfer* raw = nullptr;
+    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+    CURLcode code = msg->data.result;
+    curl_multi_remove_handle(multi, msg->easy_handle);
+    auto it = raw ? transfers_.find(raw->id) : transfers_.end();
+    if (it == transfers_.end()) continue;
+    auto t = std::move(it->second);
+    transfers_.erase(it);
+    if (code == CURLE_OK) {
+      long status = 0;
+      curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+      t->response.status = static_cast<int>(status);
+    } else {
+      t->response.status = 0;
+      t->response.body.clear();
+      t->response.error = t->too_large ? "response too large"
+                          : code == CURLE_OPERATION_TIMEDOUT
+                              ? std::string("timed out: ") + t->error_buffer
+                              : std::string(curl_easy_strerror(code)) +
+                                    (t->error_buffer[0] ? std::string(": ") + t->error_buffer : "");
+    }
+    Finish(std::move(t));
+  }
+}
+
+}  // namespace engine

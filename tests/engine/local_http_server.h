@@ -1,0 +1,44 @@
+#pragma once
+// A tiny HTTP/1.1 server on 127.0.0.1 for the engine's web tests. Paths:
+//   /echo         200, body = "<method>\n<content-type>\n<request body>"
+//   /status/<n>   status n, body "status"
+//   /stall        sends the headers and a few bytes, then nothing until stopped
+//   /big          200 with a 1 MiB body
+// One thread per connection; Stop (or the destructor) ends them all.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class LocalHttpServer {
+ public:
+  struct Request {
+    std::string method, path, content_type, body;
+  };
+
+  LocalHttpServer();
+  ~LocalHttpServer() { Stop(); }
+  int Port() const { return port_; }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  std::vector<Request> Requests();
+  void Stop();
+
+  // A port on 127.0.0.1 with nothing listening on it.
+  static int RefusedPort();
+
+ private:
+  void Accept();
+  void Serve(int fd);
+
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread acceptor_;
+  std::mutex mutex_;
+  std::vector<std::thread> workers_;
+  std::vector<Request> requests_;
+};
