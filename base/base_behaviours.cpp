@@ -2,6 +2,7 @@
 
 #include "base/base_behaviours.h"
 
+#include "base/ad_image.h"
 #include "base/busy_window.h"
 #include "base/exit_game_manger.h"
 #include "base/fader_image.h"
@@ -10,6 +11,7 @@
 #include "base/memo_window.h"
 #include "base/message_toast.h"
 #include "base/message_window.h"
+#include "base/music_player.h"
 #include "engine/component_registry.h"
 
 void RegisterBaseBehaviours() {
@@ -23,6 +25,8 @@ void RegisterBaseBehaviours() {
   registry.Add<TFader_Image>("TFader_Image");
   registry.Add<TFlash_Image>("TFlash_Image");
   registry.Add<TFlash_Text>("TFlash_Text");
+  registry.Add<TAD_Image>("TAD_Image");
+  registry.Add<MusicPlayer>("MusicPlayer");
   registry.Add<TExitGame_Manger>("TExitGame_Manger");
   registry.Add<TFPSDisplay>("TFPSDisplay");
 }

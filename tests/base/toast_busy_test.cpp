@@ -65,6 +65,17 @@ TEST_F(Toasts, DropsInStaysAndFliesAwayInOneThreeAndOneSecond) {
   EXPECT_EQ(finished, 1);
 }
 
+TEST_F(Toasts, MusicIsPausedWhileTheToastIsOnScreen) {
+  THelper::FPauseMusic = false;
+  TMessage_Toast::Add_Toast("Account restored. Welcome back!", nullptr, 5);
+  EXPECT_TRUE(THelper::FPauseMusic);
+  h.StepSeconds(4);
+  EXPECT_TRUE(THelper::FPauseMusic);
+  h.StepSeconds(1.2f);
+  EXPECT_FALSE(h.IsActive("Message_Toast"));
+  EXPECT_FALSE(THelper::FPauseMusic);
+}
+
 TEST_F(Toasts, DropInNeverPassesTheRestPoint) {
   TMessage_Toast::Add_Toast("Hello", nullptr, 5);
   TMessage_Toast* toast = TMessage_Toast::Instance();
