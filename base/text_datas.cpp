@@ -28,11 +28,18 @@ std::string TText_Datas::Get_Menu_Text(int _no) const {
   return FText_ini->GetValue_AsString("Menu", std::to_string(_no), "");
 }
 
-std::string TText_Datas::With_Line_Breaks(std::string text) {
-  for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1)) {
-    text.replace(at, 2, "\n");
+std::string TText_Datas::With_Line_Breaks(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+      out += '\n';
+      ++i;
+    } else {
+      out += text[i];
+    }
   }
-  return text;
+  return out;
 }
 
 std::string TText_Datas::Format(const std::string& pattern, std::initializer_list<std::string> args) {

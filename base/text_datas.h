@@ -20,7 +20,7 @@ class TText_Datas {
   std::string Get_Menu_Text(int _no) const;
 
   // Each backslash-n pair becomes a line break (the texts that break lines store them so).
-  static std::string With_Line_Breaks(std::string text);
+  static std::string With_Line_Breaks(const std::string& text);
   // Fills "{0}", "{1}", ... with the arguments; other text is kept as it is.
   static std::string Format(const std::string& pattern, std::initializer_list<std::string> args);
 

@@ -161,6 +161,18 @@ TEST_F(Texts, NumbersInTheCurrentLanguageAndInitSwitches) {
   EXPECT_EQ(TText_Datas::Instance().Get_Menu_Text(58), "电脑");
 }
 
+TEST_F(Texts, BindingNoteBreaksIntoLinesAndTakesThePlayerId) {
+  for (int code : {TGameData::English, TGameData::Chinese_Simplified, TGameData::Chinese_Traditional}) {
+    TGameData::Instance().Set_systemLanguage(code);
+    TText_Datas::Instance().Init();
+    const std::string note =
+        TText_Datas::With_Line_Breaks(TText_Datas::Format(TText_Datas::Instance().Get_Menu_Text(60), {"12345"}));
+    EXPECT_NE(note.find('\n'), std::string::npos) << code;
+    EXPECT_EQ(note.find("\\n"), std::string::npos) << code;
+    EXPECT_NE(note.find("12345"), std::string::npos) << code;
+  }
+}
+
 TEST_F(Texts, MissingNumberOrTableGivesEmpty) {
   TGameData::Instance().Set_systemLanguage(TGameData::English);
   TText_Datas::Instance().Init();
