@@ -1,5 +1,6 @@
 #include "engine/device_info.h"
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -92,6 +93,11 @@ DeviceInfo::DeviceInfo() {
   if (model_.empty()) model_ = "Desktop";
   identifier_ = EthernetAddress();
   opener_ = LaunchBrowser;
+}
+
+size_t DeviceInfo::AllocatedBytes() {
+  struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
 }
 
 bool DeviceInfo::OpenUrl(const std::string& url) {

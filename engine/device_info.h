@@ -6,6 +6,7 @@
 // upper-case hex digits, empty when there is none), and addresses open with xdg-open
 // started directly (no shell), http and https only.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,8 @@ class DeviceInfo {
   int ScreenHeight() const { return screen_height_; }
   float ScreenDpi() const { return screen_dpi_; }
   bool IsDesktop() const { return true; }
+  // Bytes the app has allocated from the heap now.
+  static size_t AllocatedBytes();
 
   // Opens an http(s) address in the browser; false for any other address or when the
   // browser cannot be started.

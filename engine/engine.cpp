@@ -38,11 +38,13 @@ Engine::Engine(EngineOptions options)
 }
 
 Engine::~Engine() {
-  // Destroy the scene while the engine is still current: OnDestroy may reach it.
+  // Destroy the scene with this engine current: OnDestroy calls may reach it.
+  Engine* outer = g_current;
+  g_current = this;
   world_->Clear();
   tweens_->KillAll();
   world_.reset();
-  if (g_current == this) g_current = previous_;
+  g_current = outer == this ? previous_ : outer;
 }
 
 Engine& Engine::Current() { return *g_current; }
@@ -90,7 +92,9 @@ void Engine::Step(float real_seconds) {
   tweens_->Advance(clock_.frame_time, clock_.unscaled_frame_time);
   world_->RunAfterFrame();
   if (options_.renderer) options_.renderer->Draw(*world_);
+  overlay_.Clear();
   world_->RunUiPass();
+  if (options_.renderer) options_.renderer->DrawOverlay(overlay_);
   world_->FlushDestroyed();
   if (!pending_scene_.empty()) {
     std::string name = std::move(pending_scene_);

@@ -5,8 +5,8 @@
 //
 // One frame (Step):
 //   input -> first-frame calls -> frame ticks -> web polling and async completions ->
-//   tweens -> after-frame ticks -> draw (backend) -> UI pass -> destruction ->
-//   a requested scene load.
+//   tweens -> after-frame ticks -> draw (backend) -> UI pass and its overlay ->
+//   destruction -> a requested scene load.
 
 #include <filesystem>
 #include <functional>
@@ -25,6 +25,7 @@
 #include "engine/resource_store.h"
 #include "engine/task_runner.h"
 #include "engine/tween_runner.h"
+#include "engine/ui_overlay.h"
 #include "engine/clock.h"
 #include "engine/input_state.h"
 #include "engine/web_client.h"
@@ -43,7 +44,10 @@ class TaskRunner;
 class RenderBackend {
  public:
   virtual ~RenderBackend() = default;
+  // The scene, after the after-frame ticks.
   virtual void Draw(World& world) = 0;
+  // The labels of the UI pass, over the scene; then the frame is shown.
+  virtual void DrawOverlay(const UiOverlay& overlay) { (void)overlay; }
 };
 
 struct EngineOptions {
@@ -87,6 +91,8 @@ class Engine {
   DeviceInfo& Device() { return device_; }
   AdService& Ads() { return ads_; }
   PicturePicker& Picker() { return picker_; }
+  // Filled during the UI pass of the current frame.
+  UiOverlay& Overlay() { return overlay_; }
   TextMeasurer& Measurer() { return *measurer_; }
   ImageCodec* Codec() { return options_.image_codec.get(); }
   const EngineOptions& Options() const { return options_; }
@@ -140,6 +146,7 @@ class Engine {
   DeviceInfo device_;
   AdService ads_;
   PicturePicker picker_;
+  UiOverlay overlay_;
   std::shared_ptr<TextMeasurer> measurer_;
   std::vector<std::function<void()>> pollers_;
   std::string scene_name_, pending_scene_;
@@ -161,6 +168,8 @@ inline AudioOutput& Audio() { return Engine::Current().Audio(); }
 inline DeviceInfo& Device() { return Engine::Current().Device(); }
 inline AdService& Ads() { return Engine::Current().Ads(); }
 inline PicturePicker& Picker() { return Engine::Current().Picker(); }
+// From OnUiPass: a label drawn over the screen this frame.
+inline void DrawLabel(OverlayLabel label) { Engine::Current().Overlay().DrawLabel(std::move(label)); }
 // Global find by name among objects active in the scene.
 inline GameObject* Find(std::string_view name) { return Engine::Current().Scene().Find(name); }
 

@@ -51,7 +51,8 @@ void Preferences::Write() {
     else if (auto* f = std::get_if<float>(&value)) doc[key] = {{"float", *f}};
     else doc[key] = {{"string", std::get<std::string>(value)}};
   }
-  std::string text = doc.dump(1);
+  // Invalid UTF-8 in a value is written as U+FFFD rather than failing the write.
+  std::string text = doc.dump(1, ' ', false, json::error_handler_t::replace);
   last_write_ok_ = WriteFileAtomically(file_, text, 0644, false, crash_after_);
   if (!last_write_ok_ && !crash_after_) quellor::DebugLog("Preferences: cannot write " + file_.string());
 }

@@ -132,14 +132,14 @@ std::optional<std::string> FileProtectedStorage::Get(std::string_view key) {
 bool FileProtectedStorage::Set(std::string_view key, std::string_view value) {
   auto doc = ReadSecrets(file_);
   doc[std::string(key)] = std::string(value);
-  return WriteFileAtomically(file_, doc.dump(), 0600, true);
+  return WriteFileAtomically(file_, doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 0600, true);
 }
 
 bool FileProtectedStorage::Remove(std::string_view key) {
   auto doc = ReadSecrets(file_);
   if (!doc.contains(key)) return true;
   doc.erase(std::string(key));
-  return WriteFileAtomically(file_, doc.dump(), 0600, true);
+  return WriteFileAtomically(file_, doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 0600, true);
 }
 
 std::unique_ptr<ProtectedStorage> ProtectedStorage::Open(const std::filesystem::path& data_folder,

@@ -39,6 +39,9 @@ TEST_F(Storage, PreferencesPersistTypedValuesAcrossRuns) {
   EXPECT_EQ(again.GetInt("Nope", 7), 7);
   EXPECT_EQ(again.GetInt("Login_Name", 3), 3);
   EXPECT_EQ(again.GetString("Music_Flag", "x"), "x");
+  again.SetString("Broken", "a\xff\xfe b");  // not UTF-8: stored with replacement characters
+  EXPECT_TRUE(again.LastWriteOk());
+  EXPECT_EQ(engine::Preferences(file).GetString("Broken"), "a\xef\xbf\xbd\xef\xbf\xbd b");
   again.DeleteKey("Music_Flag");
   EXPECT_FALSE(engine::Preferences(file).HasKey("Music_Flag"));
 }
@@ -100,6 +103,28 @@ TEST_F(Storage, ProtectedFileIsPrivateSeparateAndNeverLogged) {
   for (const auto& line : h.Log()) EXPECT_EQ(line.find(secret), std::string::npos);
   EXPECT_TRUE(secrets.Remove("Login_Key"));
   EXPECT_FALSE(secrets.Get("Login_Key"));
+}
+
+TEST_F(Storage, UnreachableSecretServiceFallsBackToTheFile) {
+  const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  std::string saved = old ? old : "";
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (h.Folder() / "no-bus").string()).c_str(), 1);
+  auto store = engine::ProtectedStorage::Open(h.GetEngine().Paths().data, true);
+  if (old) setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+  else unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  EXPECT_EQ(store->Kind(), "file");
+  EXPECT_TRUE(store->Set("Login_Key", "k"));
+  EXPECT_EQ(store->Get("Login_Key"), "k");
+}
+
+TEST_F(Storage, CorruptProtectedFileReadsAsEmptyWithoutLoggingItsContent) {
+  engine::FileProtectedStorage store(h.Folder() / "p" / "secrets.json");
+  std::filesystem::create_directories(h.Folder() / "p");
+  std::ofstream(store.File()) << "{\"Login_Key\": \"half-written-secret";
+  EXPECT_FALSE(store.Get("Login_Key"));
+  for (const auto& line : h.Log()) EXPECT_EQ(line.find("half-written-secret"), std::string::npos);
+  EXPECT_TRUE(store.Set("Login_Key", "fresh"));
+  EXPECT_EQ(store.Get("Login_Key"), "fresh");
 }
 
 TEST_F(Storage, AtomicWriteSetsTheModeWhateverTheUmask) {
