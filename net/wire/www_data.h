@@ -1,0 +1,51 @@
+#pragma once
+// The reply envelope: the service and job that answer, and the reply command itself.
+// The server sends it as JSON inside a zlib stream.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "net/wire/wire_json.h"
+#include "net/wire/zlib_stream.h"
+
+struct TWWW_Data {
+  bool Error = false;                        // the client does not consult it
+  std::optional<std::string> Error_Message;  // nor this
+  std::optional<std::string> Cmd_Id;
+  std::optional<std::string> Job_Id;
+  quellor::wire::Json Cmd;  // any value; null when absent
+  QUELLOR_WIRE_FIELDS(Error, Error_Message, Cmd_Id, Job_Id, Cmd)
+};
+
+namespace quellor::wire {
+
+// The envelope read from its JSON text; nothing when the text is not JSON or a field
+// has the wrong type. A missing Cmd is left null for the caller to judge.
+std::optional<TWWW_Data> Decode_Envelope(std::string_view text);
+
+// The reply command as the service's handler reads it: an object's (or any value's)
+// JSON, a string's content as it stands.
+std::string Cmd_Text(const Json& cmd);
+
+// Everything a reply body needs, before and after compression. The reply's own
+// identifiers go to the envelope; its fields keep their declared order.
+template <class TRet>
+std::string Encode_Reply(const TRet& reply, bool error = false,
+                         std::optional<std::string> error_message = std::nullopt) {
+  Ordered_Json envelope = Ordered_Json::object();
+  envelope["Error"] = error;
+  envelope["Error_Message"] = detail::Write_Value(error_message);
+  envelope["Cmd_Id"] = detail::Write_Value(reply.Cmd_Id);
+  envelope["Job_Id"] = detail::Write_Value(reply.Job_Id);
+  envelope["Cmd"] = To_Json(reply);
+  return Dump_Json(envelope);
+}
+
+template <class TRet>
+std::string Encode_Reply_Body(const TRet& reply, bool error = false,
+                              std::optional<std::string> error_message = std::nullopt) {
+  return Deflate(Encode_Reply(reply, error, std::move(error_message)));
+}
+
+}  // namespace quellor::wire
