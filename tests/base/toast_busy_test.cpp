@@ -65,6 +65,14 @@ TEST_F(Toasts, DropsInStaysAndFliesAwayInOneThreeAndOneSecond) {
   EXPECT_EQ(finished, 1);
 }
 
+TEST_F(Toasts, StartPointIsAboveTheScreenScaledToItsHeight) {
+  TMessage_Toast::Add_Toast("x", nullptr, 5);
+  h.Step();
+  // 1920 px high: rate 1.5, half height 960, so 1.5 x 960 + 240.
+  EXPECT_EQ(TMessage_Toast::Instance()->Start_Point(), (engine::Vec2{0, 1680}));
+  EXPECT_GT(1680 - 60, h.Scene().ReferenceSize().y / 2) << "the whole plate starts off screen";
+}
+
 TEST_F(Toasts, MusicIsPausedWhileTheToastIsOnScreen) {
   THelper::FPauseMusic = false;
   TMessage_Toast::Add_Toast("Account restored. Welcome back!", nullptr, 5);
