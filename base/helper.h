@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -16,8 +17,10 @@
 #include "engine/input_state.h"
 
 namespace engine {
+class AudioListener;
+class AudioSource;
 class Component;
-}
+}  // namespace engine
 
 // A required scene element is missing. Thrown by the look-ups with throw_error set;
 // the set-up step that asked catches it (THelper::Try_Setup), so it never leaves base.
@@ -28,6 +31,13 @@ class TLookup_Error : public std::runtime_error {
 
 // A wall-clock date and time in the device's time zone, to the millisecond.
 using TLocal_DateTime = std::chrono::local_time<std::chrono::milliseconds>;
+
+// The ad network's unit identifiers and consent default: deployment settings.
+struct TAd_Settings {
+  std::string banner_unit_id, interstitial_unit_id, rewarded_unit_id;
+  // Whether adverts may be personalised when the player has not been asked yet.
+  bool personalised_by_default = false;
+};
 
 class THelper {
  public:
@@ -102,13 +112,46 @@ class THelper {
   // nothing when it falls to the threshold or below.
   static std::optional<float> Effect_Volume(float global_factor, float volume);
 
+  // ---- stored settings ------------------------------------------------------------
+
+  // Flags and slider positions; a missing flag or volume reads (and is stored as) 1.
+  static bool Music_Flag();
+  static void Set_Music_Flag(bool value);
+  static float Music_Silder_Volume();
+  static void Set_Music_Silder_Volume(float value);
+  // The slider's volume while music is on, else 0.
+  static float Music_Volume();
+  static bool Sound_Flag();
+  static void Set_Sound_Flag(bool value);
+  static float Sound_Silder_Volume();
+  static void Set_Sound_Silder_Volume(float value);
+  static float Sound_Volume();
+  // The global factor of every effect, "Sound" (default 1), read once per run.
+  static float soundVolume();
+  static inline float mGlobalVolume = 1;
+  static inline bool mLoaded = false;
+  // Clamped to 15..60, stored, and applied with vertical sync off.
+  static void Set_Screen_FrameRate(int value);
+  static int Screen_FrameRate();
+  // The device's identifier for the login request (on a desktop, the first Ethernet
+  // interface's hardware address; empty when there is none).
+  static std::string Get_Device_ID();
+
   // ---- audio front -----------------------------------------------------------------
 
-  // At Sound_Volume; so the effective volume squared, times the global factor.
-  static void PlaySound(const engine::AudioClipRef& clip);
-  static void PlaySound(const engine::AudioClipRef& clip, float volume);
+  // A named track ("Bgm/Title") at a quarter of the music volume; nothing while music
+  // is off or while the same track plays.
+  static void PlayMusic(const std::string& name, float fadeOut, float fadeIn, bool loop);
   static void PauseMusic();
   static void UnpauseMusic();
+  static inline std::string FMusic_name;
+  static inline bool FPauseMusic = false;
+  // At Sound_Volume; so the effective volume squared, times the global factor.
+  static engine::AudioSource* PlaySound(const engine::AudioClipRef& clip);
+  static engine::AudioSource* PlaySound(const engine::AudioClipRef& clip, float volume);
+  // Once, overlapping what plays, through the scene's listener; none when the clip is
+  // missing, the level is 0.01 or less, or there is no listener.
+  static engine::AudioSource* PlaySound(const engine::AudioClipRef& clip, float volume, float pitch);
 
   // ---- advertising --------------------------------------------------------------
 
@@ -121,6 +164,13 @@ class THelper {
   // Set where the banner never shows (a developer's run); the strip then leaves no room.
   static inline bool Development_Environment = false;
 
+  // The ad network's unit identifiers (settings; the app fills Ad_Settings from its
+  // settings file, Init_Admob_InterstitialAd copies them here).
+  static inline TAd_Settings Ad_Settings;
+  static inline std::string ADMOB_BANNERS_AD_UNIT_ID;
+  static inline std::string ADMOB_INTERSTISIALS_AD_UNIT_ID;
+  static inline std::string ADMOB_REWARDEDVIDEO_UNIT_ID;
+
   static bool Remove_AD_Flag();
   static bool Have_Notch();
   // Models whose screens have a notch.
@@ -130,6 +180,19 @@ class THelper {
   // The figure itself: 50 dp for a notch, 52 dp more while a banner counts, in the
   // 800-unit UI space, rounded half to even.
   static int AD_Height_For(bool notch, bool banner_counts, float screen_dpi, int screen_width);
+
+  static void Init_Admob_InterstitialAd();
+  static void Show_AdMob_Banner();
+  static void Hide_AdMob_Banner();
+  // Shows an interstitial when one is ready; _callBack runs when it has been closed.
+  // Otherwise nothing happens and _callBack never runs.
+  static void Show_Admob_InterstitialAd(std::function<void()> _callBack);
+  // The reward for watching: the rewarded video when it is ready (granted only when
+  // it was watched to the end), else an interstitial (granted when it closes). With
+  // neither, nothing happens.
+  static void Reward_For_Video(std::function<void()> grant);
+  // The rewarded video alone; false (and nothing shown) when it is not ready.
+  static bool Show_Reward_Video(std::function<void()> grant);
 };
 
 // ---- templates -------------------------------------------------------------------

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "base/exit_game_manger.h"
 #include "base/fader_image.h"
 #include "base/flash_image.h"
 #include "base/message_window.h"
@@ -215,6 +217,39 @@ TEST_F(LookUps, WindowWithoutARequiredChildDoesNothing) {
   EXPECT_FALSE(window->Ready());
   EXPECT_TRUE(h.LogContains("Message_Window Child OK_Button(game object) is null !!!"));
   h.Step();  // and nothing crashes afterwards
+}
+
+}  // namespace
+
+namespace {
+
+class SceneHelpers : public BaseScene {};
+
+TEST_F(SceneHelpers, ExitSceneQuitsOnItsFirstFrame) {
+  EXPECT_FALSE(h.GetEngine().QuitRequested());
+  ASSERT_TRUE(h.LoadScene("ExitGame"));
+  h.Step();
+  EXPECT_TRUE(h.GetEngine().QuitRequested());
+}
+
+TEST(FPSDisplay, FormatsRateAndMemory) {
+  EXPECT_EQ(TFPSDisplay::Format(1.0f / 30, 0), "30 FPS 0.00Mb");
+  EXPECT_EQ(TFPSDisplay::Format(0.02f, 3.5 * 1024 * 1024), "50 FPS 3.50Mb");
+  EXPECT_EQ(TFPSDisplay::Format(0, 1024), "0 FPS 0.00Mb");
+  EXPECT_GT(TFPSDisplay::Allocated_Bytes(), 0);
+}
+
+TEST_F(SceneHelpers, FPSLineSmoothsTheFrameTimeAndSitsOnTop) {
+  auto* fps = Get("FPS_Display").GetComponent<TFPSDisplay>();
+  ASSERT_NE(fps, nullptr);
+  fps->deltaTime = 0;
+  h.Step(10);
+  EXPECT_NEAR(fps->deltaTime, (1.0f / 30) * (1 - std::pow(0.9f, 10)), 1e-5);
+  const std::string shown = h.TextOf("FPS_Text");
+  EXPECT_NE(shown.find(" FPS "), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 2), "Mb");
+  const auto& rect = Get("FPS_Text").Rect();
+  EXPECT_FLOAT_EQ(rect.Size().y, 1920 * 5 / 100 * (800.0f / 1080));
 }
 
 }  // namespace

@@ -65,6 +65,25 @@ TEST_F(Toasts, DropsInStaysAndFliesAwayInOneThreeAndOneSecond) {
   EXPECT_EQ(finished, 1);
 }
 
+TEST_F(Toasts, StartPointIsAboveTheScreenScaledToItsHeight) {
+  TMessage_Toast::Add_Toast("x", nullptr, 5);
+  h.Step();
+  // 1920 px high: rate 1.5, half height 960, so 1.5 x 960 + 240.
+  EXPECT_EQ(TMessage_Toast::Instance()->Start_Point(), (engine::Vec2{0, 1680}));
+  EXPECT_GT(1680 - 60, h.Scene().ReferenceSize().y / 2) << "the whole plate starts off screen";
+}
+
+TEST_F(Toasts, MusicIsPausedWhileTheToastIsOnScreen) {
+  THelper::FPauseMusic = false;
+  TMessage_Toast::Add_Toast("Account restored. Welcome back!", nullptr, 5);
+  EXPECT_TRUE(THelper::FPauseMusic);
+  h.StepSeconds(4);
+  EXPECT_TRUE(THelper::FPauseMusic);
+  h.StepSeconds(1.2f);
+  EXPECT_FALSE(h.IsActive("Message_Toast"));
+  EXPECT_FALSE(THelper::FPauseMusic);
+}
+
 TEST_F(Toasts, DropInNeverPassesTheRestPoint) {
   TMessage_Toast::Add_Toast("Hello", nullptr, 5);
   TMessage_Toast* toast = TMessage_Toast::Instance();
