@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -39,9 +40,14 @@ CREATE TABLE players(
   wins INTEGER NOT NULL DEFAULT 0,
   win_time REAL NOT NULL DEFAULT 0,
   win_reach_at INTEGER NOT NULL,
-  cleared_count INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX players_level_rank ON players(stars_total DESC, level_top DESC, time_total, level_reach_at, id);
-CREATE INDEX players_win_rank ON players(wins DESC, win_time, win_reach_at, id);
+  cleared_count INTEGER NOT NULL DEFAULT 0,
+  -- Both rankings as ascending keys (the negated counts), so that a position is one
+  -- range of a covering index. Written with the counts they mirror.
+  rank_stars INTEGER NOT NULL DEFAULT 0,
+  rank_level INTEGER NOT NULL DEFAULT 0,
+  rank_wins INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX players_level_rank ON players(rank_stars, rank_level, time_total, level_reach_at, id);
+CREATE INDEX players_win_rank ON players(rank_wins, win_time, win_reach_at, id);
 CREATE TABLE devices(
   device_id TEXT PRIMARY KEY,
   player_id INTEGER NOT NULL REFERENCES players(id));
@@ -241,7 +247,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     s.Bind(11, p.key_hash).Bind(12, p.created_at).Bind(13, p.login_at).Bind(14, p.free_hint_day);
     s.Bind(15, p.free_hint_count).Bind(16, p.stars_total).Bind(17, p.level_top).Bind(18, p.time_total);
     s.Bind(19, p.level_reach_at).Bind(20, p.wins).Bind(21, p.win_time).Bind(22, p.win_reach_at);
-    s.Bind(23, p.cleared_count);
+    s.Bind(23, p.cleared_count).Bind(24, -p.stars_total).Bind(25, -p.level_top).Bind(26, -p.wins);
   }
 
   int64_t CreatePlayer(const TPlayer& p) override {
@@ -249,8 +255,8 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
         "INSERT INTO players(nickname, image_name, os, country, hints, admin, remove_ad_flag, "
         "remove_ad_time, remove_ad_day, login_name, key_hash, created_at, login_at, free_hint_day, "
         "free_hint_count, stars_total, level_top, time_total, level_reach_at, wins, win_time, "
-        "win_reach_at, cleared_count) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
-        "?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23)");
+        "win_reach_at, cleared_count, rank_stars, rank_level, rank_wins) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+        "?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26)");
     BindPlayer(s, p);
     s.Run();
     return sqlite3_last_insert_rowid(db);
@@ -262,9 +268,10 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
         "admin = ?6, remove_ad_flag = ?7, remove_ad_time = ?8, remove_ad_day = ?9, login_name = ?10, "
         "key_hash = ?11, created_at = ?12, login_at = ?13, free_hint_day = ?14, free_hint_count = ?15, "
         "stars_total = ?16, level_top = ?17, time_total = ?18, level_reach_at = ?19, wins = ?20, "
-        "win_time = ?21, win_reach_at = ?22, cleared_count = ?23 WHERE id = ?24");
+        "win_time = ?21, win_reach_at = ?22, cleared_count = ?23, rank_stars = ?24, rank_level = ?25, "
+        "rank_wins = ?26 WHERE id = ?27");
     BindPlayer(s, p);
-    s.Bind(24, p.id);
+    s.Bind(27, p.id);
     s.Run();
   }
 
@@ -378,10 +385,9 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
 
   int64_t LevelRankPosition(const TPlayer& p) override {
     auto s = Prepare(
-        "SELECT COUNT(*) FROM players WHERE stars_total > ?1 OR (stars_total = ?1 AND ("
-        "level_top > ?2 OR (level_top = ?2 AND (time_total < ?3 OR (time_total = ?3 AND ("
-        "level_reach_at < ?4 OR (level_reach_at = ?4 AND id < ?5)))))))");
-    s.Bind(1, p.stars_total).Bind(2, p.level_top).Bind(3, p.time_total).Bind(4, p.level_reach_at);
+        "SELECT COUNT(*) FROM players WHERE (rank_stars, rank_level, time_total, level_reach_at, id) < "
+        "(?1, ?2, ?3, ?4, ?5)");
+    s.Bind(1, -p.stars_total).Bind(2, -p.level_top).Bind(3, p.time_total).Bind(4, p.level_reach_at);
     s.Bind(5, p.id);
     s.Step();
     return s.Int(0);
@@ -389,8 +395,8 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
 
   std::optional<TPlayer> LevelRankAt(int64_t idx) override {
     auto s = Prepare(std::string("SELECT ") + kPlayerColumns +
-                     " FROM players ORDER BY stars_total DESC, level_top DESC, time_total, "
-                     "level_reach_at, id LIMIT 1 OFFSET ?1");
+                     " FROM players ORDER BY rank_stars, rank_level, time_total, level_reach_at, id "
+                     "LIMIT 1 OFFSET ?1");
     s.Bind(1, idx);
     if (!s.Step()) return std::nullopt;
     return ReadPlayer(s);
@@ -398,16 +404,15 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
 
   int64_t WinRankPosition(const TPlayer& p) override {
     auto s = Prepare(
-        "SELECT COUNT(*) FROM players WHERE wins > ?1 OR (wins = ?1 AND (win_time < ?2 OR ("
-        "win_time = ?2 AND (win_reach_at < ?3 OR (win_reach_at = ?3 AND id < ?4)))))");
-    s.Bind(1, p.wins).Bind(2, p.win_time).Bind(3, p.win_reach_at).Bind(4, p.id);
+        "SELECT COUNT(*) FROM players WHERE (rank_wins, win_time, win_reach_at, id) < (?1, ?2, ?3, ?4)");
+    s.Bind(1, -p.wins).Bind(2, p.win_time).Bind(3, p.win_reach_at).Bind(4, p.id);
     s.Step();
     return s.Int(0);
   }
 
   std::optional<TPlayer> WinRankAt(int64_t idx) override {
     auto s = Prepare(std::string("SELECT ") + kPlayerColumns +
-                     " FROM players ORDER BY wins DESC, win_time, win_reach_at, id LIMIT 1 OFFSET ?1");
+                     " FROM players ORDER BY rank_wins, win_time, win_reach_at, id LIMIT 1 OFFSET ?1");
     s.Bind(1, idx);
     if (!s.Step()) return std::nullopt;
     return ReadPlayer(s);
@@ -539,6 +544,9 @@ struct TSqlite_Storage::TPool {
   std::vector<std::unique_ptr<TConnection>> idle;
 
   std::unique_ptr<TConnection> OpenConnection() {
+    // SQLite's memory statistics take one global lock per allocation; nobody reads them.
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
     auto c = std::make_unique<TConnection>();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(settings.path.c_str(), &c->db, flags, nullptr) != SQLITE_OK) {
