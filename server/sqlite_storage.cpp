@@ -542,6 +542,9 @@ struct TSqlite_Storage::TPool {
   std::mutex mutex;
   std::condition_variable available;
   std::vector<std::unique_ptr<TConnection>> idle;
+  // Writers of this process queue here instead of in SQLite's busy handler, which
+  // polls with sleeps of up to 100 ms; the busy time-out is left for other processes.
+  std::mutex write_mutex;
 
   std::unique_ptr<TConnection> OpenConnection() {
     // SQLite's memory statistics take one global lock per allocation; nobody reads them.
@@ -633,6 +636,8 @@ int TSqlite_Storage::SchemaVersion() {
 }
 
 bool TSqlite_Storage::Run(const TWork& work, bool write) {
+  std::unique_lock<std::mutex> writer(pool_->write_mutex, std::defer_lock);
+  if (write) writer.lock();
   auto c = pool_->Acquire();
   bool ok = false;
   try {
