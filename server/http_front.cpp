@@ -51,9 +51,12 @@ struct THttp_Front::TImpl {
   std::atomic<bool> stopping{false};
   std::mutex sessions_mutex;
   std::unordered_map<TSession_Base*, std::weak_ptr<TSession_Base>> sessions;
+  // One context per worker thread, each run by its thread alone: a connection lives
+  // on one of them, so its handlers never run at once and share no scheduler lock.
   // Declared after the registry: pending handlers own sessions, which leave the
-  // registry when the context drops them.
-  asio::io_context ioc;
+  // registry when the contexts drop them.
+  std::vector<std::unique_ptr<asio::io_context>> contexts;
+  size_t next_context = 0;
   std::optional<tcp::acceptor> acceptor;
   std::optional<ssl::context> tls;  // set for HTTPS
   std::vector<std::thread> threads;
@@ -255,7 +258,8 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
 };
 
 void THttp_Front::TImpl::Accept() {
-  acceptor->async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+  asio::io_context& target = *contexts[next_context++ % contexts.size()];
+  acceptor->async_accept(target, [this](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
     if (!ec && !stopping) {
       if (tls) std::make_shared<TSession<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), *tls)->Run();
@@ -266,7 +270,10 @@ void THttp_Front::TImpl::Accept() {
 }
 
 THttp_Front::THttp_Front(THttp_Settings settings, THttp_Handler handler)
-    : impl_(std::make_unique<TImpl>(std::move(settings), std::move(handler))) {}
+    : impl_(std::make_unique<TImpl>(std::move(settings), std::move(handler))) {
+  const int threads = impl_->settings.threads < 1 ? 1 : impl_->settings.threads;
+  for (int i = 0; i < threads; ++i) impl_->contexts.push_back(std::make_unique<asio::io_context>(1));
+}
 
 THttp_Front::~THttp_Front() { Stop(); }
 
@@ -290,7 +297,7 @@ bool THttp_Front::Bind(const std::string& host, uint16_t port, std::string* erro
     }
   }
   tcp::endpoint endpoint(address, port);
-  impl_->acceptor.emplace(asio::make_strand(impl_->ioc));
+  impl_->acceptor.emplace(*impl_->contexts[0]);
   auto& acceptor = *impl_->acceptor;
   acceptor.open(endpoint.protocol(), ec);
   if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
@@ -308,8 +315,13 @@ bool THttp_Front::Bind(const std::string& host, uint16_t port, std::string* erro
 void THttp_Front::Run() {
   if (!impl_->acceptor || !impl_->threads.empty()) return;
   impl_->Accept();
-  const int threads = impl_->settings.threads < 1 ? 1 : impl_->settings.threads;
-  for (int i = 0; i < threads; ++i) impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+  for (auto& context : impl_->contexts) {
+    asio::io_context* c = context.get();
+    impl_->threads.emplace_back([c] {
+      auto work = asio::make_work_guard(*c);  // a context without connections waits for some
+      c->run();
+    });
+  }
 }
 
 uint16_t THttp_Front::Port() const { return impl_->port; }
@@ -342,7 +354,7 @@ void THttp_Front::Stop() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  impl_->ioc.stop();
+  for (auto& context : impl_->contexts) context->stop();
   for (auto& t : impl_->threads)
     if (t.joinable()) t.join();
   impl_->threads.clear();

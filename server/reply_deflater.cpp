@@ -9,7 +9,9 @@ namespace {
 
 class TDeflater {
  public:
-  TDeflater() { ok_ = deflateInit(&stream_, Z_BEST_SPEED) == Z_OK; }
+  // A 4 KiB window and a small hash: replies are a few KiB, and resetting a full-size
+  // compressor (clearing its 64 KiB hash) costs more than compressing one.
+  TDeflater() { ok_ = deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, 12, 2, Z_DEFAULT_STRATEGY) == Z_OK; }
   ~TDeflater() {
     if (ok_) deflateEnd(&stream_);
   }

@@ -191,7 +191,8 @@ TPlayer ReadPlayer(const TStatement& s) {
 
 struct TSqlite_Storage::TConnection : public TStorage_Tx {
   sqlite3* db = nullptr;
-  std::unordered_map<std::string, sqlite3_stmt*> statements;
+  // Keyed by the statement's text; the texts are literals or statics that outlive it.
+  std::unordered_map<std::string_view, sqlite3_stmt*> statements;
 
   ~TConnection() override {
     for (auto& [sql, stmt] : statements) sqlite3_finalize(stmt);
@@ -207,11 +208,11 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     }
   }
 
-  TStatement Prepare(const std::string& sql) {
+  TStatement Prepare(std::string_view sql) {
     auto it = statements.find(sql);
     if (it == statements.end()) {
       sqlite3_stmt* stmt = nullptr;
-      if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+      if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                              &stmt, nullptr) != SQLITE_OK)
         throw TStorage_Error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
       it = statements.emplace(sql, stmt).first;
@@ -219,14 +220,13 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     return TStatement(db, it->second);
   }
 
-  std::optional<TPlayer> PlayerWhere(const std::string& where, const std::string& key, int64_t id) {
-    auto s = Prepare(std::string("SELECT ") + kPlayerColumns + " FROM players WHERE " + where);
-    if (key.empty()) s.Bind(1, id); else s.Bind(1, key);
+  std::optional<TPlayer> FindPlayer(int64_t id) override {
+    static const std::string sql = std::string("SELECT ") + kPlayerColumns + " FROM players WHERE id = ?1";
+    auto s = Prepare(sql);
+    s.Bind(1, id);
     if (!s.Step()) return std::nullopt;
     return ReadPlayer(s);
   }
-
-  std::optional<TPlayer> FindPlayer(int64_t id) override { return PlayerWhere("id = ?1", {}, id); }
 
   std::optional<int64_t> FindPlayerByDevice(const std::string& device_id) override {
     auto s = Prepare("SELECT player_id FROM devices WHERE device_id = ?1");
@@ -237,7 +237,11 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
 
   std::optional<TPlayer> FindPlayerByLoginName(const std::string& name) override {
     if (name.empty()) return std::nullopt;
-    return PlayerWhere("login_name = ?1", name, 0);
+    static const std::string sql = std::string("SELECT ") + kPlayerColumns + " FROM players WHERE login_name = ?1";
+    auto s = Prepare(sql);
+    s.Bind(1, name);
+    if (!s.Step()) return std::nullopt;
+    return ReadPlayer(s);
   }
 
   void BindPlayer(TStatement& s, const TPlayer& p) {
@@ -394,9 +398,10 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
   }
 
   std::optional<TPlayer> LevelRankAt(int64_t idx) override {
-    auto s = Prepare(std::string("SELECT ") + kPlayerColumns +
-                     " FROM players ORDER BY rank_stars, rank_level, time_total, level_reach_at, id "
-                     "LIMIT 1 OFFSET ?1");
+    static const std::string sql = std::string("SELECT ") + kPlayerColumns +
+                                   " FROM players ORDER BY rank_stars, rank_level, time_total, "
+                                   "level_reach_at, id LIMIT 1 OFFSET ?1";
+    auto s = Prepare(sql);
     s.Bind(1, idx);
     if (!s.Step()) return std::nullopt;
     return ReadPlayer(s);
@@ -411,8 +416,9 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
   }
 
   std::optional<TPlayer> WinRankAt(int64_t idx) override {
-    auto s = Prepare(std::string("SELECT ") + kPlayerColumns +
-                     " FROM players ORDER BY rank_wins, win_time, win_reach_at, id LIMIT 1 OFFSET ?1");
+    static const std::string sql = std::string("SELECT ") + kPlayerColumns +
+                                   " FROM players ORDER BY rank_wins, win_time, win_reach_at, id LIMIT 1 OFFSET ?1";
+    auto s = Prepare(sql);
     s.Bind(1, idx);
     if (!s.Step()) return std::nullopt;
     return ReadPlayer(s);
@@ -641,10 +647,11 @@ bool TSqlite_Storage::Run(const TWork& work, bool write) {
   auto c = pool_->Acquire();
   bool ok = false;
   try {
-    c->Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+    // Prepared once per connection like every other statement.
+    c->Prepare(write ? "BEGIN IMMEDIATE" : "BEGIN").Run();
     try {
       work(*c);
-      c->Exec("COMMIT");
+      c->Prepare("COMMIT").Run();
       ok = true;
     } catch (...) {
       sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
