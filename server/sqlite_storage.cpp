@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/debug_log.h"
+#include "server/ranking_index.h"
 
 namespace quellor::server {
 namespace {
@@ -40,14 +41,7 @@ CREATE TABLE players(
   wins INTEGER NOT NULL DEFAULT 0,
   win_time REAL NOT NULL DEFAULT 0,
   win_reach_at INTEGER NOT NULL,
-  cleared_count INTEGER NOT NULL DEFAULT 0,
-  -- Both rankings as ascending keys (the negated counts), so that a position is one
-  -- range of a covering index. Written with the counts they mirror.
-  rank_stars INTEGER NOT NULL DEFAULT 0,
-  rank_level INTEGER NOT NULL DEFAULT 0,
-  rank_wins INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX players_level_rank ON players(rank_stars, rank_level, time_total, level_reach_at, id);
-CREATE INDEX players_win_rank ON players(rank_wins, win_time, win_reach_at, id);
+  cleared_count INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE devices(
   device_id TEXT PRIMARY KEY,
   player_id INTEGER NOT NULL REFERENCES players(id));
@@ -191,6 +185,16 @@ TPlayer ReadPlayer(const TStatement& s) {
 
 struct TSqlite_Storage::TConnection : public TStorage_Tx {
   sqlite3* db = nullptr;
+  // The rankings' order; player writes update it at once and are undone on rollback
+  // (writers take turns, so the undo list is this transaction's alone).
+  TRanking_Index* ranking = nullptr;
+  std::vector<std::pair<int64_t, std::optional<TRanking_Index::TEntry>>> undo;
+
+  void Undo() {
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) ranking->Restore(it->first, it->second);
+    undo.clear();
+  }
+
   // Keyed by the statement's text; the texts are literals or statics that outlive it.
   std::unordered_map<std::string_view, sqlite3_stmt*> statements;
 
@@ -251,7 +255,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     s.Bind(11, p.key_hash).Bind(12, p.created_at).Bind(13, p.login_at).Bind(14, p.free_hint_day);
     s.Bind(15, p.free_hint_count).Bind(16, p.stars_total).Bind(17, p.level_top).Bind(18, p.time_total);
     s.Bind(19, p.level_reach_at).Bind(20, p.wins).Bind(21, p.win_time).Bind(22, p.win_reach_at);
-    s.Bind(23, p.cleared_count).Bind(24, -p.stars_total).Bind(25, -p.level_top).Bind(26, -p.wins);
+    s.Bind(23, p.cleared_count);
   }
 
   int64_t CreatePlayer(const TPlayer& p) override {
@@ -259,11 +263,14 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
         "INSERT INTO players(nickname, image_name, os, country, hints, admin, remove_ad_flag, "
         "remove_ad_time, remove_ad_day, login_name, key_hash, created_at, login_at, free_hint_day, "
         "free_hint_count, stars_total, level_top, time_total, level_reach_at, wins, win_time, "
-        "win_reach_at, cleared_count, rank_stars, rank_level, rank_wins) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, "
-        "?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26)");
+        "win_reach_at, cleared_count) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+        "?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23)");
     BindPlayer(s, p);
     s.Run();
-    return sqlite3_last_insert_rowid(db);
+    TPlayer created = p;
+    created.id = sqlite3_last_insert_rowid(db);
+    undo.emplace_back(created.id, ranking->Put(created));
+    return created.id;
   }
 
   void UpdatePlayer(const TPlayer& p) override {
@@ -272,11 +279,11 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
         "admin = ?6, remove_ad_flag = ?7, remove_ad_time = ?8, remove_ad_day = ?9, login_name = ?10, "
         "key_hash = ?11, created_at = ?12, login_at = ?13, free_hint_day = ?14, free_hint_count = ?15, "
         "stars_total = ?16, level_top = ?17, time_total = ?18, level_reach_at = ?19, wins = ?20, "
-        "win_time = ?21, win_reach_at = ?22, cleared_count = ?23, rank_stars = ?24, rank_level = ?25, "
-        "rank_wins = ?26 WHERE id = ?27");
+        "win_time = ?21, win_reach_at = ?22, cleared_count = ?23 WHERE id = ?24");
     BindPlayer(s, p);
-    s.Bind(27, p.id);
+    s.Bind(24, p.id);
     s.Run();
+    if (sqlite3_changes(db) > 0) undo.emplace_back(p.id, ranking->Put(p));
   }
 
   void LinkDevice(const std::string& device_id, int64_t player_id) override {
@@ -381,47 +388,20 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     player.cleared_count = static_cast<int>(s.Int(3));
   }
 
-  int64_t PlayerCount() override {
-    auto s = Prepare("SELECT COUNT(*) FROM players");
-    s.Step();
-    return s.Int(0);
-  }
+  int64_t PlayerCount() override { return ranking->Count(); }
 
-  int64_t LevelRankPosition(const TPlayer& p) override {
-    auto s = Prepare(
-        "SELECT COUNT(*) FROM players WHERE (rank_stars, rank_level, time_total, level_reach_at, id) < "
-        "(?1, ?2, ?3, ?4, ?5)");
-    s.Bind(1, -p.stars_total).Bind(2, -p.level_top).Bind(3, p.time_total).Bind(4, p.level_reach_at);
-    s.Bind(5, p.id);
-    s.Step();
-    return s.Int(0);
-  }
+  int64_t LevelRankPosition(const TPlayer& p) override { return ranking->LevelPosition(p); }
 
   std::optional<TPlayer> LevelRankAt(int64_t idx) override {
-    static const std::string sql = std::string("SELECT ") + kPlayerColumns +
-                                   " FROM players ORDER BY rank_stars, rank_level, time_total, "
-                                   "level_reach_at, id LIMIT 1 OFFSET ?1";
-    auto s = Prepare(sql);
-    s.Bind(1, idx);
-    if (!s.Step()) return std::nullopt;
-    return ReadPlayer(s);
+    const auto id = ranking->LevelAt(idx);
+    return id ? FindPlayer(*id) : std::nullopt;
   }
 
-  int64_t WinRankPosition(const TPlayer& p) override {
-    auto s = Prepare(
-        "SELECT COUNT(*) FROM players WHERE (rank_wins, win_time, win_reach_at, id) < (?1, ?2, ?3, ?4)");
-    s.Bind(1, -p.wins).Bind(2, p.win_time).Bind(3, p.win_reach_at).Bind(4, p.id);
-    s.Step();
-    return s.Int(0);
-  }
+  int64_t WinRankPosition(const TPlayer& p) override { return ranking->WinPosition(p); }
 
   std::optional<TPlayer> WinRankAt(int64_t idx) override {
-    static const std::string sql = std::string("SELECT ") + kPlayerColumns +
-                                   " FROM players ORDER BY rank_wins, win_time, win_reach_at, id LIMIT 1 OFFSET ?1";
-    auto s = Prepare(sql);
-    s.Bind(1, idx);
-    if (!s.Step()) return std::nullopt;
-    return ReadPlayer(s);
+    const auto id = ranking->WinAt(idx);
+    return id ? FindPlayer(*id) : std::nullopt;
   }
 
   std::optional<TPlay_Record> GetRecord(int64_t player_id, int level) override {
@@ -548,6 +528,7 @@ struct TSqlite_Storage::TPool {
   std::mutex mutex;
   std::condition_variable available;
   std::vector<std::unique_ptr<TConnection>> idle;
+  TRanking_Index ranking;
   // Writers of this process queue here instead of in SQLite's busy handler, which
   // polls with sleeps of up to 100 ms; the busy time-out is left for other processes.
   std::mutex write_mutex;
@@ -557,6 +538,7 @@ struct TSqlite_Storage::TPool {
     static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     (void)configured;
     auto c = std::make_unique<TConnection>();
+    c->ranking = &ranking;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(settings.path.c_str(), &c->db, flags, nullptr) != SQLITE_OK) {
       const std::string message = c->db ? sqlite3_errmsg(c->db) : "out of memory";
@@ -621,6 +603,11 @@ std::unique_ptr<TSqlite_Storage> TSqlite_Storage::Open(const TSqlite_Settings& s
       first->Exec("ROLLBACK");
       throw;
     }
+    {
+      static const std::string all = std::string("SELECT ") + kPlayerColumns + " FROM players";
+      auto s = first->Prepare(all);
+      while (s.Step()) storage->pool_->ranking.Put(ReadPlayer(s));
+    }
     storage->pool_->idle.push_back(std::move(first));
     for (int i = 1; i < settings.pool_size; ++i) storage->pool_->idle.push_back(storage->pool_->OpenConnection());
   } catch (const std::exception& e) {
@@ -652,9 +639,11 @@ bool TSqlite_Storage::Run(const TWork& work, bool write) {
     try {
       work(*c);
       c->Prepare("COMMIT").Run();
+      c->undo.clear();
       ok = true;
     } catch (...) {
       sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
+      c->Undo();
       throw;
     }
   } catch (const std::exception& e) {
@@ -668,7 +657,7 @@ bool TSqlite_Storage::Read(const TWork& work) { return Run(work, false); }
 bool TSqlite_Storage::Write(const TWork& work) { return Run(work, true); }
 
 bool TSqlite_Storage::Ping() {
-  return Read([](TStorage_Tx& tx) { static_cast<TConnection&>(tx).PlayerCount(); });
+  return Read([](TStorage_Tx& tx) { static_cast<TConnection&>(tx).Prepare("SELECT COUNT(*) FROM sqlite_master").Run(); });
 }
 
 }  // namespace quellor::server
