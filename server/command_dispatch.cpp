@@ -20,6 +20,21 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+// The request at a catalogue position, read from JSON already parsed.
+template <size_t... I>
+std::optional<quellor::wire::TAny_Req> ReadRequest(size_t index, const quellor::wire::Json& json,
+                                                   std::index_sequence<I...>) {
+  std::optional<quellor::wire::TAny_Req> out;
+  (
+      [&] {
+        if (I != index) return;
+        std::variant_alternative_t<I, quellor::wire::TAny_Req> record;
+        if (quellor::wire::From_Json(json, record)) out.emplace(std::in_place_index<I>, std::move(record));
+      }(),
+      ...);
+  return out;
+}
+
 template <class... F>
 struct TOverload : F... {
   using F::operator()...;
@@ -80,9 +95,10 @@ THttp_Response TCommand_Dispatch::Handle(const THttp_Request& request) {
   const auto job_id = json->find("Job_Id");
   if (cmd_id == json->end() || job_id == json->end() || !cmd_id->is_string() || !job_id->is_string())
     return Refused(400, "Cmd without Cmd_Id and Job_Id", peer);
-  if (!quellor::wire::Find_Request(cmd_id->get_ref<const std::string&>(), job_id->get_ref<const std::string&>()))
-    return Refused(404, "unknown command", peer);
-  const auto command = quellor::wire::Decode_Request(cmd->value);
+  const auto index =
+      quellor::wire::Find_Request(cmd_id->get_ref<const std::string&>(), job_id->get_ref<const std::string&>());
+  if (!index) return Refused(404, "unknown command", peer);
+  const auto command = ReadRequest(*index, *json, std::make_index_sequence<quellor::wire::kCmd_Count>{});
   if (!command) return Refused(400, "malformed command record", peer);
   const bool is_login = std::holds_alternative<TReq_Login>(*command);
   if (image && !std::holds_alternative<TReq_Update_ProFile>(*command))

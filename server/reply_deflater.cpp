@@ -11,7 +11,9 @@ class TDeflater {
  public:
   // A 4 KiB window and a small hash: replies are a few KiB, and resetting a full-size
   // compressor (clearing its 64 KiB hash) costs more than compressing one.
-  TDeflater() { ok_ = deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, 12, 2, Z_DEFAULT_STRATEGY) == Z_OK; }
+  explicit TDeflater(int level) {
+    ok_ = deflateInit2(&stream_, level, Z_DEFLATED, 12, 2, Z_DEFAULT_STRATEGY) == Z_OK;
+  }
   ~TDeflater() {
     if (ok_) deflateEnd(&stream_);
   }
@@ -38,8 +40,13 @@ class TDeflater {
 }  // namespace
 
 std::string DeflateReply(std::string_view data) {
-  thread_local TDeflater deflater;
-  return deflater.Run(data);
+  // A reply of a few segments gains too little from compression to pay its CPU
+  // (measured: most of a small command's cost); it goes in stored blocks, which is
+  // still one valid zlib stream.
+  constexpr size_t kCompress_From = 2048;
+  thread_local TDeflater stored(Z_NO_COMPRESSION);
+  thread_local TDeflater fast(Z_BEST_SPEED);
+  return (data.size() >= kCompress_From ? fast : stored).Run(data);
 }
 
 }  // namespace quellor::server

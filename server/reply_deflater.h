@@ -8,7 +8,8 @@
 
 namespace quellor::server {
 
-// The bytes as one complete zlib stream, at the fastest level; empty on failure.
+// The bytes as one complete zlib stream: compressed at the fastest level from 2 KiB
+// on, in stored blocks below; empty on failure.
 std::string DeflateReply(std::string_view data);
 
 }  // namespace quellor::server

@@ -358,11 +358,21 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
   }
 
   std::vector<TPage_Count> ClearedPerPage(int64_t player_id, int page_size) override {
-    auto s = Prepare(
-        "SELECT (level - 1) / ?2, COUNT(*) FROM progress WHERE player_id = ?1 GROUP BY 1 ORDER BY 1");
-    s.Bind(1, player_id).Bind(2, page_size);
+    int highest = 0;
+    {
+      auto s = Prepare("SELECT COALESCE(MAX(level), 0) FROM progress WHERE player_id = ?1");
+      s.Bind(1, player_id);
+      s.Step();
+      highest = static_cast<int>(s.Int(0));
+    }
+    // One range count per page walks the primary key; no sorting, no temporary table.
     std::vector<TPage_Count> out;
-    while (s.Step()) out.push_back({static_cast<int>(s.Int(0)), static_cast<int>(s.Int(1))});
+    for (int page = 0; page_size > 0 && page * page_size < highest; ++page) {
+      auto s = Prepare("SELECT COUNT(*) FROM progress WHERE player_id = ?1 AND level BETWEEN ?2 AND ?3");
+      s.Bind(1, player_id).Bind(2, page * page_size + 1).Bind(3, (page + 1) * page_size);
+      s.Step();
+      if (s.Int(0) > 0) out.push_back({page, static_cast<int>(s.Int(0))});
+    }
     return out;
   }
 
