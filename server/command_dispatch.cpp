@@ -3,6 +3,7 @@
 #include "core/debug_log.h"
 #include "net/wire/www_data.h"
 #include "server/form_parser.h"
+#include "server/reply_deflater.h"
 
 namespace quellor::server {
 namespace {
@@ -17,6 +18,21 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   for (size_t i = 0; i < prefix.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
   return true;
+}
+
+// The request at a catalogue position, read from JSON already parsed.
+template <size_t... I>
+std::optional<quellor::wire::TAny_Req> ReadRequest(size_t index, const quellor::wire::Json& json,
+                                                   std::index_sequence<I...>) {
+  std::optional<quellor::wire::TAny_Req> out;
+  (
+      [&] {
+        if (I != index) return;
+        std::variant_alternative_t<I, quellor::wire::TAny_Req> record;
+        if (quellor::wire::From_Json(json, record)) out.emplace(std::in_place_index<I>, std::move(record));
+      }(),
+      ...);
+  return out;
 }
 
 template <class... F>
@@ -79,9 +95,10 @@ THttp_Response TCommand_Dispatch::Handle(const THttp_Request& request) {
   const auto job_id = json->find("Job_Id");
   if (cmd_id == json->end() || job_id == json->end() || !cmd_id->is_string() || !job_id->is_string())
     return Refused(400, "Cmd without Cmd_Id and Job_Id", peer);
-  if (!quellor::wire::Find_Request(cmd_id->get_ref<const std::string&>(), job_id->get_ref<const std::string&>()))
-    return Refused(404, "unknown command", peer);
-  const auto command = quellor::wire::Decode_Request(cmd->value);
+  const auto index =
+      quellor::wire::Find_Request(cmd_id->get_ref<const std::string&>(), job_id->get_ref<const std::string&>());
+  if (!index) return Refused(404, "unknown command", peer);
+  const auto command = ReadRequest(*index, *json, std::make_index_sequence<quellor::wire::kCmd_Count>{});
   if (!command) return Refused(400, "malformed command record", peer);
   const bool is_login = std::holds_alternative<TReq_Login>(*command);
   if (image && !std::holds_alternative<TReq_Update_ProFile>(*command))
@@ -100,7 +117,7 @@ THttp_Response TCommand_Dispatch::Handle(const THttp_Request& request) {
   const TCommand_Result result = Run(*command, ctx);
   if (!result.reply) return Refused(result.status, result.reason, peer);
   return {200, "application/octet-stream",
-          quellor::wire::Deflate(quellor::wire::Encode_Envelope(*result.reply)), {}, "no-store"};
+          DeflateReply(quellor::wire::Encode_Envelope(*result.reply)), {}, "no-store"};
 }
 
 }  // namespace quellor::server

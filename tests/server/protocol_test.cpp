@@ -6,6 +6,7 @@
 
 #include "core/zuvo.h"
 #include "server/image_codec.h"
+#include "server/reply_deflater.h"
 #include "server_client.h"
 
 namespace quellor::server::testing {
@@ -186,6 +187,24 @@ TEST_F(Protocol, TwoClientsAtOnce) {
   EXPECT_EQ(title->Total_LeaderBoard_User_Count, kClients);
   EXPECT_EQ((*title->Level_Page_Data_ary)[0].Level_Pass_CC, kRounds);
   EXPECT_EQ(title->Owner_LeaderBoard_User_Data->Star, 3 * kRounds);
+}
+
+}  // namespace
+}  // namespace quellor::server::testing
+
+namespace quellor::server::testing {
+namespace {
+
+TEST(ReplyDeflater, SmallRepliesStoredLargeOnesCompressed) {
+  const std::string small(500, 'a');
+  const std::string large(20000, 'a');
+  const std::string small_z = DeflateReply(small);
+  const std::string large_z = DeflateReply(large);
+  EXPECT_EQ(quellor::wire::Inflate(small_z), small);
+  EXPECT_EQ(quellor::wire::Inflate(large_z), large);
+  EXPECT_GT(small_z.size(), small.size());  // stored: header, block, checksum
+  EXPECT_LT(large_z.size(), large.size() / 10);
+  EXPECT_EQ(quellor::wire::Inflate(DeflateReply("")), "");
 }
 
 }  // namespace

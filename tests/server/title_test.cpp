@@ -85,11 +85,16 @@ TEST_F(Title, ClearingALevelUnlocksTheNextAndKeepsTheBest) {
   EXPECT_EQ((*page->Unlocked_ary)[3], 0);
   EXPECT_EQ(Play(Port(), s, 0, -1)->Level, 2);
 
+  ASSERT_TRUE(Clear(s, 2500, 1, 10.0f));
   auto t = Send<TRet_Title_Data>(Port(), s, TReq_Title_Data{});
   EXPECT_EQ((*t->Level_Page_Data_ary)[0].Level_Pass_CC, 2);
-  EXPECT_EQ(t->Owner_LeaderBoard_User_Data->Star, 5);
-  EXPECT_EQ(t->Owner_LeaderBoard_User_Data->Level, 5);
-  EXPECT_FLOAT_EQ(t->Owner_LeaderBoard_User_Data->Play_Time, 50.0f);
+  EXPECT_EQ((*t->Level_Page_Data_ary)[1].Level_Pass_CC, 0);
+  EXPECT_EQ((*t->Level_Page_Data_ary)[2].Level_Pass_CC, 1);
+  EXPECT_EQ((*Page(Port(), s, 2)->Unlocked_ary)[500], 1);  // level 2501
+  ASSERT_TRUE(Clear(s, 3000, 1, 10.0f));
+  EXPECT_EQ(t->Owner_LeaderBoard_User_Data->Star, 6);
+  EXPECT_EQ(t->Owner_LeaderBoard_User_Data->Level, 2500);
+  EXPECT_FLOAT_EQ(t->Owner_LeaderBoard_User_Data->Play_Time, 60.0f);
 }
 
 TEST_F(Title, PlayRefusesLevelsThatDoNotExist) {
