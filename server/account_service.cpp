@@ -1,0 +1,299 @@
+#include "server/account_service.h"
+
+#include <algorithm>
+
+#include "base/ini/text_utf8.h"
+#include "core/debug_log.h"
+#include "server/image_codec.h"
+#include "server/reply_records.h"
+
+namespace quellor::server {
+namespace {
+
+std::string NameKey(const std::string& name) {
+  std::string key = "name:";
+  for (char c : name) key.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
+  return key;
+}
+
+std::string AddressKey(const std::string& address) { return "addr:" + address; }
+
+bool Locked(const std::optional<TLogin_Failures>& f, int64_t now) { return f && f->locked_until > now; }
+
+// One more failure: a full count within the window locks, each lock twice as long.
+TLogin_Failures AddFailure(std::optional<TLogin_Failures> f, int limit, const TService_Settings& s,
+                           int64_t now) {
+  TLogin_Failures out = f.value_or(TLogin_Failures{0, now, 0, 0});
+  if (now - out.window_start >= s.failure_window_seconds) {
+    out.count = 0;
+    out.window_start = now;
+  }
+  if (++out.count >= limit) {
+    ++out.lock_level;
+    int64_t lock = s.lock_seconds;
+    for (int i = 1; i < out.lock_level && lock < s.max_lock_seconds; ++i) lock *= 2;
+    out.locked_until = now + std::min(lock, s.max_lock_seconds);
+    out.count = 0;
+    out.window_start = now;
+  }
+  return out;
+}
+
+template <class TRet>
+void FillAccount(TRet& ret, const TPlayer& p, const TService_Settings& s, int64_t now) {
+  ret.User_Data = UserData(p, s);
+  ret.Admin_Flag = p.admin;
+  ret.Hints = p.hints;
+  ret.ShowBanner_Delay_Time = 0.0f;
+  ret.Remove_AD_Flag = p.remove_ad_flag;
+  ret.Remove_AD_Time = p.remove_ad_time;
+  ret.Remove_AD_Day = p.remove_ad_time > now ? p.remove_ad_day : 0;
+  ret.User_GameData = UserGameData(p);
+}
+
+}  // namespace
+
+std::optional<std::string> CleanNickName(std::string_view text) {
+  const std::string_view trimmed = utf8::Trim(text);
+  size_t count = 0;
+  for (size_t pos = 0; pos < trimmed.size();) {
+    size_t len = 0;
+    const char32_t c = utf8::Decode(trimmed, pos, len);
+    if (c == U'\uFFFD' && len == 1 && static_cast<unsigned char>(trimmed[pos]) >= 0x80) return std::nullopt;
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029) return std::nullopt;
+    pos += len;
+    ++count;
+  }
+  if (count < 1 || count > 24) return std::nullopt;
+  return std::string(trimmed);
+}
+
+bool IsDeviceId(std::string_view text) {
+  return !text.empty() && text.size() <= 128 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+bool IsLoginKey(std::string_view text) {
+  return text.size() >= 6 && text.size() <= 64 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+TAccount_Service::TAccount_Service(TStorage& storage, const TService_Settings& settings, TClock clock)
+    : storage_(storage), settings_(settings), clock_(std::move(clock)), hasher_(settings.hashing) {}
+
+std::string TAccount_Service::OpenSession(TStorage_Tx& tx, int64_t player_id, const std::string& device_id,
+                                          int64_t now) {
+  const std::string token = NewSessionToken();
+  tx.CreateSession(TokenDigest(token), {player_id, device_id, now, now});
+  return token;
+}
+
+std::optional<TSession_Row> TAccount_Service::CheckSession(const std::string& token) {
+  if (token.empty() || token.size() > 128) return std::nullopt;
+  const std::string digest = TokenDigest(token);
+  const int64_t now = clock_();
+  std::optional<TSession_Row> row;
+  if (!storage_.Read([&](TStorage_Tx& tx) { row = tx.FindSession(digest); }) || !row) return std::nullopt;
+  const bool expired = now - row->last_seen > settings_.session_idle_seconds ||
+                       now - row->created_at > settings_.session_absolute_seconds;
+  if (expired) {
+    storage_.Write([&](TStorage_Tx& tx) { tx.DeleteSession(digest); });
+    return std::nullopt;
+  }
+  if (now - row->last_seen >= settings_.session_touch_seconds)
+    storage_.Write([&](TStorage_Tx& tx) { tx.TouchSession(digest, now); });
+  return row;
+}
+
+TAccount_Service::TKey_Check TAccount_Service::CheckKey(const std::string& name, const std::string& key,
+                                                        const std::string& address,
+                                                        std::optional<TPlayer>* player) {
+  const int64_t now = clock_();
+  std::optional<TLogin_Failures> by_name, by_address;
+  std::optional<TPlayer> found;
+  if (!storage_.Read([&](TStorage_Tx& tx) {
+        by_name = tx.GetLoginFailures(NameKey(name));
+        by_address = tx.GetLoginFailures(AddressKey(address));
+        found = tx.FindPlayerByLoginName(name);
+      }))
+    return TKey_Check::Locked;
+  // Refused before any hashing while locked.
+  if (Locked(by_name, now) || Locked(by_address, now)) return TKey_Check::Locked;
+  bool match = false;
+  if (found && !found->key_hash.empty()) match = hasher_.Verify(found->key_hash, key);
+  else hasher_.VerifyDummy(key);  // an unknown name costs what a known one does
+  storage_.Write([&](TStorage_Tx& tx) {
+    if (match) {
+      tx.ClearLoginFailures(NameKey(name));
+      return;
+    }
+    tx.PutLoginFailures(NameKey(name),
+                        AddFailure(tx.GetLoginFailures(NameKey(name)), settings_.name_failure_limit, settings_, now));
+    tx.PutLoginFailures(AddressKey(address), AddFailure(tx.GetLoginFailures(AddressKey(address)),
+                                                        settings_.address_failure_limit, settings_, now));
+  });
+  if (!match) return TKey_Check::Wrong;
+  *player = std::move(found);
+  return TKey_Check::Match;
+}
+
+TCommand_Result TAccount_Service::Login(const TReq_Login& req, const TCommand_Context& ctx) {
+  const std::string device = req.Device_Id.value_or("");
+  if (!IsDeviceId(device)) return TCommand_Result::Refuse(400, "login without a usable Device_Id");
+  const std::string name = req.Login_Name.value_or("");
+  const std::string key = req.Login_Key.value_or("");
+  std::optional<TPlayer> bound;
+  if (!name.empty() && !key.empty() && IsEmail(name) && IsLoginKey(key)) {
+    if (CheckKey(name, key, ctx.peer_address, &bound) != TKey_Check::Match) bound.reset();
+  }
+  const std::string os = req.OS.value_or("") == "iOS" ? "iOS" : "Android";
+  const int64_t now = clock_();
+  TPlayer player;
+  std::string token;
+  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+    std::optional<TPlayer> p;
+    if (bound) p = tx.FindPlayer(bound->id);
+    if (!p) {
+      if (auto id = tx.FindPlayerByDevice(device)) p = tx.FindPlayer(*id);
+    }
+    if (!p) {
+      TPlayer fresh;
+      fresh.nickname = "Player";
+      fresh.hints = settings_.starting_hints;
+      fresh.created_at = fresh.login_at = fresh.level_reach_at = fresh.win_reach_at = now;
+      fresh.id = tx.CreatePlayer(fresh);
+      fresh.nickname = "Player " + std::to_string(fresh.id);
+      p = fresh;
+    }
+    p->os = os;
+    p->login_at = now;
+    tx.UpdatePlayer(*p);
+    tx.LinkDevice(device, p->id);
+    token = OpenSession(tx, p->id, device, now);
+    player = *p;
+  });
+  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  TRet_Login ret;
+  ret.Session_Id = token;
+  FillAccount(ret, player, settings_, now);
+  ret.Login_Name = player.login_name;
+  // Only a key this very request proved goes back.
+  ret.Login_Key = bound && bound->id == player.id ? key : std::string();
+  return TCommand_Result::Reply(std::move(ret));
+}
+
+TCommand_Result TAccount_Service::Set_Login(const TReq_Set_Login& req, const TCommand_Context& ctx) {
+  const std::string name = req.Login_Name.value_or("");
+  const std::string key = req.Login_Key.value_or("");
+  TRet_Set_Login ret;
+  ret.Status_No = -1;
+  ret.Login_Key = std::string();
+  const bool valid = IsEmail(name) && IsLoginKey(key);
+  const std::string hash = valid ? hasher_.Hash(key) : std::string();
+  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+    auto me = tx.FindPlayer(ctx.player_id);
+    if (!me) return;
+    ret.Login_Name = me->login_name;
+    if (!valid || hash.empty()) return;
+    auto other = tx.FindPlayerByLoginName(name);
+    if (other && other->id != me->id) return;
+    ret.Status_No = me->login_name.empty() ? 1 : 2;
+    me->login_name = name;
+    me->key_hash = hash;
+    tx.UpdatePlayer(*me);
+    ret.Login_Name = name;
+    ret.Login_Key = key;
+  });
+  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  return TCommand_Result::Reply(std::move(ret));
+}
+
+TCommand_Result TAccount_Service::Get_Login(const TReq_Get_Login& req, const TCommand_Context& ctx) {
+  const std::string name = req.Login_Name.value_or("");
+  const std::string key = req.Login_Key.value_or("");
+  TRet_Get_Login ret;
+  ret.Status_No = -1;
+  ret.Login_Name = std::string();
+  ret.Login_Key = std::string();
+  ret.Session_Id = std::string();
+  if (!IsEmail(name) || !IsLoginKey(key)) return TCommand_Result::Reply(std::move(ret));
+  std::optional<TPlayer> found;
+  const TKey_Check check = CheckKey(name, key, ctx.peer_address, &found);
+  if (check == TKey_Check::Locked) ret.Status_No = -2;
+  if (check != TKey_Check::Match) return TCommand_Result::Reply(std::move(ret));
+  const int64_t now = clock_();
+  TPlayer player;
+  std::string token;
+  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+    auto p = tx.FindPlayer(found->id);
+    if (!p) throw TStorage_Error("account vanished");
+    p->login_at = now;
+    tx.UpdatePlayer(*p);
+    tx.LinkDevice(ctx.device_id, p->id);
+    tx.DeleteSession(ctx.session_digest);
+    token = OpenSession(tx, p->id, ctx.device_id, now);
+    player = *p;
+  });
+  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  ret.Status_No = 1;
+  ret.Login_Name = player.login_name;
+  ret.Login_Key = key;
+  ret.Session_Id = token;
+  FillAccount(ret, player, settings_, now);
+  return TCommand_Result::Reply(std::move(ret));
+}
+
+TCommand_Result TAccount_Service::Forget_Login(const TReq_Forget_Login& req, const TCommand_Context& ctx) {
+  const std::string name = req.Login_Name.value_or("");
+  TRet_Forget_Login ret;
+  if (!IsEmail(name)) {
+    ret.Status_No = -1;
+    return TCommand_Result::Reply(std::move(ret));
+  }
+  const int64_t now = clock_();
+  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+    if (tx.CountForgetRequests(ctx.peer_address, now - 3600) >= settings_.forget_requests_per_hour) return;
+    auto player = tx.FindPlayerByLoginName(name);
+    tx.AddForgetRequest(name, player ? player->id : 0, ctx.peer_address, now);
+  });
+  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  // The same answer whether or not the address belongs to an account.
+  ret.Status_No = 1;
+  return TCommand_Result::Reply(std::move(ret));
+}
+
+TCommand_Result TAccount_Service::Update_ProFile(const TReq_Update_ProFile& req, const TCommand_Context& ctx) {
+  std::optional<std::string> nickname;
+  if (req.NickName) {
+    nickname = CleanNickName(*req.NickName);
+    if (!nickname) quellor::DebugLog("profile: nickname refused for player " + std::to_string(ctx.player_id));
+  }
+  std::string png;
+  if (ctx.image) {
+    std::optional<TImage> picture;
+    if (ctx.image->size() <= settings_.max_picture_bytes)
+      picture = DecodePicture(*ctx.image, settings_.max_picture_side);
+    if (picture) png = EncodePng(ScaleToSquare(*picture, settings_.profile_picture_side));
+    if (png.empty()) quellor::DebugLog("profile: picture refused for player " + std::to_string(ctx.player_id));
+  }
+  const int64_t now = clock_();
+  TPlayer player;
+  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+    auto p = tx.FindPlayer(ctx.player_id);
+    if (!p) throw TStorage_Error("no such player");
+    if (nickname) p->nickname = *nickname;
+    if (!png.empty()) {
+      if (!p->image_name.empty()) tx.DeletePicture(p->image_name);
+      p->image_name = NewRandomName();
+      tx.PutPicture(p->image_name, png, now);
+    }
+    tx.UpdatePlayer(*p);
+    player = *p;
+  });
+  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  TRet_Update_ProFile ret;
+  ret.User_Data = UserData(player, settings_);
+  return TCommand_Result::Reply(std::move(ret));
+}
+
+}  // namespace quellor::server

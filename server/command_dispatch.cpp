@@ -1,0 +1,106 @@
+#include "server/command_dispatch.h"
+
+#include "core/debug_log.h"
+#include "net/wire/www_data.h"
+#include "server/form_parser.h"
+
+namespace quellor::server {
+namespace {
+
+THttp_Response Refused(unsigned status, const std::string& reason, const std::string& peer) {
+  quellor::DebugLog("command: " + std::to_string(status) + " " + reason + " from " + peer);
+  return {status, "text/plain; charset=utf-8", reason + "\n", {}, {}};
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
+}
+
+template <class... F>
+struct TOverload : F... {
+  using F::operator()...;
+};
+template <class... F>
+TOverload(F...) -> TOverload<F...>;
+
+}  // namespace
+
+TCommand_Dispatch::TCommand_Dispatch(TAccount_Service& account, TTitle_Service& title)
+    : account_(account), title_(title) {}
+
+TCommand_Result TCommand_Dispatch::Run(const quellor::wire::TAny_Req& command, TCommand_Context& ctx) {
+  return std::visit(
+      TOverload{
+          [&](const TReq_Login& r) { return account_.Login(r, ctx); },
+          [&](const TReq_Update_ProFile& r) { return account_.Update_ProFile(r, ctx); },
+          [&](const TReq_Set_Login& r) { return account_.Set_Login(r, ctx); },
+          [&](const TReq_Get_Login& r) { return account_.Get_Login(r, ctx); },
+          [&](const TReq_Forget_Login& r) { return account_.Forget_Login(r, ctx); },
+          [&](const TReq_Title_Data& r) { return title_.Title_Data(r, ctx); },
+          [&](const TReq_Level_Page_Data& r) { return title_.Level_Page_Data(r, ctx); },
+          [&](const TReq_LeaderBoard_Data& r) { return title_.LeaderBoard_Data(r, ctx); },
+          [&](const TReq_LeaderBoard_Data1& r) { return title_.LeaderBoard_Data1(r, ctx); },
+          [&](const TReq_Update_LeaderBoard& r) { return title_.Update_LeaderBoard(r, ctx); },
+          [&](const TReq_Buy_Item& r) { return title_.Buy_Item(r, ctx); },
+          [&](const TReq_Use_Hint& r) { return title_.Use_Hint(r, ctx); },
+          [&](const TReq_Play_Game& r) { return title_.Play_Game(r, ctx); },
+      },
+      command);
+}
+
+THttp_Response TCommand_Dispatch::Handle(const THttp_Request& request) {
+  const std::string& peer = request.peer_address;
+  std::optional<TForm> form;
+  if (StartsWithNoCase(request.content_type, "application/x-www-form-urlencoded")) {
+    form = ParseUrlEncoded(request.body);
+  } else if (auto boundary = MultipartBoundary(request.content_type)) {
+    form = ParseMultipart(request.body, *boundary);
+  } else {
+    return Refused(400, "a command must be a form", peer);
+  }
+  if (!form) return Refused(400, "malformed form", peer);
+  const TForm_Field* app_id = form->Find("AppId");
+  const TForm_Field* session = form->Find("Session_Id");
+  const TForm_Field* cmd = form->Find("Cmd");
+  const TForm_Field* image = form->Find("ImageData");
+  if (!app_id || app_id->is_file || app_id->value != kApp_Id) return Refused(400, "missing or unknown AppId", peer);
+  if (!session || session->is_file || !cmd || cmd->is_file)
+    return Refused(400, "form without Session_Id or Cmd", peer);
+  for (const auto& f : form->fields)
+    if (f.name != "AppId" && f.name != "Session_Id" && f.name != "Cmd" && f.name != "ImageData")
+      return Refused(400, "form with an unknown field", peer);
+
+  const auto json = quellor::wire::Parse_Json(cmd->value);
+  if (!json || !json->is_object()) return Refused(400, "Cmd is not a JSON object", peer);
+  const auto cmd_id = json->find("Cmd_Id");
+  const auto job_id = json->find("Job_Id");
+  if (cmd_id == json->end() || job_id == json->end() || !cmd_id->is_string() || !job_id->is_string())
+    return Refused(400, "Cmd without Cmd_Id and Job_Id", peer);
+  if (!quellor::wire::Find_Request(cmd_id->get_ref<const std::string&>(), job_id->get_ref<const std::string&>()))
+    return Refused(404, "unknown command", peer);
+  const auto command = quellor::wire::Decode_Request(cmd->value);
+  if (!command) return Refused(400, "malformed command record", peer);
+  const bool is_login = std::holds_alternative<TReq_Login>(*command);
+  if (image && !std::holds_alternative<TReq_Update_ProFile>(*command))
+    return Refused(400, "ImageData with a command that takes none", peer);
+
+  TCommand_Context ctx;
+  ctx.peer_address = peer;
+  if (image) ctx.image = image->value;
+  if (!is_login) {
+    const auto row = account_.CheckSession(session->value);
+    if (!row) return Refused(401, "missing, unknown or expired session", peer);
+    ctx.player_id = row->player_id;
+    ctx.device_id = row->device_id;
+    ctx.session_digest = TokenDigest(session->value);
+  }
+  const TCommand_Result result = Run(*command, ctx);
+  if (!result.reply) return Refused(result.status, result.reason, peer);
+  return {200, "application/octet-stream",
+          quellor::wire::Deflate(quellor::wire::Encode_Envelope(*result.reply)), {}, "no-store"};
+}
+
+}  // namespace quellor::server

@@ -1,0 +1,156 @@
+#include "server/game_server.h"
+
+#include <filesystem>
+
+#include "core/debug_log.h"
+#include "server/account_service.h"
+#include "server/command_dispatch.h"
+#include "server/level_catalogue.h"
+#include "server/picture_maker.h"
+#include "server/title_service.h"
+
+namespace quellor::server {
+namespace {
+
+THttp_Response Text(unsigned status, std::string body) {
+  return {status, "text/plain; charset=utf-8", std::move(body), {}, {}};
+}
+
+// "<name>.png" after the prefix, the name of letters, digits, "_" and "-" only.
+std::optional<std::string> FileName(std::string_view path, std::string_view prefix) {
+  if (path.substr(0, prefix.size()) != prefix) return std::nullopt;
+  std::string_view rest = path.substr(prefix.size());
+  constexpr std::string_view kExt = ".png";
+  if (rest.size() <= kExt.size() || rest.substr(rest.size() - kExt.size()) != kExt) return std::nullopt;
+  rest.remove_suffix(kExt.size());
+  if (rest.size() > 64) return std::nullopt;
+  for (char c : rest)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return std::nullopt;
+  return std::string(rest);
+}
+
+bool EtagMatches(const std::string& if_none_match, const std::string& etag) {
+  return !if_none_match.empty() && (if_none_match == "*" || if_none_match.find(etag) != std::string::npos);
+}
+
+THttp_Response Png(const std::string& bytes, std::string etag, std::string cache, const THttp_Request& req) {
+  if (EtagMatches(req.if_none_match, etag)) return {304, "", "", etag, cache};
+  return {200, "image/png", bytes, std::move(etag), std::move(cache)};
+}
+
+}  // namespace
+
+struct TGame_Server::TParts {
+  std::unique_ptr<TSqlite_Storage> storage;
+  std::unique_ptr<TLevel_Catalogue> catalogue;
+  TPicture_Maker pictures;
+  std::unique_ptr<TAccount_Service> account;
+  std::unique_ptr<TTitle_Service> title;
+  std::unique_ptr<TCommand_Dispatch> dispatch;
+  std::unique_ptr<THttp_Front> front;
+  bool running = false;
+};
+
+TGame_Server::TGame_Server(TGame_Server_Settings settings, TClock clock)
+    : settings_(std::move(settings)), clock_(std::move(clock)), parts_(std::make_unique<TParts>()) {}
+
+TGame_Server::~TGame_Server() { Stop(); }
+
+bool TGame_Server::Start(std::string* error) {
+  if (parts_->running) return true;
+  if (!TKey_Hasher::Init()) {
+    if (error) *error = "libsodium cannot start";
+    return false;
+  }
+  settings_.sqlite.path = settings_.db_path;
+  if (settings_.sqlite.pool_size < settings_.http.threads) settings_.sqlite.pool_size = settings_.http.threads;
+  parts_->storage = TSqlite_Storage::Open(settings_.sqlite, error);
+  if (!parts_->storage) return false;
+  parts_->front = std::make_unique<THttp_Front>(settings_.http, [this](const THttp_Request& r) { return Handle(r); });
+  if (!parts_->front->Bind(settings_.listen_host, settings_.listen_port, error)) {
+    parts_->front.reset();
+    parts_->storage.reset();
+    return false;
+  }
+  std::string url = settings_.public_url;
+  if (url.empty()) {
+    const bool v6 = settings_.listen_host.find(':') != std::string::npos;
+    url = "http://" + (v6 ? "[" + settings_.listen_host + "]" : settings_.listen_host) + ":" +
+          std::to_string(parts_->front->Port());
+  }
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  settings_.service.public_url = url;
+  parts_->catalogue = std::make_unique<TLevel_Catalogue>(url + "/pictures/", settings_.level_count);
+  parts_->account = std::make_unique<TAccount_Service>(*parts_->storage, settings_.service, clock_);
+  parts_->title = std::make_unique<TTitle_Service>(*parts_->storage, *parts_->catalogue, settings_.service, clock_);
+  parts_->dispatch = std::make_unique<TCommand_Dispatch>(*parts_->account, *parts_->title);
+  parts_->front->Run();
+  parts_->running = true;
+  return true;
+}
+
+void TGame_Server::Stop() {
+  if (!parts_->running) return;
+  parts_->front->Stop();
+  parts_->running = false;
+  parts_->dispatch.reset();
+  parts_->title.reset();
+  parts_->account.reset();
+  parts_->storage.reset();  // closes every connection; WAL is checkpointed by the last one
+}
+
+uint16_t TGame_Server::Port() const { return parts_->front ? parts_->front->Port() : 0; }
+
+const std::string& TGame_Server::Url() const { return settings_.service.public_url; }
+
+THttp_Response TGame_Server::Handle(const THttp_Request& request) {
+  std::string_view path = request.target;
+  path = path.substr(0, path.find('?'));
+  if (path == "/") {
+    if (request.method != "POST") return Text(405, "commands are posted\n");
+    return parts_->dispatch->Handle(request);
+  }
+  if (request.method != "GET") return Text(405, "only GET here\n");
+  if (path == "/healthz") {
+    if (parts_->storage->Ping()) return Text(200, "ok\n");
+    quellor::DebugLog("healthz: the database does not answer");
+    return Text(503, "database unavailable\n");
+  }
+  if (auto name = FileName(path, "/pictures/0/")) {
+    const int index = TPicture_Maker::IndexOf(*name);
+    if (index < 0) return Text(404, "no such picture\n");
+    auto png = parts_->pictures.Png(index);
+    if (!png || png->empty()) return Text(500, "picture unavailable\n");
+    return Png(*png, "\"" + *name + "-1\"", "public, max-age=86400", request);
+  }
+  if (auto name = FileName(path, "/profile/")) {
+    std::optional<std::string> png;
+    if (!parts_->storage->Read([&](TStorage_Tx& tx) { png = tx.GetPicture(*name); }))
+      return Text(503, "database unavailable\n");
+    if (!png) return Text(404, "no such picture\n");
+    // A new picture always gets a new name, so a name's bytes never change.
+    return Png(*png, "\"" + *name + "\"", "public, max-age=31536000, immutable", request);
+  }
+  return Text(404, "not found\n");
+}
+
+std::unique_ptr<TGame_Server> StartEmbeddedServer(const std::string& data_dir, std::string* url,
+                                                  std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(data_dir, ec);
+  if (ec) {
+    if (error) *error = "cannot create " + data_dir + ": " + ec.message();
+    return nullptr;
+  }
+  TGame_Server_Settings settings;
+  settings.listen_host = "127.0.0.1";
+  settings.listen_port = 0;
+  settings.db_path = (std::filesystem::path(data_dir) / "quellor-server.sqlite").string();
+  settings.http.threads = 2;
+  auto server = std::make_unique<TGame_Server>(std::move(settings));
+  if (!server->Start(error)) return nullptr;
+  if (url) *url = server->Url() + "/";
+  return server;
+}
+
+}  // namespace quellor::server

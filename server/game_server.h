@@ -1,0 +1,63 @@
+#pragma once
+// The whole game server in one object: storage, levels, pictures, the services and
+// the HTTP front. The program quellor-server runs one; the game starts one embedded
+// (StartEmbeddedServer) when no server address is set.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "server/http_front.h"
+#include "server/service_settings.h"
+#include "server/sqlite_storage.h"
+
+namespace quellor::server {
+
+struct TGame_Server_Settings {
+  std::string listen_host = "127.0.0.1";
+  uint16_t listen_port = 16901;  // 0: a free port
+  std::string db_path;           // the SQLite file
+  // Empty: "http://" + the listen address, with the port actually bound.
+  std::string public_url;
+  int level_count = 3000;
+  THttp_Settings http;
+  TService_Settings service;  // its public_url is filled in at start
+  TSqlite_Settings sqlite;    // its path is db_path
+};
+
+class TGame_Server {
+ public:
+  explicit TGame_Server(TGame_Server_Settings settings, TClock clock = SystemClock());
+  ~TGame_Server();
+  TGame_Server(const TGame_Server&) = delete;
+  TGame_Server& operator=(const TGame_Server&) = delete;
+
+  // Opens the database, binds and starts answering; false with a reason otherwise.
+  bool Start(std::string* error);
+  // Graceful: requests being answered finish, then the database is closed.
+  void Stop();
+
+  uint16_t Port() const;
+  // The base of every address handed out, without a trailing "/".
+  const std::string& Url() const;
+
+  // Every route: POST / (commands), GET /healthz, /pictures/0/<name>.png,
+  // /profile/<name>.png.
+  THttp_Response Handle(const THttp_Request& request);
+
+  struct TParts;
+
+ private:
+  TGame_Server_Settings settings_;
+  TClock clock_;
+  std::unique_ptr<TParts> parts_;
+};
+
+// The game's embedded default: a server on 127.0.0.1 with a free port and the
+// database "quellor-server.sqlite" in data_dir (created when missing). Null with a
+// reason when it cannot start; the caller keeps the server for the run and may
+// Stop it (destruction stops it too).
+std::unique_ptr<TGame_Server> StartEmbeddedServer(const std::string& data_dir, std::string* url,
+                                                  std::string* error);
+
+}  // namespace quellor::server

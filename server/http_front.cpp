@@ -1,0 +1,304 @@
+#include "server/http_front.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/version.hpp>
+
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "core/debug_log.h"
+
+namespace quellor::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+bool IsMultipart(std::string_view content_type) {
+  constexpr std::string_view kType = "multipart/";
+  if (content_type.size() < kType.size()) return false;
+  for (size_t i = 0; i < kType.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(content_type[i])) != kType[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+class TSession;
+
+struct THttp_Front::TImpl {
+  TImpl(THttp_Settings s, THttp_Handler h) : settings(std::move(s)), handler(std::move(h)) {}
+
+  THttp_Settings settings;
+  THttp_Handler handler;
+  std::atomic<bool> stopping{false};
+  std::mutex sessions_mutex;
+  std::unordered_map<TSession*, std::weak_ptr<TSession>> sessions;
+  // Declared after the registry: pending handlers own sessions, which leave the
+  // registry when the context drops them.
+  asio::io_context ioc;
+  std::optional<tcp::acceptor> acceptor;
+  std::vector<std::thread> threads;
+  uint16_t port = 0;
+  bool stopped = false;
+  std::mutex stop_mutex;
+
+  void Accept();
+};
+
+class TSession : public std::enable_shared_from_this<TSession> {
+ public:
+  TSession(tcp::socket&& socket, THttp_Front::TImpl& front) : stream_(std::move(socket)), front_(front) {
+    beast::error_code ec;
+    auto endpoint = stream_.socket().remote_endpoint(ec);
+    if (!ec) peer_ = endpoint.address().to_string();
+    stream_.socket().set_option(tcp::no_delay(true), ec);
+  }
+
+  ~TSession() {
+    std::lock_guard lock(front_.sessions_mutex);
+    front_.sessions.erase(this);
+  }
+
+  void Run() {
+    {
+      std::lock_guard lock(front_.sessions_mutex);
+      front_.sessions.emplace(this, weak_from_this());
+    }
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->WaitForRequest(); });
+  }
+
+  // Called at stop: a connection that is not answering a request is closed now.
+  void Shutdown() {
+    asio::post(stream_.get_executor(), [self = shared_from_this()] {
+      if (!self->writing_) self->Close();
+    });
+  }
+
+ private:
+  // Idle between requests: wait for the first byte under the idle time-out.
+  void WaitForRequest() {
+    if (front_.stopping) return Close();
+    if (buffer_.size() > 0) return ReadHeader();
+    stream_.expires_after(front_.settings.idle_timeout);
+    stream_.async_read_some(buffer_.prepare(4096),
+                            [self = shared_from_this()](beast::error_code ec, size_t n) {
+                              if (ec) return self->Close();
+                              self->buffer_.commit(n);
+                              self->ReadHeader();
+                            });
+  }
+
+  void ReadHeader() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(front_.settings.header_limit));
+    parser_->body_limit(front_.settings.file_body_limit);
+    stream_.expires_after(front_.settings.read_timeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code ec, size_t) {
+                              self->OnHeader(ec);
+                            });
+  }
+
+  void OnHeader(beast::error_code ec) {
+    if (ec == http::error::header_limit) return Refuse(431, "header fields too large");
+    if (ec == http::error::body_limit) return Refuse(413, "body too large");
+    if (ec == beast::error::timeout || ec == http::error::end_of_stream ||
+        ec == asio::error::operation_aborted || ec == asio::error::eof ||
+        ec == asio::error::connection_reset)
+      return Close();
+    if (ec) return Refuse(400, "malformed request");
+    const auto& req = parser_->get();
+    const auto type = req[http::field::content_type];
+    const size_t limit = IsMultipart(std::string_view(type.data(), type.size()))
+                             ? front_.settings.file_body_limit
+                             : front_.settings.form_body_limit;
+    const auto length = parser_->content_length();
+    if (length && *length > limit) return Refuse(413, "body too large");
+    parser_->body_limit(limit);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec2, size_t) {
+                       self->OnRead(ec2);
+                     });
+  }
+
+  void OnRead(beast::error_code ec) {
+    if (ec == http::error::body_limit) return Refuse(413, "body too large");
+    if (ec == beast::error::timeout || ec == asio::error::operation_aborted ||
+        ec == asio::error::eof || ec == asio::error::connection_reset ||
+        ec == http::error::partial_message)
+      return Close();
+    if (ec) return Refuse(400, "malformed request");
+
+    auto req = parser_->release();
+    THttp_Request request;
+    request.method = std::string(req.method_string());
+    request.target = std::string(req.target());
+    request.content_type = std::string(req[http::field::content_type]);
+    request.if_none_match = std::string(req[http::field::if_none_match]);
+    request.body = std::move(req.body());
+    request.peer_address = peer_;
+
+    THttp_Response response;
+    try {
+      response = front_.handler(request);
+    } catch (const std::exception& e) {
+      quellor::DebugLog(std::string("http: handler failed: ") + e.what());
+      response = {500, "text/plain; charset=utf-8", "internal error\n", {}, {}};
+    }
+    Send(std::move(response), req.keep_alive() && !front_.stopping, req.version());
+  }
+
+  void Refuse(unsigned status, const char* reason) {
+    quellor::DebugLog(std::string("http: ") + std::to_string(status) + " " + reason + " from " + peer_);
+    lingering_ = true;
+    Send({status, "text/plain; charset=utf-8", std::string(reason) + "\n", {}, {}}, false, 11);
+  }
+
+  // After a refusal the client may still be sending its body; reading it away for a
+  // moment lets the client read the refusal instead of a reset connection.
+  void Linger() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.expires_after(std::chrono::seconds(2));
+    Drain();
+  }
+
+  void Drain() {
+    buffer_.clear();
+    stream_.async_read_some(buffer_.prepare(64 * 1024), [self = shared_from_this()](beast::error_code ec, size_t n) {
+      self->drained_ += n;
+      if (ec || self->drained_ > kMax_Drain) return self->Close();
+      self->Drain();
+    });
+  }
+
+  static constexpr size_t kMax_Drain = 16 * 1024 * 1024;
+
+  void Send(THttp_Response response, bool keep_alive, unsigned version) {
+    auto res = std::make_shared<http::response<http::string_body>>(
+        static_cast<http::status>(response.status), version);
+    res->set(http::field::server, "quellor-server");
+    if (!response.content_type.empty()) res->set(http::field::content_type, response.content_type);
+    if (!response.etag.empty()) res->set(http::field::etag, response.etag);
+    if (!response.cache_control.empty()) res->set(http::field::cache_control, response.cache_control);
+    res->body() = std::move(response.body);
+    res->keep_alive(keep_alive);
+    res->prepare_payload();
+    keep_alive_ = keep_alive;
+    writing_ = true;
+    stream_.expires_after(front_.settings.write_timeout);
+    http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
+      self->writing_ = false;
+      if (!ec && self->lingering_) return self->Linger();
+      if (ec || !self->keep_alive_ || self->front_.stopping) return self->Close();
+      self->WaitForRequest();
+    });
+  }
+
+  void Close() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.socket().close(ec);
+  }
+
+  beast::tcp_stream stream_;
+  THttp_Front::TImpl& front_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::string peer_;
+  bool keep_alive_ = false;
+  bool writing_ = false;
+  bool lingering_ = false;
+  size_t drained_ = 0;
+};
+
+void THttp_Front::TImpl::Accept() {
+  acceptor->async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
+    if (!ec && !stopping) std::make_shared<TSession>(std::move(socket), *this)->Run();
+    Accept();
+  });
+}
+
+THttp_Front::THttp_Front(THttp_Settings settings, THttp_Handler handler)
+    : impl_(std::make_unique<TImpl>(std::move(settings), std::move(handler))) {}
+
+THttp_Front::~THttp_Front() { Stop(); }
+
+bool THttp_Front::Bind(const std::string& host, uint16_t port, std::string* error) {
+  beast::error_code ec;
+  const auto address = asio::ip::make_address(host, ec);
+  if (ec) {
+    if (error) *error = "not an IP address: " + host;
+    return false;
+  }
+  tcp::endpoint endpoint(address, port);
+  impl_->acceptor.emplace(asio::make_strand(impl_->ioc));
+  auto& acceptor = *impl_->acceptor;
+  acceptor.open(endpoint.protocol(), ec);
+  if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    if (error) *error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message();
+    impl_->acceptor.reset();
+    return false;
+  }
+  impl_->port = acceptor.local_endpoint().port();
+  return true;
+}
+
+void THttp_Front::Run() {
+  if (!impl_->acceptor || !impl_->threads.empty()) return;
+  impl_->Accept();
+  const int threads = impl_->settings.threads < 1 ? 1 : impl_->settings.threads;
+  for (int i = 0; i < threads; ++i) impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+}
+
+uint16_t THttp_Front::Port() const { return impl_->port; }
+
+void THttp_Front::Stop() {
+  std::lock_guard stop_lock(impl_->stop_mutex);
+  if (impl_->stopped) return;
+  impl_->stopped = true;
+  impl_->stopping = true;
+  if (impl_->acceptor) {
+    asio::post(impl_->acceptor->get_executor(), [this] {
+      beast::error_code ec;
+      impl_->acceptor->close(ec);
+    });
+  }
+  std::vector<std::shared_ptr<TSession>> live;
+  {
+    std::lock_guard lock(impl_->sessions_mutex);
+    for (auto& [raw, weak] : impl_->sessions)
+      if (auto s = weak.lock()) live.push_back(std::move(s));
+  }
+  for (auto& s : live) s->Shutdown();
+  live.clear();
+  // Requests being answered finish; the context runs out of work once they have.
+  const auto deadline = std::chrono::steady_clock::now() + impl_->settings.stop_grace;
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard lock(impl_->sessions_mutex);
+      if (impl_->sessions.empty()) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  impl_->ioc.stop();
+  for (auto& t : impl_->threads)
+    if (t.joinable()) t.join();
+  impl_->threads.clear();
+}
+
+}  // namespace quellor::server

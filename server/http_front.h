@@ -1,0 +1,68 @@
+#pragma once
+// The server's HTTP/1.1 front: asynchronous (an idle connection holds no thread),
+// keep-alive, TCP_NODELAY, bounded headers and bodies, read and idle time-outs per
+// connection, graceful stop. Requests are handed whole to one handler.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace quellor::server {
+
+struct THttp_Request {
+  std::string method;
+  std::string target;
+  std::string content_type;
+  std::string if_none_match;
+  std::string body;
+  std::string peer_address;
+};
+
+struct THttp_Response {
+  unsigned status = 200;
+  std::string content_type = "text/plain; charset=utf-8";
+  std::string body;
+  std::string etag;           // sent when not empty
+  std::string cache_control;  // sent when not empty
+};
+
+using THttp_Handler = std::function<THttp_Response(const THttp_Request&)>;
+
+struct THttp_Settings {
+  size_t header_limit = 8 * 1024;
+  size_t form_body_limit = 64 * 1024;               // a form without a file
+  size_t file_body_limit = 4 * 1024 * 1024 + 64 * 1024;  // multipart: the picture and its fields
+  std::chrono::milliseconds read_timeout{10'000};   // from a request's first byte to its end
+  std::chrono::milliseconds idle_timeout{30'000};   // between requests on one connection
+  std::chrono::milliseconds write_timeout{10'000};
+  std::chrono::milliseconds stop_grace{5'000};      // in-flight requests get this long at stop
+  int threads = 1;
+};
+
+class THttp_Front {
+ public:
+  THttp_Front(THttp_Settings settings, THttp_Handler handler);
+  ~THttp_Front();
+  THttp_Front(const THttp_Front&) = delete;
+  THttp_Front& operator=(const THttp_Front&) = delete;
+
+  // Binds host:port (port 0 picks a free one); false with a reason when the address
+  // cannot be bound. Connections wait in the backlog until Run.
+  bool Bind(const std::string& host, uint16_t port, std::string* error);
+  // Starts accepting on the worker threads.
+  void Run();
+  uint16_t Port() const;
+  // Stops accepting, closes idle connections, lets requests being handled finish
+  // (up to stop_grace), then ends the worker threads. Safe to call twice.
+  void Stop();
+
+  struct TImpl;
+
+ private:
+  std::unique_ptr<TImpl> impl_;
+};
+
+}  // namespace quellor::server

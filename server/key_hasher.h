@@ -1,0 +1,48 @@
+#pragma once
+// Login keys are kept only as Argon2id hashes (libsodium's encoded form, which
+// carries its own salt and parameters). Session tokens are random and stored hashed.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quellor::server {
+
+struct THash_Settings {
+  // OWASP's Argon2id recommendation: 19 MiB of memory, 2 passes.
+  uint64_t ops_limit = 2;
+  size_t mem_limit = 19u * 1024u * 1024u;
+
+  // The smallest cost libsodium accepts; for tests only.
+  static THash_Settings Minimum();
+};
+
+class TKey_Hasher {
+ public:
+  explicit TKey_Hasher(THash_Settings settings = {});
+
+  // False only when libsodium cannot start (then nothing can be hashed).
+  static bool Init();
+
+  // The encoded hash of key, or the empty string when hashing fails.
+  std::string Hash(std::string_view key) const;
+  // True when key matches the encoded hash.
+  bool Verify(std::string_view encoded, std::string_view key) const;
+  // Costs the same as a verification that fails; keeps an unknown name from
+  // answering faster than a known one.
+  void VerifyDummy(std::string_view key) const;
+
+ private:
+  THash_Settings settings_;
+  std::string dummy_hash_;
+};
+
+// 256 bits from the operating system's generator, base64url without padding.
+std::string NewSessionToken();
+// A random name of 128 bits, base64url: for stored files such as profile pictures.
+std::string NewRandomName();
+// BLAKE2b-256 of a token, hex: what the database keeps instead of the token.
+std::string TokenDigest(std::string_view token);
+
+}  // namespace quellor::server

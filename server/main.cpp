@@ -1,0 +1,129 @@
+// quellor-server: the game server as a program.
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "core/debug_log.h"
+#include "server/game_server.h"
+#include "server/reply_records.h"
+
+namespace {
+
+const char* const kHelp =
+    "usage: quellor-server [options]\n"
+    "\n"
+    "  --listen HOST:PORT    address to listen on (default 127.0.0.1:16901)\n"
+    "  --db URL              database, sqlite:PATH (default sqlite:DATA-DIR/quellor-server.sqlite)\n"
+    "  --data-dir DIR        folder of the default database (default ./quellor-data)\n"
+    "  --public-url URL      base of every address handed out (default http://LISTEN)\n"
+    "  --tls-cert FILE       certificate chain for HTTPS (with --tls-key)\n"
+    "  --tls-key FILE        private key for HTTPS\n"
+    "  --threads N           worker threads (default 4)\n"
+    "  --memo TEXT           the notice shown on the title screen\n"
+    "  --help                this text\n"
+    "\n"
+    "Prints \"listening on URL\" once it accepts connections; SIGINT or SIGTERM stop it\n"
+    "gracefully.\n";
+
+int Fail(const std::string& message) {
+  std::cerr << "quellor-server: " << message << "\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using quellor::server::TGame_Server;
+  using quellor::server::TGame_Server_Settings;
+  TGame_Server_Settings settings;
+  settings.http.threads = 4;
+  std::string data_dir = "quellor-data";
+  std::string db_url;
+  std::string tls_cert, tls_key;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kHelp;
+      return 0;
+    }
+    if (i + 1 >= argc) return Fail("unknown option or missing value: " + arg + " (see --help)");
+    const std::string value = argv[++i];
+    if (arg == "--listen") {
+      const size_t colon = value.rfind(':');
+      if (colon == std::string::npos) return Fail("--listen needs HOST:PORT");
+      std::string host = value.substr(0, colon);
+      if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+      int port = -1;
+      try {
+        size_t used = 0;
+        port = std::stoi(value.substr(colon + 1), &used);
+        if (used != value.size() - colon - 1) port = -1;
+      } catch (...) {
+      }
+      if (port < 0 || port > 65535) return Fail("--listen: bad port in " + value);
+      settings.listen_host = host;
+      settings.listen_port = static_cast<uint16_t>(port);
+    } else if (arg == "--db") {
+      if (value.rfind("sqlite:", 0) != 0 || value.size() <= 7) return Fail("--db: only sqlite:PATH is supported");
+      db_url = value;
+    } else if (arg == "--data-dir") {
+      data_dir = value;
+    } else if (arg == "--public-url") {
+      settings.public_url = value;
+    } else if (arg == "--tls-cert") {
+      tls_cert = value;
+    } else if (arg == "--tls-key") {
+      tls_key = value;
+    } else if (arg == "--threads") {
+      try {
+        settings.http.threads = std::stoi(value);
+      } catch (...) {
+        settings.http.threads = 0;
+      }
+      if (settings.http.threads < 1 || settings.http.threads > 256) return Fail("--threads: 1 to 256");
+    } else if (arg == "--memo") {
+      settings.service.title_memo = value;
+    } else {
+      return Fail("unknown option " + arg + " (see --help)");
+    }
+  }
+  if (!tls_cert.empty() || !tls_key.empty())
+    return Fail("HTTPS is not built into this server yet; put a TLS proxy in front of it");
+
+  if (db_url.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(data_dir, ec);
+    if (ec) return Fail("cannot create " + data_dir + ": " + ec.message());
+    settings.db_path = (std::filesystem::path(data_dir) / "quellor-server.sqlite").string();
+  } else {
+    settings.db_path = db_url.substr(7);
+  }
+
+  quellor::SetDebugLogSink([](std::string_view line) {
+    const auto now = quellor::server::SystemClock()();
+    std::fprintf(stderr, "%s %.*s\n", quellor::server::FormatTime(now).c_str(), static_cast<int>(line.size()),
+                 line.data());
+  });
+
+  // The worker threads inherit this mask, so the signals reach only sigwait below.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  TGame_Server server(settings);
+  std::string error;
+  if (!server.Start(&error)) return Fail(error);
+  std::cout << "listening on " << server.Url() << "/" << std::endl;
+
+  int received = 0;
+  sigwait(&signals, &received);
+  quellor::DebugLog(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+  server.Stop();
+  quellor::DebugLog("stopped");
+  return 0;
+}

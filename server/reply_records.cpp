@@ -1,0 +1,75 @@
+#include "server/reply_records.h"
+
+#include <chrono>
+#include <ctime>
+#include <regex>
+
+namespace quellor::server {
+
+TClock SystemClock() {
+  return [] {
+    return static_cast<int64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+  };
+}
+
+std::string FormatTime(int64_t unix_seconds) {
+  const std::time_t t = static_cast<std::time_t>(unix_seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
+TCmd_User_Data UserData(const TPlayer& player, const TService_Settings& settings) {
+  TCmd_User_Data d;
+  d.Id = static_cast<int>(player.id);
+  d.NickName = player.nickname;
+  d.Image_Url = player.image_name.empty() ? std::string()
+                                          : settings.public_url + "/profile/" + player.image_name + ".png";
+  d.OS = player.os;
+  d.Country = player.country;
+  d.Login_DateTime = FormatTime(player.login_at);
+  return d;
+}
+
+TCmd_User_GameData UserGameData(const TPlayer& player) {
+  TCmd_User_GameData d;
+  d.Avatar_ary = std::vector<int>{};
+  d.Level = player.level_top;
+  d.Coin = player.hints;
+  d.Solves = player.cleared_count;
+  return d;
+}
+
+TCmd_Rank LevelRankRow(const TPlayer& player, int64_t idx, const TService_Settings& settings) {
+  TCmd_Rank r;
+  r.Idx = static_cast<int>(idx);
+  r.User_Data = UserData(player, settings);
+  r.Level = player.level_top;
+  r.Star = player.stars_total;
+  r.Play_Time = static_cast<float>(player.time_total);
+  r.Update_DateTime = FormatTime(player.level_reach_at);
+  return r;
+}
+
+TCmd_Rank_Win WinRankRow(const TPlayer& player, int64_t idx, const TService_Settings& settings) {
+  TCmd_Rank_Win r;
+  r.Idx = static_cast<int>(idx);
+  r.User_Data = UserData(player, settings);
+  r.Win = player.wins;
+  r.Play_Time = static_cast<float>(player.win_time);
+  r.Update_DateTime = FormatTime(player.win_reach_at);
+  return r;
+}
+
+bool IsEmail(std::string_view text) {
+  if (text.empty() || text.size() > 254) return false;
+  static const std::regex pattern(
+      R"(^([a-zA-Z0-9_\-\.]+)@((\[[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\.)|(([a-zA-Z0-9\-]+\.)+))([a-zA-Z]{2,4}|[0-9]{1,3})(\]?)$)");
+  return std::regex_match(text.begin(), text.end(), pattern);
+}
+
+}  // namespace quellor::server

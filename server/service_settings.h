@@ -1,0 +1,47 @@
+#pragma once
+// The rules of the services that a deployment may tune, and the clock they read.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "server/key_hasher.h"
+
+namespace quellor::server {
+
+struct TService_Settings {
+  // The base of every address the server hands out, without a trailing "/".
+  std::string public_url = "http://127.0.0.1:16901";
+  std::string title_memo;
+
+  int starting_hints = 30;
+  int free_hints_grant = 5;     // hints one "Free_Hints" gives
+  int free_hints_per_day = 10;  // "Free_Hints" taken per UTC day at most
+  int64_t remove_ad_seconds = 24 * 3600;  // what "Free_Remove_AD" gives
+
+  int64_t session_idle_seconds = 30LL * 24 * 3600;
+  int64_t session_absolute_seconds = 365LL * 24 * 3600;
+  int64_t session_touch_seconds = 60;  // last_seen is written at most this often
+
+  // Failed logins: this many within the window lock the name, first for lock_seconds,
+  // then twice as long each time, at most max_lock_seconds.
+  int name_failure_limit = 5;
+  int address_failure_limit = 20;
+  int64_t failure_window_seconds = 15 * 60;
+  int64_t lock_seconds = 15 * 60;
+  int64_t max_lock_seconds = 24 * 3600;
+
+  int forget_requests_per_hour = 5;  // recorded per address
+
+  size_t max_picture_bytes = 4 * 1024 * 1024;
+  int max_picture_side = 4096;
+  int profile_picture_side = 128;
+
+  THash_Settings hashing;
+};
+
+// Unix seconds; tests set their own.
+using TClock = std::function<int64_t()>;
+TClock SystemClock();
+
+}  // namespace quellor::server

@@ -1,0 +1,654 @@
+#include "server/sqlite_storage.h"
+
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "core/debug_log.h"
+
+namespace quellor::server {
+namespace {
+
+// Each entry brings the schema from the version before it to its own number (index + 1).
+const char* const kMigrations[] = {
+    R"sql(
+CREATE TABLE players(
+  id INTEGER PRIMARY KEY,
+  nickname TEXT NOT NULL,
+  image_name TEXT NOT NULL DEFAULT '',
+  os TEXT NOT NULL DEFAULT '',
+  country TEXT NOT NULL DEFAULT '',
+  hints INTEGER NOT NULL DEFAULT 0,
+  admin INTEGER NOT NULL DEFAULT 0,
+  remove_ad_flag INTEGER NOT NULL DEFAULT 0,
+  remove_ad_time INTEGER NOT NULL DEFAULT 0,
+  remove_ad_day INTEGER NOT NULL DEFAULT 0,
+  login_name TEXT COLLATE NOCASE UNIQUE,
+  key_hash TEXT NOT NULL DEFAULT '',
+  created_at INTEGER NOT NULL,
+  login_at INTEGER NOT NULL,
+  free_hint_day INTEGER NOT NULL DEFAULT 0,
+  free_hint_count INTEGER NOT NULL DEFAULT 0,
+  stars_total INTEGER NOT NULL DEFAULT 0,
+  level_top INTEGER NOT NULL DEFAULT 0,
+  time_total REAL NOT NULL DEFAULT 0,
+  level_reach_at INTEGER NOT NULL,
+  wins INTEGER NOT NULL DEFAULT 0,
+  win_time REAL NOT NULL DEFAULT 0,
+  win_reach_at INTEGER NOT NULL,
+  cleared_count INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX players_level_rank ON players(stars_total DESC, level_top DESC, time_total, level_reach_at, id);
+CREATE INDEX players_win_rank ON players(wins DESC, win_time, win_reach_at, id);
+CREATE TABLE devices(
+  device_id TEXT PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players(id));
+CREATE TABLE sessions(
+  digest TEXT PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  device_id TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  last_seen INTEGER NOT NULL);
+CREATE INDEX sessions_device ON sessions(device_id);
+CREATE TABLE progress(
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  level INTEGER NOT NULL,
+  stars INTEGER NOT NULL,
+  best_time REAL NOT NULL,
+  won INTEGER NOT NULL,
+  PRIMARY KEY(player_id, level)) WITHOUT ROWID;
+CREATE TABLE records(
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  level INTEGER NOT NULL,
+  game_data TEXT NOT NULL,
+  play_time REAL NOT NULL,
+  updated_at INTEGER NOT NULL,
+  PRIMARY KEY(player_id, level));
+CREATE INDEX records_level ON records(level, updated_at DESC);
+CREATE TABLE tickets(
+  id INTEGER PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  level INTEGER NOT NULL,
+  challenger_id INTEGER NOT NULL,
+  state INTEGER NOT NULL,
+  issued_at INTEGER NOT NULL);
+CREATE INDEX tickets_player_level ON tickets(player_id, level);
+CREATE TABLE login_failures(
+  key TEXT PRIMARY KEY,
+  count INTEGER NOT NULL,
+  window_start INTEGER NOT NULL,
+  locked_until INTEGER NOT NULL,
+  lock_level INTEGER NOT NULL);
+CREATE TABLE forget_requests(
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  player_id INTEGER NOT NULL,
+  address TEXT NOT NULL,
+  requested_at INTEGER NOT NULL);
+CREATE INDEX forget_requests_address ON forget_requests(address, requested_at);
+CREATE TABLE pictures(
+  name TEXT PRIMARY KEY,
+  png BLOB NOT NULL,
+  created_at INTEGER NOT NULL);
+)sql",
+};
+
+constexpr const char* kPlayerColumns =
+    "id, nickname, image_name, os, country, hints, admin, remove_ad_flag, remove_ad_time, "
+    "remove_ad_day, COALESCE(login_name, ''), key_hash, created_at, login_at, free_hint_day, "
+    "free_hint_count, stars_total, level_top, time_total, level_reach_at, wins, win_time, "
+    "win_reach_at, cleared_count";
+
+// A prepared statement of the connection's cache, reset when the holder is done.
+class TStatement {
+ public:
+  TStatement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  ~TStatement() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  TStatement(const TStatement&) = delete;
+  TStatement& operator=(const TStatement&) = delete;
+
+  TStatement& Bind(int i, int64_t v) { return Check(sqlite3_bind_int64(stmt_, i, v)); }
+  TStatement& Bind(int i, int v) { return Bind(i, static_cast<int64_t>(v)); }
+  TStatement& Bind(int i, double v) { return Check(sqlite3_bind_double(stmt_, i, v)); }
+  TStatement& Bind(int i, const std::string& v) {
+    return Check(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+  }
+  TStatement& BindBlob(int i, const std::string& v) {
+    return Check(sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+  }
+  TStatement& BindNull(int i) { return Check(sqlite3_bind_null(stmt_, i)); }
+
+  // True while a row is there.
+  bool Step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw TStorage_Error(std::string("sqlite: ") + sqlite3_errmsg(db_));
+  }
+  void Run() {
+    while (Step()) {
+    }
+  }
+
+  int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
+  double Real(int col) const { return sqlite3_column_double(stmt_, col); }
+  std::string Text(int col) const {
+    const auto* p = sqlite3_column_blob(stmt_, col);
+    const int n = sqlite3_column_bytes(stmt_, col);
+    return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+  }
+
+ private:
+  TStatement& Check(int rc) {
+    if (rc != SQLITE_OK) throw TStorage_Error(std::string("sqlite bind: ") + sqlite3_errmsg(db_));
+    return *this;
+  }
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+};
+
+TPlayer ReadPlayer(const TStatement& s) {
+  TPlayer p;
+  p.id = s.Int(0);
+  p.nickname = s.Text(1);
+  p.image_name = s.Text(2);
+  p.os = s.Text(3);
+  p.country = s.Text(4);
+  p.hints = static_cast<int>(s.Int(5));
+  p.admin = s.Int(6) != 0;
+  p.remove_ad_flag = static_cast<int>(s.Int(7));
+  p.remove_ad_time = s.Int(8);
+  p.remove_ad_day = static_cast<int>(s.Int(9));
+  p.login_name = s.Text(10);
+  p.key_hash = s.Text(11);
+  p.created_at = s.Int(12);
+  p.login_at = s.Int(13);
+  p.free_hint_day = s.Int(14);
+  p.free_hint_count = static_cast<int>(s.Int(15));
+  p.stars_total = static_cast<int>(s.Int(16));
+  p.level_top = static_cast<int>(s.Int(17));
+  p.time_total = s.Real(18);
+  p.level_reach_at = s.Int(19);
+  p.wins = static_cast<int>(s.Int(20));
+  p.win_time = s.Real(21);
+  p.win_reach_at = s.Int(22);
+  p.cleared_count = static_cast<int>(s.Int(23));
+  return p;
+}
+
+}  // namespace
+
+struct TSqlite_Storage::TConnection : public TStorage_Tx {
+  sqlite3* db = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> statements;
+
+  ~TConnection() override {
+    for (auto& [sql, stmt] : statements) sqlite3_finalize(stmt);
+    if (db) sqlite3_close(db);
+  }
+
+  void Exec(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+      std::string text = message ? message : "unknown";
+      sqlite3_free(message);
+      throw TStorage_Error("sqlite: " + text);
+    }
+  }
+
+  TStatement Prepare(const std::string& sql) {
+    auto it = statements.find(sql);
+    if (it == statements.end()) {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                             &stmt, nullptr) != SQLITE_OK)
+        throw TStorage_Error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
+      it = statements.emplace(sql, stmt).first;
+    }
+    return TStatement(db, it->second);
+  }
+
+  std::optional<TPlayer> PlayerWhere(const std::string& where, const std::string& key, int64_t id) {
+    auto s = Prepare(std::string("SELECT ") + kPlayerColumns + " FROM players WHERE " + where);
+    if (key.empty()) s.Bind(1, id); else s.Bind(1, key);
+    if (!s.Step()) return std::nullopt;
+    return ReadPlayer(s);
+  }
+
+  std::optional<TPlayer> FindPlayer(int64_t id) override { return PlayerWhere("id = ?1", {}, id); }
+
+  std::optional<int64_t> FindPlayerByDevice(const std::string& device_id) override {
+    auto s = Prepare("SELECT player_id FROM devices WHERE device_id = ?1");
+    s.Bind(1, device_id);
+    if (!s.Step()) return std::nullopt;
+    return s.Int(0);
+  }
+
+  std::optional<TPlayer> FindPlayerByLoginName(const std::string& name) override {
+    if (name.empty()) return std::nullopt;
+    return PlayerWhere("login_name = ?1", name, 0);
+  }
+
+  void BindPlayer(TStatement& s, const TPlayer& p) {
+    s.Bind(1, p.nickname).Bind(2, p.image_name).Bind(3, p.os).Bind(4, p.country).Bind(5, p.hints);
+    s.Bind(6, p.admin ? 1 : 0).Bind(7, p.remove_ad_flag).Bind(8, p.remove_ad_time).Bind(9, p.remove_ad_day);
+    if (p.login_name.empty()) s.BindNull(10); else s.Bind(10, p.login_name);
+    s.Bind(11, p.key_hash).Bind(12, p.created_at).Bind(13, p.login_at).Bind(14, p.free_hint_day);
+    s.Bind(15, p.free_hint_count).Bind(16, p.stars_total).Bind(17, p.level_top).Bind(18, p.time_total);
+    s.Bind(19, p.level_reach_at).Bind(20, p.wins).Bind(21, p.win_time).Bind(22, p.win_reach_at);
+    s.Bind(23, p.cleared_count);
+  }
+
+  int64_t CreatePlayer(const TPlayer& p) override {
+    auto s = Prepare(
+        "INSERT INTO players(nickname, image_name, os, country, hints, admin, remove_ad_flag, "
+        "remove_ad_time, remove_ad_day, login_name, key_hash, created_at, login_at, free_hint_day, "
+        "free_hint_count, stars_total, level_top, time_total, level_reach_at, wins, win_time, "
+        "win_reach_at, cleared_count) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+        "?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23)");
+    BindPlayer(s, p);
+    s.Run();
+    return sqlite3_last_insert_rowid(db);
+  }
+
+  void UpdatePlayer(const TPlayer& p) override {
+    auto s = Prepare(
+        "UPDATE players SET nickname = ?1, image_name = ?2, os = ?3, country = ?4, hints = ?5, "
+        "admin = ?6, remove_ad_flag = ?7, remove_ad_time = ?8, remove_ad_day = ?9, login_name = ?10, "
+        "key_hash = ?11, created_at = ?12, login_at = ?13, free_hint_day = ?14, free_hint_count = ?15, "
+        "stars_total = ?16, level_top = ?17, time_total = ?18, level_reach_at = ?19, wins = ?20, "
+        "win_time = ?21, win_reach_at = ?22, cleared_count = ?23 WHERE id = ?24");
+    BindPlayer(s, p);
+    s.Bind(24, p.id);
+    s.Run();
+  }
+
+  void LinkDevice(const std::string& device_id, int64_t player_id) override {
+    auto s = Prepare(
+        "INSERT INTO devices(device_id, player_id) VALUES(?1, ?2) "
+        "ON CONFLICT(device_id) DO UPDATE SET player_id = excluded.player_id");
+    s.Bind(1, device_id).Bind(2, player_id);
+    s.Run();
+  }
+
+  void CreateSession(const std::string& digest, const TSession_Row& row) override {
+    {
+      // A device holds one session: its new login replaces the old one.
+      auto d = Prepare("DELETE FROM sessions WHERE device_id = ?1");
+      d.Bind(1, row.device_id);
+      d.Run();
+    }
+    auto s = Prepare(
+        "INSERT INTO sessions(digest, player_id, device_id, created_at, last_seen) "
+        "VALUES(?1, ?2, ?3, ?4, ?5)");
+    s.Bind(1, digest).Bind(2, row.player_id).Bind(3, row.device_id).Bind(4, row.created_at);
+    s.Bind(5, row.last_seen);
+    s.Run();
+  }
+
+  std::optional<TSession_Row> FindSession(const std::string& digest) override {
+    auto s = Prepare(
+        "SELECT player_id, device_id, created_at, last_seen FROM sessions WHERE digest = ?1");
+    s.Bind(1, digest);
+    if (!s.Step()) return std::nullopt;
+    return TSession_Row{s.Int(0), s.Text(1), s.Int(2), s.Int(3)};
+  }
+
+  void TouchSession(const std::string& digest, int64_t now) override {
+    auto s = Prepare("UPDATE sessions SET last_seen = ?2 WHERE digest = ?1");
+    s.Bind(1, digest).Bind(2, now);
+    s.Run();
+  }
+
+  void DeleteSession(const std::string& digest) override {
+    auto s = Prepare("DELETE FROM sessions WHERE digest = ?1");
+    s.Bind(1, digest);
+    s.Run();
+  }
+
+  std::optional<TLevel_Progress> GetProgress(int64_t player_id, int level) override {
+    auto s = Prepare(
+        "SELECT level, stars, best_time, won FROM progress WHERE player_id = ?1 AND level = ?2");
+    s.Bind(1, player_id).Bind(2, level);
+    if (!s.Step()) return std::nullopt;
+    return TLevel_Progress{static_cast<int>(s.Int(0)), static_cast<int>(s.Int(1)), s.Real(2), s.Int(3) != 0};
+  }
+
+  std::vector<TLevel_Progress> ProgressRange(int64_t player_id, int from, int to) override {
+    auto s = Prepare(
+        "SELECT level, stars, best_time, won FROM progress WHERE player_id = ?1 AND level BETWEEN ?2 "
+        "AND ?3 ORDER BY level");
+    s.Bind(1, player_id).Bind(2, from).Bind(3, to);
+    std::vector<TLevel_Progress> out;
+    while (s.Step())
+      out.push_back({static_cast<int>(s.Int(0)), static_cast<int>(s.Int(1)), s.Real(2), s.Int(3) != 0});
+    return out;
+  }
+
+  void PutProgress(int64_t player_id, const TLevel_Progress& p) override {
+    auto s = Prepare(
+        "INSERT INTO progress(player_id, level, stars, best_time, won) VALUES(?1, ?2, ?3, ?4, ?5) "
+        "ON CONFLICT(player_id, level) DO UPDATE SET stars = excluded.stars, "
+        "best_time = excluded.best_time, won = excluded.won");
+    s.Bind(1, player_id).Bind(2, p.level).Bind(3, p.stars).Bind(4, p.best_time).Bind(5, p.won ? 1 : 0);
+    s.Run();
+  }
+
+  std::vector<TPage_Count> ClearedPerPage(int64_t player_id, int page_size) override {
+    auto s = Prepare(
+        "SELECT (level - 1) / ?2, COUNT(*) FROM progress WHERE player_id = ?1 GROUP BY 1 ORDER BY 1");
+    s.Bind(1, player_id).Bind(2, page_size);
+    std::vector<TPage_Count> out;
+    while (s.Step()) out.push_back({static_cast<int>(s.Int(0)), static_cast<int>(s.Int(1))});
+    return out;
+  }
+
+  int NextUnclearedLevel(int64_t player_id) override {
+    auto s = Prepare(
+        "SELECT CASE WHEN NOT EXISTS(SELECT 1 FROM progress WHERE player_id = ?1 AND level = 1) "
+        "THEN 1 ELSE (SELECT MIN(p.level) + 1 FROM progress p WHERE p.player_id = ?1 AND NOT EXISTS("
+        "SELECT 1 FROM progress q WHERE q.player_id = ?1 AND q.level = p.level + 1)) END");
+    s.Bind(1, player_id);
+    s.Step();
+    return static_cast<int>(s.Int(0));
+  }
+
+  void SumProgress(TPlayer& player) override {
+    auto s = Prepare(
+        "SELECT COALESCE(SUM(stars), 0), COALESCE(MAX(level), 0), COALESCE(SUM(best_time), 0), "
+        "COUNT(*) FROM progress WHERE player_id = ?1");
+    s.Bind(1, player.id);
+    s.Step();
+    player.stars_total = static_cast<int>(s.Int(0));
+    player.level_top = static_cast<int>(s.Int(1));
+    player.time_total = s.Real(2);
+    player.cleared_count = static_cast<int>(s.Int(3));
+  }
+
+  int64_t PlayerCount() override {
+    auto s = Prepare("SELECT COUNT(*) FROM players");
+    s.Step();
+    return s.Int(0);
+  }
+
+  int64_t LevelRankPosition(const TPlayer& p) override {
+    auto s = Prepare(
+        "SELECT COUNT(*) FROM players WHERE stars_total > ?1 OR (stars_total = ?1 AND ("
+        "level_top > ?2 OR (level_top = ?2 AND (time_total < ?3 OR (time_total = ?3 AND ("
+        "level_reach_at < ?4 OR (level_reach_at = ?4 AND id < ?5)))))))");
+    s.Bind(1, p.stars_total).Bind(2, p.level_top).Bind(3, p.time_total).Bind(4, p.level_reach_at);
+    s.Bind(5, p.id);
+    s.Step();
+    return s.Int(0);
+  }
+
+  std::optional<TPlayer> LevelRankAt(int64_t idx) override {
+    auto s = Prepare(std::string("SELECT ") + kPlayerColumns +
+                     " FROM players ORDER BY stars_total DESC, level_top DESC, time_total, "
+                     "level_reach_at, id LIMIT 1 OFFSET ?1");
+    s.Bind(1, idx);
+    if (!s.Step()) return std::nullopt;
+    return ReadPlayer(s);
+  }
+
+  int64_t WinRankPosition(const TPlayer& p) override {
+    auto s = Prepare(
+        "SELECT COUNT(*) FROM players WHERE wins > ?1 OR (wins = ?1 AND (win_time < ?2 OR ("
+        "win_time = ?2 AND (win_reach_at < ?3 OR (win_reach_at = ?3 AND id < ?4)))))");
+    s.Bind(1, p.wins).Bind(2, p.win_time).Bind(3, p.win_reach_at).Bind(4, p.id);
+    s.Step();
+    return s.Int(0);
+  }
+
+  std::optional<TPlayer> WinRankAt(int64_t idx) override {
+    auto s = Prepare(std::string("SELECT ") + kPlayerColumns +
+                     " FROM players ORDER BY wins DESC, win_time, win_reach_at, id LIMIT 1 OFFSET ?1");
+    s.Bind(1, idx);
+    if (!s.Step()) return std::nullopt;
+    return ReadPlayer(s);
+  }
+
+  std::optional<TPlay_Record> GetRecord(int64_t player_id, int level) override {
+    auto s = Prepare(
+        "SELECT game_data, play_time, updated_at FROM records WHERE player_id = ?1 AND level = ?2");
+    s.Bind(1, player_id).Bind(2, level);
+    if (!s.Step()) return std::nullopt;
+    return TPlay_Record{player_id, level, s.Text(0), s.Real(1), s.Int(2)};
+  }
+
+  void PutRecord(const TPlay_Record& r) override {
+    auto s = Prepare(
+        "INSERT INTO records(player_id, level, game_data, play_time, updated_at) "
+        "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(player_id, level) DO UPDATE SET "
+        "game_data = excluded.game_data, play_time = excluded.play_time, "
+        "updated_at = excluded.updated_at");
+    s.Bind(1, r.player_id).Bind(2, r.level).Bind(3, r.game_data).Bind(4, r.play_time);
+    s.Bind(5, r.updated_at);
+    s.Run();
+  }
+
+  std::vector<int64_t> RecordHolders(int level, int64_t excluded, int limit) override {
+    auto s = Prepare(
+        "SELECT player_id FROM records WHERE level = ?1 AND player_id <> ?2 "
+        "ORDER BY updated_at DESC, player_id DESC LIMIT ?3");
+    s.Bind(1, level).Bind(2, excluded).Bind(3, limit);
+    std::vector<int64_t> out;
+    while (s.Step()) out.push_back(s.Int(0));
+    return out;
+  }
+
+  int64_t CreateTicket(const TPlay_Ticket& t) override {
+    {
+      // Only the latest play of a level can be submitted.
+      auto d = Prepare("DELETE FROM tickets WHERE player_id = ?1 AND level = ?2");
+      d.Bind(1, t.player_id).Bind(2, t.level);
+      d.Run();
+    }
+    auto s = Prepare(
+        "INSERT INTO tickets(player_id, level, challenger_id, state, issued_at) "
+        "VALUES(?1, ?2, ?3, ?4, ?5)");
+    s.Bind(1, t.player_id).Bind(2, t.level).Bind(3, t.challenger_id).Bind(4, t.state);
+    s.Bind(5, t.issued_at);
+    s.Run();
+    return sqlite3_last_insert_rowid(db);
+  }
+
+  std::optional<TPlay_Ticket> OpenTicket(int64_t player_id, int level) override {
+    auto s = Prepare(
+        "SELECT id, challenger_id, state, issued_at FROM tickets WHERE player_id = ?1 AND "
+        "level = ?2 ORDER BY id DESC LIMIT 1");
+    s.Bind(1, player_id).Bind(2, level);
+    if (!s.Step()) return std::nullopt;
+    return TPlay_Ticket{s.Int(0), player_id, level, s.Int(1), static_cast<int>(s.Int(2)), s.Int(3)};
+  }
+
+  void CloseTicket(int64_t ticket_id) override {
+    auto s = Prepare("DELETE FROM tickets WHERE id = ?1");
+    s.Bind(1, ticket_id);
+    s.Run();
+  }
+
+  std::optional<TLogin_Failures> GetLoginFailures(const std::string& key) override {
+    auto s = Prepare(
+        "SELECT count, window_start, locked_until, lock_level FROM login_failures WHERE key = ?1");
+    s.Bind(1, key);
+    if (!s.Step()) return std::nullopt;
+    return TLogin_Failures{static_cast<int>(s.Int(0)), s.Int(1), s.Int(2), static_cast<int>(s.Int(3))};
+  }
+
+  void PutLoginFailures(const std::string& key, const TLogin_Failures& f) override {
+    auto s = Prepare(
+        "INSERT INTO login_failures(key, count, window_start, locked_until, lock_level) "
+        "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(key) DO UPDATE SET count = excluded.count, "
+        "window_start = excluded.window_start, locked_until = excluded.locked_until, "
+        "lock_level = excluded.lock_level");
+    s.Bind(1, key).Bind(2, f.count).Bind(3, f.window_start).Bind(4, f.locked_until).Bind(5, f.lock_level);
+    s.Run();
+  }
+
+  void ClearLoginFailures(const std::string& key) override {
+    auto s = Prepare("DELETE FROM login_failures WHERE key = ?1");
+    s.Bind(1, key);
+    s.Run();
+  }
+
+  void AddForgetRequest(const std::string& name, int64_t player_id, const std::string& address,
+                        int64_t now) override {
+    auto s = Prepare(
+        "INSERT INTO forget_requests(name, player_id, address, requested_at) VALUES(?1, ?2, ?3, ?4)");
+    s.Bind(1, name).Bind(2, player_id).Bind(3, address).Bind(4, now);
+    s.Run();
+  }
+
+  int64_t CountForgetRequests(const std::string& address, int64_t since) override {
+    auto s = Prepare("SELECT COUNT(*) FROM forget_requests WHERE address = ?1 AND requested_at >= ?2");
+    s.Bind(1, address).Bind(2, since);
+    s.Step();
+    return s.Int(0);
+  }
+
+  void PutPicture(const std::string& name, const std::string& png, int64_t now) override {
+    auto s = Prepare("INSERT INTO pictures(name, png, created_at) VALUES(?1, ?2, ?3)");
+    s.Bind(1, name).BindBlob(2, png).Bind(3, now);
+    s.Run();
+  }
+
+  std::optional<std::string> GetPicture(const std::string& name) override {
+    auto s = Prepare("SELECT png FROM pictures WHERE name = ?1");
+    s.Bind(1, name);
+    if (!s.Step()) return std::nullopt;
+    return s.Text(0);
+  }
+
+  void DeletePicture(const std::string& name) override {
+    auto s = Prepare("DELETE FROM pictures WHERE name = ?1");
+    s.Bind(1, name);
+    s.Run();
+  }
+};
+
+struct TSqlite_Storage::TPool {
+  TSqlite_Settings settings;
+  std::mutex mutex;
+  std::condition_variable available;
+  std::vector<std::unique_ptr<TConnection>> idle;
+
+  std::unique_ptr<TConnection> OpenConnection() {
+    auto c = std::make_unique<TConnection>();
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(settings.path.c_str(), &c->db, flags, nullptr) != SQLITE_OK) {
+      const std::string message = c->db ? sqlite3_errmsg(c->db) : "out of memory";
+      throw TStorage_Error("cannot open " + settings.path + ": " + message);
+    }
+    sqlite3_busy_timeout(c->db, settings.busy_timeout_ms);
+    sqlite3_extended_result_codes(c->db, 1);
+    c->Exec("PRAGMA journal_mode = WAL");
+    c->Exec(settings.synchronous_full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+    c->Exec("PRAGMA foreign_keys = ON");
+    return c;
+  }
+
+  std::unique_ptr<TConnection> Acquire() {
+    std::unique_lock lock(mutex);
+    available.wait(lock, [&] { return !idle.empty(); });
+    auto c = std::move(idle.back());
+    idle.pop_back();
+    return c;
+  }
+
+  void Release(std::unique_ptr<TConnection> c) {
+    {
+      std::lock_guard lock(mutex);
+      idle.push_back(std::move(c));
+    }
+    available.notify_one();
+  }
+};
+
+TSqlite_Storage::TSqlite_Storage(TSqlite_Settings settings) : pool_(std::make_unique<TPool>()) {
+  pool_->settings = std::move(settings);
+}
+
+TSqlite_Storage::~TSqlite_Storage() = default;
+
+int TSqlite_Storage::LatestSchemaVersion() { return static_cast<int>(std::size(kMigrations)); }
+
+std::unique_ptr<TSqlite_Storage> TSqlite_Storage::Open(const TSqlite_Settings& settings,
+                                                       std::string* error) {
+  std::unique_ptr<TSqlite_Storage> storage(new TSqlite_Storage(settings));
+  try {
+    auto first = storage->pool_->OpenConnection();
+    first->Exec("BEGIN IMMEDIATE");
+    int version = 0;
+    {
+      auto s = first->Prepare("PRAGMA user_version");
+      s.Step();
+      version = static_cast<int>(s.Int(0));
+    }
+    if (version > LatestSchemaVersion()) {
+      first->Exec("ROLLBACK");
+      throw TStorage_Error("database schema " + std::to_string(version) + " is newer than this server");
+    }
+    try {
+      for (int v = version; v < LatestSchemaVersion(); ++v) {
+        first->Exec(kMigrations[v]);
+        first->Exec(("PRAGMA user_version = " + std::to_string(v + 1)).c_str());
+      }
+      first->Exec("COMMIT");
+    } catch (...) {
+      first->Exec("ROLLBACK");
+      throw;
+    }
+    storage->pool_->idle.push_back(std::move(first));
+    for (int i = 1; i < settings.pool_size; ++i) storage->pool_->idle.push_back(storage->pool_->OpenConnection());
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return nullptr;
+  }
+  return storage;
+}
+
+int TSqlite_Storage::SchemaVersion() {
+  int version = -1;
+  Read([&](TStorage_Tx& tx) {
+    auto& c = static_cast<TConnection&>(tx);
+    auto s = c.Prepare("PRAGMA user_version");
+    s.Step();
+    version = static_cast<int>(s.Int(0));
+  });
+  return version;
+}
+
+bool TSqlite_Storage::Run(const TWork& work, bool write) {
+  auto c = pool_->Acquire();
+  bool ok = false;
+  try {
+    c->Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+    try {
+      work(*c);
+      c->Exec("COMMIT");
+      ok = true;
+    } catch (...) {
+      sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  } catch (const std::exception& e) {
+    quellor::DebugLog(std::string("storage: transaction failed: ") + e.what());
+  }
+  pool_->Release(std::move(c));
+  return ok;
+}
+
+bool TSqlite_Storage::Read(const TWork& work) { return Run(work, false); }
+bool TSqlite_Storage::Write(const TWork& work) { return Run(work, true); }
+
+bool TSqlite_Storage::Ping() {
+  return Read([](TStorage_Tx& tx) { static_cast<TConnection&>(tx).PlayerCount(); });
+}
+
+}  // namespace quellor::server

@@ -1,0 +1,45 @@
+#pragma once
+// TStorage on a SQLite file: WAL, a busy time-out, prepared statements only, schema
+// versions with migrations. One connection per concurrent transaction, from a pool.
+
+#include <memory>
+#include <string>
+
+#include "server/storage.h"
+
+namespace quellor::server {
+
+struct TSqlite_Settings {
+  std::string path;
+  int pool_size = 4;
+  int busy_timeout_ms = 5000;
+  // FULL survives a power cut; NORMAL survives a killed process only.
+  bool synchronous_full = true;
+};
+
+class TSqlite_Storage : public TStorage {
+ public:
+  // Opens (creating when missing) and migrates the database; null with a reason
+  // when that fails.
+  static std::unique_ptr<TSqlite_Storage> Open(const TSqlite_Settings& settings, std::string* error);
+  ~TSqlite_Storage() override;
+
+  bool Read(const TWork& work) override;
+  bool Write(const TWork& work) override;
+  bool Ping() override;
+
+  // The schema version the file is at.
+  int SchemaVersion();
+  static int LatestSchemaVersion();
+
+  struct TConnection;
+
+ private:
+  explicit TSqlite_Storage(TSqlite_Settings settings);
+  bool Run(const TWork& work, bool write);
+
+  struct TPool;
+  std::unique_ptr<TPool> pool_;
+};
+
+}  // namespace quellor::server

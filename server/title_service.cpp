@@ -1,0 +1,306 @@
+#include "server/title_service.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/ini/ini_file.h"
+#include "core/debug_log.h"
+#include "core/zuvo_data.h"
+#include "server/reply_records.h"
+
+namespace quellor::server {
+namespace {
+
+// Splits at ",", keeping empty items.
+std::vector<std::string_view> SplitFields(std::string_view text) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    out.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (comma == std::string_view::npos) return out;
+    start = comma + 1;
+  }
+}
+
+bool IsCell(std::string_view x, std::string_view y) {
+  const auto a = ParseInt32(x);
+  const auto b = ParseInt32(y);
+  return a && b && *a >= 0 && *a < 10 && *b >= 0 && *b < 10;
+}
+
+}  // namespace
+
+bool IsWellFormedRecord(const std::string& text, int max_commands) {
+  IniFile doc;
+  doc.LoadFromText(text, false);
+  const auto* section = doc.GetSection("Data");
+  if (!section) return false;
+  const auto keys = section->Keys();
+  if (keys.empty() || static_cast<int>(keys.size()) > max_commands) return false;
+  std::vector<float> times(keys.size(), 0.0f);
+  std::vector<bool> seen(keys.size(), false);
+  for (const auto* key : keys) {
+    const auto idx = ParseInt32(key->Name());
+    if (!idx || *idx < 0 || *idx >= static_cast<int>(keys.size()) || seen[static_cast<size_t>(*idx)]) return false;
+    seen[static_cast<size_t>(*idx)] = true;
+    const auto fields = SplitFields(key->Value());
+    const auto type = ParseInt32(fields[0]);
+    if (!type || *type < 1 || *type > 6) return false;
+    const bool with_cells = *type == 1 || *type == 2;
+    if (fields.size() != (with_cells ? 6u : 2u)) return false;
+    const auto time = ParseFloat(fields[1]);
+    if (!time || !std::isfinite(*time) || *time < 0) return false;
+    if (with_cells && (!IsCell(fields[2], fields[3]) || !IsCell(fields[4], fields[5]))) return false;
+    times[static_cast<size_t>(*idx)] = *time;
+  }
+  for (size_t i = 1; i < times.size(); ++i)
+    if (times[i] < times[i - 1]) return false;
+  return true;
+}
+
+TTitle_Service::TTitle_Service(TStorage& storage, TLevel_Catalogue& catalogue,
+                               const TService_Settings& settings, TClock clock)
+    : storage_(storage), catalogue_(catalogue), settings_(settings), clock_(std::move(clock)) {}
+
+template <class TRet>
+void TTitle_Service::FillRanking(TStorage_Tx& tx, const TPlayer& player, TRet& ret) {
+  const auto total = static_cast<int>(tx.PlayerCount());
+  ret.Total_LeaderBoard_User_Count = total;
+  ret.Owner_LeaderBoard_User_Data = LevelRankRow(player, tx.LevelRankPosition(player), settings_);
+  ret.Total_LeaderBoard_User_Win_Count = total;
+  ret.Owner_LeaderBoard_User_Win_Data = WinRankRow(player, tx.WinRankPosition(player), settings_);
+}
+
+TCommand_Result TTitle_Service::Title_Data(const TReq_Title_Data&, const TCommand_Context& ctx) {
+  TRet_Title_Data ret;
+  const bool ok = storage_.Read([&](TStorage_Tx& tx) {
+    auto player = tx.FindPlayer(ctx.player_id);
+    if (!player) throw TStorage_Error("no such player");
+    FillRanking(tx, *player, ret);
+    const int pages = (catalogue_.Level_Count() + kPage_Size - 1) / kPage_Size;
+    std::vector<TCmd_Level_Page_Data> list(static_cast<size_t>(pages));
+    for (int p = 0; p < pages; ++p) list[static_cast<size_t>(p)].Page = p;
+    for (const auto& count : tx.ClearedPerPage(ctx.player_id, kPage_Size))
+      if (count.page >= 0 && count.page < pages) list[static_cast<size_t>(count.page)].Level_Pass_CC = count.cleared;
+    ret.Level_Page_Data_ary = std::move(list);
+  });
+  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  ret.Total_Level_Count = catalogue_.Level_Count();
+  ret.Title_Memo = settings_.title_memo;
+  return TCommand_Result::Reply(std::move(ret));
+}
+
+TCommand_Result TTitle_Service::Level_Page_Data(const TReq_Level_Page_Data& req, const TCommand_Context& ctx) {
+  TRet_Level_Page_Data ret;
+  ret.Page = req.Page;
+  std::vector<int> unlocked, stars, winner;
+  std::vector<float> times;
+  const int64_t first64 = static_cast<int64_t>(req.Page) * kPage_Size + 1;
+  const int first = static_cast<int>(std::clamp<int64_t>(first64, 1, catalogue_.Level_Count() + 1));
+  const int last = std::min(first + kPage_Size - 1, catalogue_.Level_Count());
+  if (req.Page >= 0 && first64 <= catalogue_.Level_Count()) {
+    std::vector<TLevel_Progress> rows;
+    if (!storage_.Read([&](TStorage_Tx& tx) { rows = tx.ProgressRange(ctx.player_id, first - 1, last); }))
+      return TCommand_Result::Refuse(503, "database unavailable");
+    std::vector<std::optional<TLevel_Progress>> by_level(static_cast<size_t>(last - first + 2));
+    for (const auto& r : rows) by_level[static_cast<size_t>(r.level - (first - 1))] = r;
+    for (int level = first; level <= last; ++level) {
+      const auto& mine = by_level[static_cast<size_t>(level - first + 1)];
+      const auto& before = by_level[static_cast<size_t>(level - first)];
+      unlocked.push_back(level == 1 || mine || before ? 1 : 0);
+      stars.push_back(mine ? mine->stars : 0);
+      times.push_back(mine ? static_cast<float>(mine->best_time) : 0.0f);
+      winner.push_back(mine && mine->won ? 1 : 0);
+    }
+  }
+  ret.Unlocked_ary = std::move(unlocked);
+  ret.Star_ary = std::move(stars);
+  ret.Play_Time_ary = std::move(times);
+  ret.Winner_ary = std::move(winner);
+  return TCommand_Result::Reply(std::move(ret));
+}
+
+TCommand_Result TTitle_Service::LeaderBoard_Data(const TReq_LeaderBoard_Data& req, const TCommand_Context&) {
+  TRet_LeaderBoard_Data ret;
+  ret.Idx = req.Idx;
+  const bool ok = storage_.Read([&](TStorage_Tx& tx) {
+    if (req.Idx < 0) return;
+    if (auto p = tx.LevelRankAt(req.Idx)) ret.Rank_Data = LevelRankRow(*p, req.Idx, settings_);
+  });
+  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  return TCommand_Result::Reply(std::move(ret));
+}
+
+TCommand_Result TTitle_Service::LeaderBoard_Data1(const TReq_LeaderBoard_Data1& req, const TCommand_Context&) {
+  TRet_LeaderBoard_Data1 ret;
+  ret.Idx = req.Idx;
+  const bool ok = storage_.Read([&](TStorage_Tx& tx) {
+    if (req.Idx < 0) return;
+    if (auto p = tx.WinRankAt(req.Idx)) ret.Rank_Data = WinRankRow(*p, req.Idx, settings_);
+  });
+  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  return TCommand_Result::Reply(std::move(ret));
+}
+
+TCommand_Result TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& req,
+                                                   const TCommand_Context& ctx) {
+  if (!catalogue_.Contains(req.Level)) return TCommand_Result::Refuse(400, "result for a level that does not exist");
+  if (req.Star < 0 || req.Star > 3) return TCommand_Result::Refuse(400, "result with stars outside 0 to 3");
+  if (!std::isfinite(req.Play_Time) || req.Play_Time <= 0 || req.Play_Time > 1e7f)
+    return TCommand_Result::Refuse(400, "result with an impossible play time");
+  if (req.Game_State != 0 && req.Game_State != 1) return TCommand_Result::Refuse(400, "result with an unknown game state");
+  if (!req.Game_Data || !IsWellFormedRecord(*req.Game_Data, kMax_Record_Commands))
+    return TCommand_Result::Refuse(400, "result with a malformed move record");
+
+  const int64_t now = clock_();
+  TRet_Update_LeaderBoard ret;
+  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+    auto player = tx.FindPlayer(ctx.player_id);
+    if (!player) throw TStorage_Error("no such player");
+    const auto ticket = tx.OpenTicket(player->id, req.Level);
+    if (!ticket) {
+      quellor::DebugLog("result: player " + std::to_string(player->id) + " has no open play of level " +
+                        std::to_string(req.Level) + "; nothing ranked");
+      FillRanking(tx, *player, ret);
+      return;
+    }
+    tx.CloseTicket(ticket->id);
+    const double time = req.Play_Time;
+    const bool won = req.Game_State == 1 && (ticket->state == 3 || ticket->state == 4);
+    auto progress = tx.GetProgress(player->id, req.Level).value_or(TLevel_Progress{req.Level, 0, 0, false});
+    const bool better_time = progress.best_time <= 0 || time < progress.best_time;
+    progress.stars = std::max(progress.stars, req.Star);
+    if (better_time) progress.best_time = time;
+    progress.won = progress.won || won;
+    tx.PutProgress(player->id, progress);
+    const auto record = tx.GetRecord(player->id, req.Level);
+    if (!record || time < record->play_time)
+      tx.PutRecord({player->id, req.Level, *req.Game_Data, time, now});
+
+    const TPlayer before = *player;
+    tx.SumProgress(*player);
+    if (player->stars_total != before.stars_total || player->level_top != before.level_top ||
+        player->time_total != before.time_total)
+      player->level_reach_at = now;
+    if (won) {
+      ++player->wins;
+      player->win_time += time;
+      player->win_reach_at = now;
+    }
+    tx.UpdatePlayer(*player);
+    FillRanking(tx, *player, ret);
+  });
+  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  return TCommand_Result::Reply(std::move(ret));
+}
+
+TCommand_Result TTitle_Service::Buy_Item(const TReq_Buy_Item& req, const TCommand_Context& ctx) {
+  const std::string item = req.Item_Type.value_or("");
+  const int64_t now = clock_();
+  TRet_Buy_Item ret;
+  ret.Item_Type = item;
+  ret.Item_No_ary = std::vector<int>{};
+  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+    auto p = tx.FindPlayer(ctx.player_id);
+    if (!p) throw TStorage_Error("no such player");
+    if (item == "Free_Hints") {
+      const int64_t today = now / 86400;
+      if (p->free_hint_day != today) {
+        p->free_hint_day = today;
+        p->free_hint_count = 0;
+      }
+      if (p->free_hint_count < settings_.free_hints_per_day) {
+        ++p->free_hint_count;
+        p->hints += settings_.free_hints_grant;
+      }
+    } else if (item == "Free_Remove_AD") {
+      p->remove_ad_time = std::max(p->remove_ad_time, now + settings_.remove_ad_seconds);
+      p->remove_ad_day = 1;
+    }
+    // "Remove_AD" is paid and not sold here; other items are unknown: nothing changes.
+    tx.UpdatePlayer(*p);
+    ret.Remove_AD_Flag = p->remove_ad_flag;
+    ret.Remove_AD_Time = p->remove_ad_time;
+    ret.Hints = p->hints;
+  });
+  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  return TCommand_Result::Reply(std::move(ret));
+}
+
+TCommand_Result TTitle_Service::Use_Hint(const TReq_Use_Hint& req, const TCommand_Context& ctx) {
+  if (req.Use_Hint <= 0 || req.Use_Hint > 1000) return TCommand_Result::Refuse(400, "hint spending out of range");
+  TRet_Use_Hint ret;
+  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+    auto p = tx.FindPlayer(ctx.player_id);
+    if (!p) throw TStorage_Error("no such player");
+    if (p->hints >= req.Use_Hint) {
+      p->hints -= req.Use_Hint;
+      tx.UpdatePlayer(*p);
+    }
+    ret.Hints = p->hints;
+  });
+  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  return TCommand_Result::Reply(std::move(ret));
+}
+
+TCommand_Result TTitle_Service::Play_Game(const TReq_Play_Game& req, const TCommand_Context& ctx) {
+  if (req.Challenger_Id < -1) return TCommand_Result::Refuse(400, "play with an unknown challenger kind");
+  const int64_t now = clock_();
+  TRet_Play_Game ret;
+  ret.Cmd_State = 0;
+  ret.Level = req.Level;
+  ret.Data = std::string();
+  ret.Challenger_User_Data_ary = std::vector<TCmd_Challenger>{};
+  ret.Challenger_Game_Data = std::string();
+  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+    int level = req.Level;
+    if (level == 0) level = std::min(tx.NextUnclearedLevel(ctx.player_id), catalogue_.Level_Count());
+    ret.Level = level;
+    if (!catalogue_.Contains(level)) return;
+    int state = 2;
+    int64_t challenger = 0;
+    if (req.Challenger_Id == 0) {
+      const auto holders = tx.RecordHolders(level, ctx.player_id, kMax_Challengers);
+      for (int64_t id : holders) {
+        auto p = tx.FindPlayer(id);
+        if (!p) continue;
+        TCmd_Challenger c;
+        c.User_Data = UserData(*p, settings_);
+        c.Level = p->level_top;
+        c.Win = p->wins;
+        c.Rank = static_cast<int>(tx.LevelRankPosition(*p));
+        ret.Challenger_User_Data_ary->push_back(std::move(c));
+      }
+      if (!ret.Challenger_User_Data_ary->empty()) {
+        ret.Cmd_State = 1;  // the player chooses; the choice comes as a new play
+        return;
+      }
+    } else if (req.Challenger_Id > 0) {
+      auto opponent = tx.FindPlayer(req.Challenger_Id);
+      if (!opponent) return;  // nobody to play against: refused
+      challenger = opponent->id;
+      if (auto record = tx.GetRecord(opponent->id, level)) {
+        state = 3;
+        TCmd_Challenger c;
+        c.User_Data = UserData(*opponent, settings_);
+        c.Level = opponent->level_top;
+        c.Win = opponent->wins;
+        c.Rank = static_cast<int>(tx.LevelRankPosition(*opponent));
+        ret.Challenger_User_Data_ary->push_back(std::move(c));
+        ret.Challenger_Game_Data = record->game_data;
+      } else {
+        state = 4;
+      }
+    }
+    auto text = catalogue_.Level_Text(level);
+    if (!text) return;
+    tx.CreateTicket({0, ctx.player_id, level, challenger, state, now});
+    ret.Cmd_State = state;
+    ret.Data = std::move(*text);
+  });
+  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  return TCommand_Result::Reply(std::move(ret));
+}
+
+}  // namespace quellor::server

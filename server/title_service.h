@@ -1,0 +1,45 @@
+#pragma once
+// The title service: title data, level pages, ranking rows, results, hints and
+// items, and the request to play a level alone or against another player's record.
+
+#include "server/command_result.h"
+#include "server/level_catalogue.h"
+#include "server/service_settings.h"
+#include "server/storage.h"
+
+namespace quellor::server {
+
+class TTitle_Service {
+ public:
+  static constexpr int kPage_Size = 1000;
+  static constexpr int kMax_Record_Commands = 1000;
+  static constexpr int kMax_Challengers = 5;
+
+  TTitle_Service(TStorage& storage, TLevel_Catalogue& catalogue, const TService_Settings& settings,
+                 TClock clock);
+
+  TCommand_Result Title_Data(const TReq_Title_Data& req, const TCommand_Context& ctx);
+  TCommand_Result Level_Page_Data(const TReq_Level_Page_Data& req, const TCommand_Context& ctx);
+  TCommand_Result LeaderBoard_Data(const TReq_LeaderBoard_Data& req, const TCommand_Context& ctx);
+  TCommand_Result LeaderBoard_Data1(const TReq_LeaderBoard_Data1& req, const TCommand_Context& ctx);
+  TCommand_Result Update_LeaderBoard(const TReq_Update_LeaderBoard& req, const TCommand_Context& ctx);
+  TCommand_Result Buy_Item(const TReq_Buy_Item& req, const TCommand_Context& ctx);
+  TCommand_Result Use_Hint(const TReq_Use_Hint& req, const TCommand_Context& ctx);
+  TCommand_Result Play_Game(const TReq_Play_Game& req, const TCommand_Context& ctx);
+
+ private:
+  template <class TRet>
+  void FillRanking(TStorage_Tx& tx, const TPlayer& player, TRet& ret);
+
+  TStorage& storage_;
+  TLevel_Catalogue& catalogue_;
+  const TService_Settings& settings_;
+  TClock clock_;
+};
+
+// A submitted move record that can be ranked: it decodes command by command (keys
+// 0 to n - 1, known types with all their fields), has 1 to kMax_Record_Commands
+// commands, and its times are finite and never go backwards.
+bool IsWellFormedRecord(const std::string& text, int max_commands);
+
+}  // namespace quellor::server

@@ -1,0 +1,255 @@
+// The account service through real posts: guests, bound logins, restoring, the
+// lockout, forgotten keys and the profile.
+
+#include <gtest/gtest.h>
+
+#include "server/account_service.h"
+#include "server/image_codec.h"
+#include "server/reply_records.h"
+#include "server_client.h"
+
+namespace quellor::server::testing {
+namespace {
+
+using Account = TServer_Test;
+
+std::optional<TRet_Set_Login> SetLogin(uint16_t port, const std::string& session, const std::string& name,
+                                       const std::string& key) {
+  TReq_Set_Login req;
+  req.Login_Name = name;
+  req.Login_Key = key;
+  return Send<TRet_Set_Login>(port, session, req);
+}
+
+std::optional<TRet_Get_Login> GetLogin(uint16_t port, const std::string& session, const std::string& name,
+                                       const std::string& key) {
+  TReq_Get_Login req;
+  req.Login_Name = name;
+  req.Login_Key = key;
+  return Send<TRet_Get_Login>(port, session, req);
+}
+
+TEST_F(Account, GuestIsKnownByItsDevice) {
+  int first = 0, again = 0, other = 0;
+  LoginGuest("phone-a", &first);
+  LoginGuest("phone-a", &again);
+  LoginGuest("phone-b", &other);
+  EXPECT_EQ(first, again);
+  EXPECT_NE(first, other);
+  TReq_Login req;
+  req.Device_Id = "phone-c";
+  auto ret = Send<TRet_Login>(Port(), "", req);
+  ASSERT_TRUE(ret);
+  EXPECT_EQ(ret->Hints, 30);
+  EXPECT_EQ(ret->User_Data->Country, "");
+  EXPECT_FALSE(ret->User_Data->NickName->empty());
+  EXPECT_EQ(ret->Login_Key, "");
+  EXPECT_EQ(ret->Login_Name, "");
+  EXPECT_EQ(ret->Session_Id->size(), 43u);
+}
+
+TEST_F(Account, SetLoginStatuses) {
+  const std::string a = LoginGuest("phone-a");
+  const std::string b = LoginGuest("phone-b");
+  struct {
+    const std::string* session;
+    const char* name;
+    const char* key;
+    int status;
+  } cases[] = {
+      {&a, "ann@example.com", "123456", 1},
+      {&a, "ann@example.com", "654321", 2},        // same account, new key
+      {&a, "ann.new@example.org", "123456", 2},    // renamed
+      {&b, "ANN.NEW@example.org", "111111", -1},   // taken, compared without case
+      {&b, "not an address", "111111", -1},
+      {&b, "bob@example.com", "12345", -1},        // key too short
+      {&b, "bob@example.com", "12345a", -1},       // not digits
+      {&b, "bob@example.museum", "111111", -1},    // last label of five letters
+      {&b, "bob@example.com", "111111", 1},
+  };
+  for (const auto& c : cases) {
+    auto ret = SetLogin(Port(), *c.session, c.name, c.key);
+    ASSERT_TRUE(ret) << c.name;
+    EXPECT_EQ(ret->Status_No, c.status) << c.name << " " << c.key;
+    if (c.status > 0) {
+      EXPECT_EQ(ret->Login_Name, c.name);
+      EXPECT_EQ(ret->Login_Key, c.key);
+    } else {
+      EXPECT_EQ(ret->Login_Key, "");  // a refused key is never echoed
+    }
+  }
+}
+
+TEST_F(Account, LoginWithNameAndKeyUsesThatAccount) {
+  int owner = 0;
+  const std::string a = LoginGuest("phone-a", &owner);
+  ASSERT_EQ(SetLogin(Port(), a, "ann@example.com", "123456")->Status_No, 1);
+
+  TReq_Login req;
+  req.Device_Id = "phone-new";
+  req.Login_Name = "Ann@Example.com";
+  req.Login_Key = "123456";
+  auto ret = Send<TRet_Login>(Port(), "", req);
+  ASSERT_TRUE(ret);
+  EXPECT_EQ(ret->User_Data->Id, owner);
+  EXPECT_EQ(ret->Login_Key, "123456");
+  EXPECT_EQ(ret->Login_Name, "ann@example.com");
+  int linked = 0;
+  LoginGuest("phone-new", &linked);  // the device now belongs to the account
+  EXPECT_EQ(linked, owner);
+
+  req.Device_Id = "phone-other";
+  req.Login_Key = "999999";
+  ret = Send<TRet_Login>(Port(), "", req);
+  ASSERT_TRUE(ret);
+  EXPECT_NE(ret->User_Data->Id, owner);  // a guest of its own
+  EXPECT_EQ(ret->Login_Key, "");
+}
+
+TEST_F(Account, GetLoginRestoresAndLocksOut) {
+  int owner = 0;
+  const std::string a = LoginGuest("phone-a", &owner);
+  ASSERT_EQ(SetLogin(Port(), a, "ann@example.com", "123456")->Status_No, 1);
+  const std::string b = LoginGuest("phone-b");
+
+  EXPECT_EQ(GetLogin(Port(), b, "ann@example.com", "000000")->Status_No, -1);
+  EXPECT_EQ(GetLogin(Port(), b, "nobody@example.com", "123456")->Status_No, -1);
+  EXPECT_EQ(GetLogin(Port(), b, "not an address", "123456")->Status_No, -1);
+
+  auto ok = GetLogin(Port(), b, "ann@example.com", "123456");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->Status_No, 1);
+  EXPECT_EQ(ok->User_Data->Id, owner);
+  EXPECT_EQ(ok->Login_Key, "123456");
+  EXPECT_EQ(StatusOf(Port(), b, TReq_Title_Data{}), 401u);  // the old session is gone
+  EXPECT_EQ(StatusOf(Port(), *ok->Session_Id, TReq_Title_Data{}), 200u);
+  int linked = 0;
+  LoginGuest("phone-b", &linked);
+  EXPECT_EQ(linked, owner);
+
+  const std::string c = LoginGuest("phone-c");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(GetLogin(Port(), c, "ann@example.com", "000000")->Status_No, -1) << i;
+  EXPECT_EQ(GetLogin(Port(), c, "ann@example.com", "123456")->Status_No, -2);  // locked, even with the key
+  EXPECT_EQ(GetLogin(Port(), c, "ANN@example.com", "123456")->Status_No, -2);
+  now_ += 15 * 60 + 1;
+  EXPECT_EQ(GetLogin(Port(), c, "ann@example.com", "123456")->Status_No, 1);
+}
+
+TEST_F(Account, LocksGrowLonger) {
+  const std::string a = LoginGuest("phone-a");
+  ASSERT_EQ(SetLogin(Port(), a, "ann@example.com", "123456")->Status_No, 1);
+  const std::string c = LoginGuest("phone-c");
+  auto fail_five = [&] {
+    for (int i = 0; i < 5; ++i) GetLogin(Port(), c, "ann@example.com", "000000");
+  };
+  fail_five();
+  now_ += 15 * 60 + 1;
+  fail_five();  // the second lock lasts 30 minutes
+  now_ += 15 * 60 + 1;
+  EXPECT_EQ(GetLogin(Port(), c, "ann@example.com", "123456")->Status_No, -2);
+  now_ += 15 * 60;
+  EXPECT_EQ(GetLogin(Port(), c, "ann@example.com", "123456")->Status_No, 1);
+}
+
+TEST_F(Account, ForgetLogin) {
+  const std::string a = LoginGuest("phone-a");
+  ASSERT_EQ(SetLogin(Port(), a, "ann@example.com", "123456")->Status_No, 1);
+  for (const char* name : {"ann@example.com", "nobody@example.com"}) {
+    TReq_Forget_Login req;
+    req.Login_Name = name;
+    EXPECT_EQ(Send<TRet_Forget_Login>(Port(), a, req)->Status_No, 1) << name;
+  }
+  TReq_Forget_Login bad;
+  bad.Login_Name = "ann at example";
+  EXPECT_EQ(Send<TRet_Forget_Login>(Port(), a, bad)->Status_No, -1);
+  TReq_Forget_Login many;
+  many.Login_Name = "ann@example.com";
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Send<TRet_Forget_Login>(Port(), a, many)->Status_No, 1);
+}
+
+TEST_F(Account, NicknamesAreTrimmedCheckedAndStoredLiterally) {
+  const std::string a = LoginGuest("phone-a");
+  struct {
+    std::string given;
+    std::string stored;  // empty: refused, the old one stays
+  } cases[] = {
+      {"  Robert'); DROP TABLE players;--  ", ""},  // 33 characters: too long
+      {"x'); DROP TABLE players;--", ""},
+      {"'; DELETE FROM p;--", "'; DELETE FROM p;--"},
+      {"  Ann  ", "Ann"},
+      {std::string(24, 'z'), std::string(24, 'z')},
+      {"\xe5\xb0\x8f\xe6\x98\x8e", "\xe5\xb0\x8f\xe6\x98\x8e"},
+      {"bad\x01name", ""},
+      {"   ", ""},
+  };
+  std::string current = Send<TRet_Update_ProFile>(Port(), a, TReq_Update_ProFile{})->User_Data->NickName.value();
+  for (const auto& c : cases) {
+    TReq_Update_ProFile req;
+    req.NickName = c.given;
+    auto ret = Send<TRet_Update_ProFile>(Port(), a, req);
+    ASSERT_TRUE(ret);
+    if (!c.stored.empty()) current = c.stored;
+    EXPECT_EQ(ret->User_Data->NickName, current) << c.given;
+  }
+  TReq_LeaderBoard_Data row;
+  row.Idx = 0;
+  EXPECT_EQ(Send<TRet_LeaderBoard_Data>(Port(), a, row)->Rank_Data->User_Data->NickName, current);
+}
+
+TImage Picture(int w, int h) {
+  TImage img{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3, 0)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.At(x, y)[0] = static_cast<uint8_t>(x * 255 / w);
+  return img;
+}
+
+TEST_F(Account, ProfilePictureIsReencodedUnderANewName) {
+  const std::string a = LoginGuest("phone-a");
+  TReq_Update_ProFile req;
+  req.NickName = "Ann";
+  auto first = Send<TRet_Update_ProFile>(Port(), a, req, EncodePng(Picture(300, 200)));
+  ASSERT_TRUE(first);
+  const std::string url = first->User_Data->Image_Url.value();
+  ASSERT_EQ(url.rfind(server_->Url() + "/profile/", 0), 0u) << url;
+  const auto served = HttpRequest(Port(), "GET", url.substr(server_->Url().size()));
+  ASSERT_EQ(served.status, 200u);
+  EXPECT_EQ(served.headers.at("content-type"), "image/png");
+  auto image = DecodePicture(served.body, 4096);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 128);
+  EXPECT_EQ(image->height, 128);
+  EXPECT_EQ(HttpRequest(Port(), "GET", url.substr(server_->Url().size()), "", "",
+                        {{"If-None-Match", served.headers.at("etag")}})
+                .status,
+            304u);
+
+  auto second = Send<TRet_Update_ProFile>(Port(), a, req, EncodePng(Picture(64, 64)));
+  ASSERT_TRUE(second);
+  EXPECT_NE(second->User_Data->Image_Url, url);
+  EXPECT_EQ(HttpRequest(Port(), "GET", url.substr(server_->Url().size())).status, 404u);  // the old one is gone
+
+  // Neither a non-picture nor a picture over 4096 pixels changes anything.
+  for (const std::string& bytes : {std::string("plain text, not a picture"), EncodePng(Picture(4097, 2))}) {
+    auto ret = Send<TRet_Update_ProFile>(Port(), a, req, bytes);
+    ASSERT_TRUE(ret);
+    EXPECT_EQ(ret->User_Data->Image_Url, second->User_Data->Image_Url);
+  }
+}
+
+TEST(AccountRules, FieldChecks) {
+  EXPECT_TRUE(IsEmail("first.last@example.co"));
+  EXPECT_TRUE(IsEmail("a_b-c@[10.0.0.1]"));
+  EXPECT_FALSE(IsEmail("first last@example.com"));
+  EXPECT_FALSE(IsEmail("a@example.abcde"));
+  EXPECT_FALSE(IsEmail(""));
+  EXPECT_FALSE(IsEmail(std::string(250, 'a') + "@b.cd"));
+  EXPECT_TRUE(IsLoginKey("000000"));
+  EXPECT_FALSE(IsLoginKey(std::string(65, '1')));
+  EXPECT_EQ(CleanNickName("\t Ann \n"), "Ann");
+  EXPECT_FALSE(CleanNickName("a\x7f"));
+  EXPECT_FALSE(CleanNickName("a\xc2\x85z"));  // NEL, a C1 control
+  EXPECT_FALSE(CleanNickName("\xff\xfe"));     // not UTF-8
+}
+
+}  // namespace
+}  // namespace quellor::server::testing

@@ -1,0 +1,140 @@
+#include "server_client.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <random>
+
+#include "core/zuvo_data.h"
+
+namespace quellor::server::testing {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+THttp_Reply HttpRequest(uint16_t port, const std::string& method, const std::string& target,
+                        const std::string& content_type, const std::string& body,
+                        const std::map<std::string, std::string>& headers, int timeout_ms) {
+  asio::io_context ioc;
+  beast::tcp_stream stream(ioc);
+  http::request<http::string_body> req(http::string_to_verb(method), target, 11);
+  req.set(http::field::host, "127.0.0.1");
+  if (!content_type.empty()) req.set(http::field::content_type, content_type);
+  for (const auto& [k, v] : headers) req.set(k, v);
+  req.body() = body;
+  req.prepare_payload();
+  beast::flat_buffer buffer;
+  http::response_parser<http::string_body> parser;
+  parser.body_limit(64 * 1024 * 1024);
+  THttp_Reply reply;
+  stream.expires_after(std::chrono::milliseconds(timeout_ms));
+  stream.async_connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port),
+                       [&](beast::error_code ec) {
+                         if (ec) return;
+                         http::async_write(stream, req, [&](beast::error_code ec2, size_t) {
+                           if (ec2) return;
+                           http::async_read(stream, buffer, parser, [&](beast::error_code ec3, size_t) {
+                             if (ec3) return;
+                             const auto& res = parser.get();
+                             reply.status = res.result_int();
+                             reply.body = res.body();
+                             for (const auto& f : res) {
+                               std::string name(f.name_string());
+                               for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                               reply.headers[name] = std::string(f.value());
+                             }
+                           });
+                         });
+                       });
+  ioc.run();
+  return reply;
+}
+
+std::pair<std::string, std::string> CommandForm(const std::string& session, const std::string& cmd_json,
+                                                const std::optional<std::string>& image) {
+  const auto fields = quellor::wire::Cmd_Form_Fields(session, cmd_json);
+  if (!image) return {"application/x-www-form-urlencoded", quellor::wire::Url_Encode_Form(fields)};
+  const std::string boundary = "----quellor-test-boundary-7d1f";
+  std::string body;
+  for (const auto& f : fields)
+    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + f.Name + "\"\r\n\r\n" + f.Value + "\r\n";
+  body += "--" + boundary +
+          "\r\nContent-Disposition: form-data; name=\"ImageData\"; filename=\"ImageData\"\r\n"
+          "Content-Type: application/octet-stream\r\n\r\n" + *image + "\r\n--" + boundary + "--\r\n";
+  return {"multipart/form-data; boundary=" + boundary, body};
+}
+
+unsigned PostCommand(uint16_t port, const std::string& session, const std::string& cmd_json,
+                     const std::optional<std::string>& image, std::string* job, std::string* cmd) {
+  const auto [type, body] = CommandForm(session, cmd_json, image);
+  const THttp_Reply reply = HttpRequest(port, "POST", "/", type, body);
+  if (reply.status != 200) return reply.status;
+  const auto text = quellor::wire::Inflate(reply.body);
+  if (!text) return 0;
+  const auto envelope = quellor::wire::Decode_Envelope(*text);
+  if (!envelope) return 0;
+  *job = envelope->Job_Id.value_or("");
+  *cmd = quellor::wire::Cmd_Text(envelope->Cmd);
+  return 200;
+}
+
+void TServer_Test::SetUp() {
+  std::random_device rd;
+  dir_ = std::filesystem::temp_directory_path() /
+         ("quellor-server-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+  std::filesystem::create_directories(dir_);
+  TGame_Server_Settings settings;
+  settings.listen_port = 0;
+  settings.db_path = (dir_ / "test.sqlite").string();
+  settings.http.threads = 2;
+  settings.service.hashing = THash_Settings::Minimum();
+  settings.sqlite.synchronous_full = false;
+  Configure(settings);
+  server_ = std::make_unique<TGame_Server>(settings, [this] { return now_.load(); });
+  std::string error;
+  ASSERT_TRUE(server_->Start(&error)) << error;
+}
+
+void TServer_Test::TearDown() {
+  server_.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+std::string TServer_Test::LoginGuest(const std::string& device, int* player_id) {
+  TReq_Login req;
+  req.Device_Id = device;
+  req.OS = "Android";
+  auto ret = Send<TRet_Login>(Port(), "", req);
+  if (!ret || !ret->Session_Id || !ret->User_Data) return {};
+  if (player_id) *player_id = ret->User_Data->Id;
+  return *ret->Session_Id;
+}
+
+std::string TServer_Test::Record(float complete_time) {
+  TZuvo_Data record;
+  record.Add_Zuvo(complete_time / 2, {0, 0}, {1, 0});
+  record.Add_Complete(complete_time);
+  return record.Encode_Data();
+}
+
+std::optional<TRet_Update_LeaderBoard> TServer_Test::Clear(const std::string& session, int level, int stars,
+                                                           float time, int challenger, int game_state) {
+  TReq_Play_Game play;
+  play.Level = level;
+  play.Challenger_Id = challenger;
+  auto played = Send<TRet_Play_Game>(Port(), session, play);
+  if (!played || played->Cmd_State < 2) return std::nullopt;
+  TReq_Update_LeaderBoard submit;
+  submit.Level = level;
+  submit.Star = stars;
+  submit.Play_Time = time;
+  submit.Game_Data = Record(time);
+  submit.Game_State = game_state;
+  return Send<TRet_Update_LeaderBoard>(Port(), session, submit);
+}
+
+}  // namespace quellor::server::testing

@@ -1,0 +1,82 @@
+#pragma once
+// A small HTTP client for the server's tests: real requests on a loopback port,
+// every one bounded in time, and typed commands in the game's own form.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "net/wire/cmd_catalogue.h"
+#include "net/wire/form_data.h"
+#include "net/wire/www_data.h"
+#include "server/game_server.h"
+
+namespace quellor::server::testing {
+
+struct THttp_Reply {
+  unsigned status = 0;  // 0: no answer
+  std::string body;
+  std::map<std::string, std::string> headers;  // lower-case names
+};
+
+// One request on a fresh connection; gives up after timeout_ms.
+THttp_Reply HttpRequest(uint16_t port, const std::string& method, const std::string& target,
+                        const std::string& content_type = "", const std::string& body = "",
+                        const std::map<std::string, std::string>& headers = {}, int timeout_ms = 20000);
+
+// The form a game posts: urlencoded, or multipart with an "ImageData" file part.
+std::pair<std::string, std::string> CommandForm(const std::string& session, const std::string& cmd_json,
+                                                const std::optional<std::string>& image);
+
+// Posts a command; on 200, *cmd is the reply envelope's Cmd and *job its Job_Id.
+unsigned PostCommand(uint16_t port, const std::string& session, const std::string& cmd_json,
+                     const std::optional<std::string>& image, std::string* job, std::string* cmd);
+
+template <class TRet, class TReq>
+std::optional<TRet> Send(uint16_t port, const std::string& session, const TReq& req,
+                         const std::optional<std::string>& image = std::nullopt) {
+  std::string job, cmd;
+  const unsigned status = PostCommand(port, session, quellor::wire::Encode(req), image, &job, &cmd);
+  EXPECT_EQ(status, 200u) << TReq::kJob_Id;
+  if (status != 200) return std::nullopt;
+  EXPECT_EQ(job, TRet::kJob_Id);
+  auto ret = quellor::wire::Decode<TRet>(cmd);
+  EXPECT_TRUE(ret) << cmd;
+  return ret;
+}
+
+template <class TReq>
+unsigned StatusOf(uint16_t port, const std::string& session, const TReq& req,
+                  const std::optional<std::string>& image = std::nullopt) {
+  std::string job, cmd;
+  return PostCommand(port, session, quellor::wire::Encode(req), image, &job, &cmd);
+}
+
+// A server on a free loopback port with its own database, the cheapest key hashing
+// and a clock the test moves.
+class TServer_Test : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  virtual void Configure(TGame_Server_Settings&) {}
+
+  uint16_t Port() const { return server_->Port(); }
+  // A guest login of that device; the session id.
+  std::string LoginGuest(const std::string& device, int* player_id = nullptr);
+  // Plays and submits a level; the reply of the submission.
+  std::optional<TRet_Update_LeaderBoard> Clear(const std::string& session, int level, int stars, float time,
+                                               int challenger = -1, int game_state = 0);
+
+  static std::string Record(float complete_time);
+
+  std::filesystem::path dir_;
+  std::atomic<int64_t> now_{1'800'000'000};
+  std::unique_ptr<TGame_Server> server_;
+};
+
+}  // namespace quellor::server::testing

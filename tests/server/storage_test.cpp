@@ -1,0 +1,262 @@
+// The SQLite storage: schema versions, transactions, and that nothing acknowledged
+// is lost when the server process is killed.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "server/sqlite_storage.h"
+#include "server_client.h"
+
+extern char** environ;
+
+namespace quellor::server::testing {
+namespace {
+
+class Storage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = std::filesystem::temp_directory_path() / ("quellor-storage-test-" + std::to_string(rd()));
+    std::filesystem::create_directories(dir_);
+    path_ = (dir_ / "s.sqlite").string();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::unique_ptr<TSqlite_Storage> Open(std::string* error = nullptr) {
+    TSqlite_Settings settings;
+    settings.path = path_;
+    settings.pool_size = 2;
+    return TSqlite_Storage::Open(settings, error);
+  }
+  std::filesystem::path dir_;
+  std::string path_;
+};
+
+TEST_F(Storage, MigratesOnceAndRefusesANewerSchema) {
+  {
+    auto s = Open();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->SchemaVersion(), TSqlite_Storage::LatestSchemaVersion());
+    EXPECT_TRUE(s->Write([](TStorage_Tx& tx) { tx.CreatePlayer(TPlayer{}); }));
+  }
+  {
+    auto s = Open();  // reopening keeps the data and runs no migration again
+    ASSERT_TRUE(s);
+    int64_t count = 0;
+    EXPECT_TRUE(s->Read([&](TStorage_Tx& tx) { count = tx.PlayerCount(); }));
+    EXPECT_EQ(count, 1);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  std::string error;
+  EXPECT_FALSE(Open(&error));
+  EXPECT_NE(error.find("newer"), std::string::npos) << error;
+}
+
+TEST_F(Storage, AFailedCommandChangesNothing) {
+  auto s = Open();
+  ASSERT_TRUE(s);
+  const bool ok = s->Write([](TStorage_Tx& tx) {
+    TPlayer p;
+    p.login_name = "a@b.cd";
+    tx.CreatePlayer(p);
+    tx.CreatePlayer(p);  // the name is unique: this throws
+  });
+  EXPECT_FALSE(ok);
+  int64_t count = -1;
+  s->Read([&](TStorage_Tx& tx) { count = tx.PlayerCount(); });
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(Storage, LoginNamesCompareWithoutCaseAndValuesStayLiteral) {
+  auto s = Open();
+  ASSERT_TRUE(s);
+  TPlayer p;
+  p.login_name = "Ann@Example.com";
+  p.nickname = "'); DROP TABLE players; --";
+  ASSERT_TRUE(s->Write([&](TStorage_Tx& tx) { p.id = tx.CreatePlayer(p); }));
+  std::optional<TPlayer> found;
+  s->Read([&](TStorage_Tx& tx) { found = tx.FindPlayerByLoginName("ann@example.COM"); });
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->id, p.id);
+  EXPECT_EQ(found->nickname, p.nickname);
+}
+
+TEST_F(Storage, NextUnclearedLevel) {
+  auto s = Open();
+  ASSERT_TRUE(s);
+  int64_t id = 0;
+  s->Write([&](TStorage_Tx& tx) { id = tx.CreatePlayer(TPlayer{}); });
+  auto next = [&] {
+    int n = 0;
+    s->Read([&](TStorage_Tx& tx) { n = tx.NextUnclearedLevel(id); });
+    return n;
+  };
+  EXPECT_EQ(next(), 1);
+  s->Write([&](TStorage_Tx& tx) { tx.PutProgress(id, {4, 1, 9, false}); });
+  EXPECT_EQ(next(), 1);
+  s->Write([&](TStorage_Tx& tx) {
+    tx.PutProgress(id, {1, 1, 9, false});
+    tx.PutProgress(id, {2, 1, 9, false});
+  });
+  EXPECT_EQ(next(), 3);
+}
+
+// A quellor-server process of the build, its address read from its first line.
+class TServer_Process {
+ public:
+  bool Start(const std::string& data_dir) {
+    int out[2];
+    if (pipe(out) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string bin = QUELLOR_SERVER_BIN;
+    std::vector<std::string> args = {bin, "--listen", "127.0.0.1:0", "--data-dir", data_dir, "--threads", "2"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, bin.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) {
+      close(out[0]);
+      return false;
+    }
+    FILE* stream = fdopen(out[0], "r");
+    char line[256] = {0};
+    const bool got = std::fgets(line, sizeof line, stream) != nullptr;
+    std::fclose(stream);
+    const std::string text = got ? line : "";
+    const size_t colon = text.rfind(':');
+    if (text.rfind("listening on http://127.0.0.1:", 0) != 0 || colon == std::string::npos) return false;
+    port_ = static_cast<uint16_t>(std::stoi(text.substr(colon + 1)));
+    return true;
+  }
+  // The process's exit status, or -1 when it was ended by a signal.
+  int Signal(int sig) {
+    if (pid_ <= 0) return -1;
+    kill(pid_, sig);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~TServer_Process() {
+    if (pid_ > 0) Signal(SIGKILL);
+  }
+  uint16_t Port() const { return port_; }
+
+ private:
+  pid_t pid_ = 0;
+  uint16_t port_ = 0;
+};
+
+class Process : public Storage {};
+
+bool PlayAndSubmit(uint16_t port, const std::string& session, int level) {
+  TReq_Play_Game play;
+  play.Level = level;
+  play.Challenger_Id = -1;
+  std::string job, cmd;
+  if (PostCommand(port, session, quellor::wire::Encode(play), std::nullopt, &job, &cmd) != 200) return false;
+  TReq_Update_LeaderBoard submit;
+  submit.Level = level;
+  submit.Star = 2;
+  submit.Play_Time = 9.5f;
+  submit.Game_Data = "[Data]\r\n0=6,9.5\r\n";
+  return PostCommand(port, session, quellor::wire::Encode(submit), std::nullopt, &job, &cmd) == 200 &&
+         job == "TRet_Update_LeaderBoard";
+}
+
+std::string GuestSession(uint16_t port, const std::string& device) {
+  TReq_Login login;
+  login.Device_Id = device;
+  auto ret = Send<TRet_Login>(port, "", login);
+  return ret && ret->Session_Id ? *ret->Session_Id : std::string();
+}
+
+TEST_F(Process, NothingAcknowledgedIsLostWhenKilled) {
+  constexpr int kClients = 2;
+  std::set<int> acknowledged[kClients];
+  {
+    TServer_Process server;
+    ASSERT_TRUE(server.Start(dir_.string()));
+    std::atomic<int> total{0};
+    std::atomic<int> running{kClients};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+      clients.emplace_back([&, c] {
+        const std::string session = GuestSession(server.Port(), "device-" + std::to_string(c));
+        for (int level = 1; level <= 400 && !session.empty(); ++level) {
+          if (!PlayAndSubmit(server.Port(), session, level)) break;
+          acknowledged[c].insert(level);  // the reply arrived: this one must survive
+          ++total;
+        }
+        --running;
+      });
+    }
+    while (total < 30 && running > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(server.Signal(SIGKILL), -1);
+    for (auto& t : clients) t.join();
+  }
+  TServer_Process again;
+  ASSERT_TRUE(again.Start(dir_.string()));
+  for (int c = 0; c < kClients; ++c) {
+    ASSERT_FALSE(acknowledged[c].empty());
+    const std::string session = GuestSession(again.Port(), "device-" + std::to_string(c));
+    TReq_Level_Page_Data page;
+    page.Page = 0;
+    auto ret = Send<TRet_Level_Page_Data>(again.Port(), session, page);
+    ASSERT_TRUE(ret);
+    for (int level : acknowledged[c]) EXPECT_EQ((*ret->Star_ary)[static_cast<size_t>(level - 1)], 2) << level;
+  }
+  EXPECT_EQ(again.Signal(SIGTERM), 0);  // a graceful stop ends with status 0
+}
+
+TEST_F(Storage, EmbeddedServerKeepsItsDatabaseInTheDataFolder) {
+  const std::string folder = (dir_ / "game-data").string();
+  int player = 0;
+  {
+    std::string url, error;
+    auto server = StartEmbeddedServer(folder, &url, &error);
+    ASSERT_TRUE(server) << error;
+    EXPECT_EQ(url, "http://127.0.0.1:" + std::to_string(server->Port()) + "/");
+    EXPECT_EQ(HttpRequest(server->Port(), "GET", "/healthz").status, 200u);
+    TReq_Login login;
+    login.Device_Id = "my-phone";
+    player = Send<TRet_Login>(server->Port(), "", login)->User_Data->Id;
+    server->Stop();
+  }
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "quellor-server.sqlite"));
+  std::string url, error;
+  auto server = StartEmbeddedServer(folder, &url, &error);
+  ASSERT_TRUE(server) << error;
+  TReq_Login login;
+  login.Device_Id = "my-phone";
+  EXPECT_EQ(Send<TRet_Login>(server->Port(), "", login)->User_Data->Id, player);
+
+  std::string bad_error;
+  EXPECT_FALSE(StartEmbeddedServer("/proc/no-such-place/x", &url, &bad_error));
+  EXPECT_FALSE(bad_error.empty());
+}
+
+}  // namespace
+}  // namespace quellor::server::testing
