@@ -152,6 +152,7 @@ SDL_Surface* SdlTextPainter::RenderLabelSurface(const Text& text, float ppu, flo
         char32_t c;
         GlyphFace face;
         float advance;
+        float left;  // the glyph picture starts this far left of the pen (overhangs)
       };
       std::vector<Shaped> glyphs;
       float drawn = 0;
@@ -162,16 +163,17 @@ SDL_Surface* SdlTextPainter::RenderLabelSurface(const Text& text, float ppu, flo
         if (c == '\n' || c == '\r' || IsZeroWidth(c)) continue;
         GlyphFace face = measurer_->FaceFor(c, px);
         if (!face.font) continue;
-        int minx, maxx, miny, maxy, advance = 0;
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
         if (TTF_GlyphMetrics32(face.font, c, &minx, &maxx, &miny, &maxy, &advance) != 0) advance = px / 2;
-        glyphs.push_back({c, face, static_cast<float>(advance) * face.scale});
+        glyphs.push_back({c, face, static_cast<float>(advance) * face.scale,
+                          static_cast<float>(std::min(0, minx)) * face.scale});
         drawn += glyphs.back().advance;
       }
       float spread = drawn > 0 && piece.width > 0 ? std::min(1.0f, piece.width * ppu / drawn) : 1.0f;
       for (const Shaped& g : glyphs) {
         if (SDL_Surface* glyph = Glyph(g.face, g.c, style, px)) {
           float top = baseline - static_cast<float>(TTF_FontAscent(g.face.font)) * g.face.scale;
-          BlendGlyph(surface, glyph, static_cast<int>(std::lround(pen)), static_cast<int>(std::lround(top)),
+          BlendGlyph(surface, glyph, static_cast<int>(std::lround(pen + g.left)), static_cast<int>(std::lround(top)),
                      run.color, g.face.color);
         }
         pen += g.advance * spread;
