@@ -1,5 +1,6 @@
 #include "engine/component_registry.h"
 
+#include "engine/audio_system.h"
 #include "engine/button.h"
 #include "engine/group_alpha.h"
 #include "engine/image.h"
@@ -7,6 +8,7 @@
 #include "engine/named_animation.h"
 #include "engine/graphic_effect.h"
 #include "engine/particle_effect.h"
+#include "engine/scroll_list.h"
 #include "engine/scroll_view.h"
 #include "engine/slider.h"
 #include "engine/sprite_view.h"
@@ -29,6 +31,10 @@ ComponentRegistry::ComponentRegistry() {
   Add<ParticleEffect>("ParticleEffect");
   Add<SpriteView>("SpriteView");
   Add<NamedAnimation>("NamedAnimation");
+  Add<ScrollList>("ScrollList");
+  Add<CellView>("CellView");
+  Add<AudioSource>("AudioSource");
+  Add<AudioListener>("AudioListener");
 }
 
 ComponentRegistry& ComponentRegistry::Global() {

@@ -27,17 +27,24 @@ Engine::Engine(EngineOptions options)
   WebSettings web = options_.web;
   web.file_roots.push_back(options_.paths.shipped);
   web_ = std::make_unique<WebClient>(std::move(web));
+  audio_ = options_.audio ? options_.audio : std::make_shared<NullAudioOutput>();
+  resources_->SetClipLoader([audio = audio_](const std::filesystem::path& file, std::string name) {
+    return audio->LoadClip(file, std::move(name));
+  });
+  device_.SetScreen(options_.screen_width, options_.screen_height, options_.screen_dpi);
   measurer_ = options_.text_measurer ? options_.text_measurer : std::make_shared<EstimateTextMeasurer>();
   SetScreenSize(options_.screen_width, options_.screen_height);
   g_current = this;
 }
 
 Engine::~Engine() {
-  // Destroy the scene while the engine is still current: OnDestroy may reach it.
+  // Destroy the scene with this engine current: OnDestroy calls may reach it.
+  Engine* outer = g_current;
+  g_current = this;
   world_->Clear();
   tweens_->KillAll();
   world_.reset();
-  if (g_current == this) g_current = previous_;
+  g_current = outer == this ? previous_ : outer;
 }
 
 Engine& Engine::Current() { return *g_current; }
@@ -48,6 +55,17 @@ void Engine::SetScreenSize(int width, int height) {
   screen_width_ = width;
   screen_height_ = height;
   world_->SetScreenSize(width, height);
+  device_.SetScreen(width, height, device_.ScreenDpi());
+}
+
+Preferences& Engine::Prefs() {
+  if (!prefs_) prefs_ = std::make_unique<Preferences>(options_.paths.config / "preferences.json");
+  return *prefs_;
+}
+
+ProtectedStorage& Engine::Secrets() {
+  if (!secrets_) secrets_ = ProtectedStorage::Open(options_.paths.data, options_.use_secret_service);
+  return *secrets_;
 }
 
 Vec2 Engine::ScreenToCanvas(Vec2 pixel) const {
@@ -68,12 +86,15 @@ void Engine::Step(float real_seconds) {
   world_->RunFirstFrames();
   world_->RunFrame();
   web_->Poll();
+  picker_.Poll();
   for (auto& poll : pollers_) poll();
   tasks_->Run();
   tweens_->Advance(clock_.frame_time, clock_.unscaled_frame_time);
   world_->RunAfterFrame();
   if (options_.renderer) options_.renderer->Draw(*world_);
+  overlay_.Clear();
   world_->RunUiPass();
+  if (options_.renderer) options_.renderer->DrawOverlay(overlay_);
   world_->FlushDestroyed();
   if (!pending_scene_.empty()) {
     std::string name = std::move(pending_scene_);

@@ -5,8 +5,8 @@
 //
 // One frame (Step):
 //   input -> first-frame calls -> frame ticks -> web polling and async completions ->
-//   tweens -> after-frame ticks -> draw (backend) -> UI pass -> destruction ->
-//   a requested scene load.
+//   tweens -> after-frame ticks -> draw (backend) -> UI pass and its overlay ->
+//   destruction -> a requested scene load.
 
 #include <filesystem>
 #include <functional>
@@ -15,7 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/ad_service.h"
 #include "engine/app_paths.h"
+#include "engine/audio_system.h"
+#include "engine/device_info.h"
+#include "engine/picture_picker.h"
+#include "engine/preferences.h"
+#include "engine/protected_storage.h"
+#include "engine/resource_store.h"
+#include "engine/task_runner.h"
+#include "engine/tween_runner.h"
+#include "engine/ui_overlay.h"
 #include "engine/clock.h"
 #include "engine/input_state.h"
 #include "engine/web_client.h"
@@ -34,7 +44,10 @@ class TaskRunner;
 class RenderBackend {
  public:
   virtual ~RenderBackend() = default;
+  // The scene, after the after-frame ticks.
   virtual void Draw(World& world) = 0;
+  // The labels of the UI pass, over the scene; then the frame is shown.
+  virtual void DrawOverlay(const UiOverlay& overlay) { (void)overlay; }
 };
 
 struct EngineOptions {
@@ -49,6 +62,8 @@ struct EngineOptions {
   std::shared_ptr<RenderBackend> renderer;      // null: nothing is drawn
   const ComponentRegistry* registry = nullptr;  // null: ComponentRegistry::Global()
   WebSettings web;  // the shipped-files folder is added to its file roots
+  std::shared_ptr<AudioOutput> audio;           // null: NullAudioOutput
+  bool use_secret_service = true;               // else protected storage is the file
 };
 
 class Engine {
@@ -69,6 +84,15 @@ class Engine {
   TaskRunner& Tasks() { return *tasks_; }
   ResourceStore& Resources() { return *resources_; }
   WebClient& Web() { return *web_; }
+  // Created on first use: $XDG_CONFIG_HOME/quellor/preferences.json.
+  Preferences& Prefs();
+  ProtectedStorage& Secrets();
+  AudioOutput& Audio() { return *audio_; }
+  DeviceInfo& Device() { return device_; }
+  AdService& Ads() { return ads_; }
+  PicturePicker& Picker() { return picker_; }
+  // Filled during the UI pass of the current frame.
+  UiOverlay& Overlay() { return overlay_; }
   TextMeasurer& Measurer() { return *measurer_; }
   ImageCodec* Codec() { return options_.image_codec.get(); }
   const EngineOptions& Options() const { return options_; }
@@ -116,6 +140,13 @@ class Engine {
   std::unique_ptr<TaskRunner> tasks_;
   std::unique_ptr<ResourceStore> resources_;
   std::unique_ptr<WebClient> web_;
+  std::unique_ptr<Preferences> prefs_;
+  std::unique_ptr<ProtectedStorage> secrets_;
+  std::shared_ptr<AudioOutput> audio_;
+  DeviceInfo device_;
+  AdService ads_;
+  PicturePicker picker_;
+  UiOverlay overlay_;
   std::shared_ptr<TextMeasurer> measurer_;
   std::vector<std::function<void()>> pollers_;
   std::string scene_name_, pending_scene_;
@@ -131,6 +162,14 @@ inline TweenRunner& Tweens() { return Engine::Current().Tweens(); }
 inline TaskRunner& Tasks() { return Engine::Current().Tasks(); }
 inline ResourceStore& Resources() { return Engine::Current().Resources(); }
 inline WebClient& Web() { return Engine::Current().Web(); }
+inline Preferences& Prefs() { return Engine::Current().Prefs(); }
+inline ProtectedStorage& Secrets() { return Engine::Current().Secrets(); }
+inline AudioOutput& Audio() { return Engine::Current().Audio(); }
+inline DeviceInfo& Device() { return Engine::Current().Device(); }
+inline AdService& Ads() { return Engine::Current().Ads(); }
+inline PicturePicker& Picker() { return Engine::Current().Picker(); }
+// From OnUiPass: a label drawn over the screen this frame.
+inline void DrawLabel(OverlayLabel label) { Engine::Current().Overlay().DrawLabel(std::move(label)); }
 // Global find by name among objects active in the scene.
 inline GameObject* Find(std::string_view name) { return Engine::Current().Scene().Find(name); }
 

@@ -8,8 +8,8 @@
 #include "engine/image.h"
 #include "engine/input_field.h"
 #include "engine/resource_store.h"
-#include "engine/sdl/sdl_image_codec.h"
-#include "engine/sdl/ttf_text_measurer.h"
+#include "engine/null_backend.h"
+#include "engine/text_measurer.h"
 #include "engine/sprite_view.h"
 #include "engine/text.h"
 
@@ -20,12 +20,6 @@ std::filesystem::path MakeTempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "quellor-harness-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return std::filesystem::temp_directory_path() / "quellor-harness";
   return pattern;
-}
-
-// One measurer per process: opening the fonts takes a while.
-std::shared_ptr<TextMeasurer> SharedMeasurer() {
-  static std::shared_ptr<TextMeasurer> measurer = sdl::MakeTextMeasurer();
-  return measurer;
 }
 
 }  // namespace
@@ -45,9 +39,10 @@ Harness::Harness(HarnessOptions options)
   e.screen_width = options_.screen_width;
   e.screen_height = options_.screen_height;
   e.screen_dpi = options_.screen_dpi;
-  if (options_.real_fonts) e.text_measurer = SharedMeasurer();
-  e.image_codec = std::make_shared<sdl::SdlImageCodec>();
-  engine_ = std::make_unique<Engine>(std::move(e));
+  if (!options_.real_fonts) e.text_measurer = std::make_shared<EstimateTextMeasurer>();
+  e.renderer = options_.renderer;
+  e.use_secret_service = false;  // never the player's own keyring
+  engine_ = std::make_unique<Engine>(WithNullBackend(std::move(e)));
 }
 
 Harness::~Harness() {

@@ -35,6 +35,8 @@ struct HarnessOptions {
   // Searched after assets/resources and assets/scenes (e.g. assets/test/...).
   std::vector<std::filesystem::path> extra_resource_roots, extra_scene_roots;
   bool real_fonts = true;
+  // Null: nothing is drawn (the null backend).
+  std::shared_ptr<RenderBackend> renderer;
 };
 
 class Harness {

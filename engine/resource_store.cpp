@@ -148,7 +148,7 @@ std::vector<std::string> ResourceStore::ListLayouts() const {
     for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
       if (ec) break;
-      if (!it->is_regular_file() || it->path().extension() != ".json") continue;
+      if (!it->is_regular_file(ec) || it->path().extension() != ".json") continue;
       auto rel = std::filesystem::relative(it->path(), root, ec);
       rel.replace_extension();
       out.push_back(rel.generic_string());

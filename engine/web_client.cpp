@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -40,11 +41,19 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+int Hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 std::string PercentDecode(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+    int hi = -1, lo = -1;
+    if (s[i] == '%' && i + 2 < s.size() && (hi = Hex(s[i + 1])) >= 0 && (lo = Hex(s[i + 2])) >= 0) {
+      out += static_cast<char>(hi * 16 + lo);
       i += 2;
     } else {
       out += s[i];
@@ -130,7 +139,6 @@ RequestId WebClient::Start(std::unique_ptr<Transfer> t, const std::string& url) 
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error_buffer);
-  curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
   if (curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK) {
     t->response.error = "request could not be started";
     local_done_.push_back(std::move(t));
@@ -224,12 +232,13 @@ void WebClient::Poll() {
   int left = 0;
   while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
     if (msg->msg != CURLMSG_DONE) continue;
-    Transfer* raw = nullptr;
-    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+    // Found by handle: a message may outlive a transfer cancelled by an earlier callback.
+    CURL* easy = msg->easy_handle;
     CURLcode code = msg->data.result;
-    curl_multi_remove_handle(multi, msg->easy_handle);
-    auto it = raw ? transfers_.find(raw->id) : transfers_.end();
+    auto it = std::find_if(transfers_.begin(), transfers_.end(),
+                           [easy](const auto& entry) { return entry.second->easy == easy; });
     if (it == transfers_.end()) continue;
+    curl_multi_remove_handle(multi, easy);
     auto t = std::move(it->second);
     transfers_.erase(it);
     if (code == CURLE_OK) {

@@ -44,6 +44,12 @@ class World {
   // From the screen size in pixels; the width is always 800 units.
   void SetScreenSize(int width_px, int height_px);
 
+  // The camera over world space (objects outside any Canvas, such as sprite views):
+  // centred at camera_position, showing camera_height world units from the bottom of
+  // the screen to the top.
+  Vec2 camera_position;
+  float camera_height = 10;
+
   // While a build scope is open, activation calls are held back; when the last scope
   // closes, every object built meanwhile gets its OnCreate/OnActivate calls. Layouts
   // use this so that a window's OnCreate can find all its children.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/button.h"
@@ -32,6 +34,29 @@ class Layouts : public ::testing::Test {
 
 TEST_F(Layouts, EveryTestLayoutAndSceneLoads) {
   EXPECT_EQ(h.CheckEveryLayout(), std::vector<std::string>{});
+}
+
+TEST(LayoutCheck, ReportsEveryBrokenLayoutAndScene) {
+  namespace fs = std::filesystem;
+  fs::path assets = fs::temp_directory_path() / "quellor-engine-broken-assets";
+  fs::remove_all(assets);
+  fs::create_directories(assets / "resources" / "Window");
+  fs::create_directories(assets / "scenes");
+  std::ofstream(assets / "resources" / "Window" / "Good.json") << R"({"name": "Good"})";
+  std::ofstream(assets / "resources" / "Window" / "Truncated.json") << R"({"name": )";
+  std::ofstream(assets / "scenes" / "Odd.json") << R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})";
+  engine::HarnessOptions o;
+  o.assets = assets;
+  std::vector<std::string> failures;
+  {
+    engine::Harness h(o);
+    failures = h.CheckEveryLayout();
+  }
+  fs::remove_all(assets);
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_NE(failures[0].find("Truncated.json"), std::string::npos) << failures[0];
+  EXPECT_NE(failures[1].find("Odd.json"), std::string::npos) << failures[1];
+  EXPECT_NE(failures[1].find("Nope"), std::string::npos) << failures[1];
 }
 
 TEST_F(Layouts, SceneBuildsObjectsComponentsRepeatsAndIncludes) {

@@ -197,6 +197,41 @@ TEST_F(ObjectModel, MissingSceneFailsAndExitGameQuitsEvenWithoutItsScene) {
   EXPECT_TRUE(h.GetEngine().QuitRequested());
 }
 
+TEST(FrameLoop, UiPassLabelsReachTheBackendOncePerFrame) {
+  struct Recorder : engine::RenderBackend {
+    int draws = 0;
+    std::vector<size_t> label_counts;
+    void Draw(engine::World&) override { ++draws; }
+    void DrawOverlay(const engine::UiOverlay& o) override { label_counts.push_back(o.Labels().size()); }
+  };
+  struct Fps : engine::Behaviour {
+    void OnUiPass() override {
+      engine::DrawLabel({0, 0, 720, 64, "30 FPS", 32, engine::Color{1, 0.92f, 0.016f, 1}});
+    }
+  };
+  auto renderer = std::make_shared<Recorder>();
+  auto options = TestAssetsOptions();
+  options.renderer = renderer;
+  engine::Harness h(options);
+  h.Scene().CreateObject("Fps").AddComponent<Fps>();
+  h.Step(3);
+  EXPECT_EQ(renderer->draws, 3);
+  EXPECT_EQ(renderer->label_counts, (std::vector<size_t>{1, 1, 1}));
+}
+
+TEST_F(ObjectModel, ScreenPixelsMapToCanvasUnits) {
+  engine::Engine& e = h.GetEngine();  // 720 x 1280 pixels
+  engine::Vec2 centre = e.ScreenToCanvas({360, 640});
+  EXPECT_FLOAT_EQ(centre.x, 0);
+  EXPECT_FLOAT_EQ(centre.y, 0);
+  engine::Vec2 top_left = e.ScreenToCanvas({0, 0});
+  EXPECT_FLOAT_EQ(top_left.x, -400);
+  EXPECT_FLOAT_EQ(top_left.y, w.ReferenceSize().y / 2);
+  engine::Vec2 back = e.CanvasToScreen(e.ScreenToCanvas({100, 900}));
+  EXPECT_NEAR(back.x, 100, 1e-3);
+  EXPECT_NEAR(back.y, 900, 1e-3);
+}
+
 TEST_F(ObjectModel, RectanglesFollowAnchorsOffsetsPivotAndScale) {
   GameObject& canvas = w.CreateObject("Canvas");
   canvas.SetCanvas(true);

@@ -122,6 +122,22 @@ TEST_F(Web, CancelledOrOrphanedRequestsNeverCallBack) {
   EXPECT_FALSE(b);
 }
 
+TEST_F(Web, ACallbackMayCancelARequestThatFinishedInTheSamePoll) {
+  for (int round = 0; round < 5; ++round) {
+    engine::RequestId id_b = 0;
+    bool a_done = false;
+    web.Get(server.Url("/echo"), [&](const WebResponse&) { a_done = true; web.Cancel(id_b); });
+    // B may complete before A does, never after A cancelled it.
+    id_b = web.Get(server.Url("/echo"), [&](const WebResponse&) { EXPECT_FALSE(a_done); });
+    for (int i = 0; i < 50 && !a_done; ++i) {
+      h.Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let both finish between polls
+    }
+    h.Step(3);
+    EXPECT_TRUE(a_done);
+  }
+}
+
 TEST_F(Web, ManyRequestsInFlightCompleteIndependently) {
   std::vector<std::optional<WebResponse>> slots(8);
   for (auto& s : slots) web.Get(server.Url("/echo"), Into(s));
@@ -147,6 +163,8 @@ TEST_F(Web, FileAddressesOnlyInsideTheShippedFiles) {
   web.Get("file://" + (shipped / ".." / "scenes" / "Engine_Sample.json").string(), Into(outside));
   web.Get("file://" + (shipped / "None.txt").string(), Into(missing));
   web.Get("ftp://127.0.0.1/x", Into(other_scheme));
+  std::optional<WebResponse> bad_escape;
+  web.Get("file://" + (shipped / "%zz%").string(), Into(bad_escape));
   h.Step();
   ASSERT_TRUE(inside && outside && missing && other_scheme);
   EXPECT_TRUE(inside->Ok());
@@ -154,6 +172,8 @@ TEST_F(Web, FileAddressesOnlyInsideTheShippedFiles) {
   EXPECT_FALSE(outside->Ok());
   EXPECT_FALSE(missing->Ok());
   EXPECT_FALSE(other_scheme->Ok());
+  ASSERT_TRUE(bad_escape);
+  EXPECT_FALSE(bad_escape->Ok());
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// The picture-picker stand-in. On desktops Pick() starts the system's file chooser
+// (zenity, else kdialog; started directly, never through a shell) and the frame loop
+// watches it; a picture file dropped on the window also answers a pending pick. The
+// chosen file is decoded (with the pixel limit) and handed to the callback on the main
+// thread; a cancelled chooser or an unreadable file gives nullopt. Tests script the
+// next answers with ScriptNext.
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/picture.h"
+#include "engine/ref.h"
+
+namespace engine {
+
+class PicturePicker {
+ public:
+  using Done = std::function<void(std::optional<Picture>)>;
+  ~PicturePicker();
+
+  // A pending pick is answered with nullopt first.
+  void Pick(Done done, const Trackable* owner = nullptr);
+  bool Picking() const { return static_cast<bool>(done_); }
+  void FileDropped(const std::filesystem::path& file);
+  // The next pick answers with this file (nullopt: the player cancels) without a chooser.
+  void ScriptNext(std::optional<std::filesystem::path> file) { scripted_.push_back(std::move(file)); }
+
+  int64_t max_pixels = 16'000'000;
+
+  // Called by the frame loop.
+  void Poll();
+
+ private:
+  void Answer(std::optional<std::filesystem::path> file);
+  bool StartChooser();
+  void StopChooser();
+
+  Done done_;
+  bool has_owner_ = false;
+  std::weak_ptr<void> owner_;
+  std::deque<std::optional<std::filesystem::path>> scripted_;
+  std::optional<std::optional<std::filesystem::path>> answer_;  // due in the next Poll
+  int child_ = -1;  // pid
+  int pipe_ = -1;
+  std::string output_;
+};
+
+}  // namespace engine
