@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/debug_log.h"
+#include "engine/audio_system.h"
 #include "engine/button.h"
 #include "engine/component_registry.h"
 #include "engine/easing.h"
@@ -19,11 +20,6 @@
 
 namespace quellor::app {
 
-std::function<void(const engine::AudioClip&)>& GalleryScene::EffectPlayer() {
-  static std::function<void(const engine::AudioClip&)> player;
-  return player;
-}
-
 void GalleryScene::Register() { engine::ComponentRegistry::Global().Add<GalleryScene>("GalleryScene"); }
 
 void GalleryScene::Configure(const engine::LayoutFields& f) { Click_AudioClip = f.Clip("Click_AudioClip"); }
@@ -35,6 +31,8 @@ engine::Text* GalleryScene::TextNamed(const char* name) const {
 }
 
 void GalleryScene::OnCreate() {
+  sound_ = Object().GetComponent<engine::AudioSource>();
+  if (!sound_) quellor::DebugLog("GalleryScene: AudioSource (component) is null !!!");
   pulse_ = Object().FindChild("Pulse_Image", true);
   progress_ = Object().FindChild("Progress_Fill", true);
   if (pulse_) Pulse();
@@ -73,7 +71,7 @@ void GalleryScene::OnCreate() {
     o->GetComponent<engine::Button>()->AddClickListener([this, press_text] {
       ++presses_;
       press_text->SetText("Play 播放 🔔 ×" + std::to_string(presses_));
-      if (Click_AudioClip && EffectPlayer()) EffectPlayer()(*Click_AudioClip);
+      if (sound_ && Click_AudioClip) sound_->PlayOneShot(Click_AudioClip);
     });
   }
 }

@@ -4,12 +4,11 @@
 // keeps running, a slider and an input field that show what they hold, and a button
 // that plays a short sound.
 
-#include <functional>
-
 #include "engine/audio_clip.h"
 #include "engine/component.h"
 
 namespace engine {
+class AudioSource;
 class GameObject;
 class Text;
 }
@@ -18,8 +17,6 @@ namespace quellor::app {
 
 class GalleryScene : public engine::Behaviour {
  public:
-  // How the gallery plays its click (the program sets it to the sound backend).
-  static std::function<void(const engine::AudioClip&)>& EffectPlayer();
   static void Register();
 
   void Configure(const engine::LayoutFields& fields) override;
@@ -34,6 +31,7 @@ class GalleryScene : public engine::Behaviour {
   void Sweep();
 
   engine::AudioClipRef Click_AudioClip;
+  engine::AudioSource* sound_ = nullptr;
   engine::GameObject* pulse_ = nullptr;
   engine::GameObject* progress_ = nullptr;
   int presses_ = 0;

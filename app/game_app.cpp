@@ -137,7 +137,7 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   if (!measurer->Ok()) quellor::DebugLog("Fonts: none could be opened; no text is drawn");
   auto codec = std::make_shared<engine::sdl::SdlImageCodec>();
   auto renderer = std::make_shared<engine::sdl::SdlRenderer>(window->Renderer(), measurer);
-  engine::sdl::SdlAudio audio;
+  auto audio = std::make_shared<engine::sdl::SdlAudio>();
 
   engine::EngineOptions eo;
   eo.paths = paths;
@@ -148,14 +148,14 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   eo.text_measurer = measurer;
   eo.image_codec = codec;
   eo.renderer = renderer;
+  eo.audio = audio;
+  eo.use_secret_service = settings.protected_storage == "keyring";
   engine::Engine game(std::move(eo));
-  audio.InstallClipLoader(game.Resources());
+  game.Device().SetScreen(window->PixelWidth(), window->PixelHeight(), 96 * window->PixelDensity());
   GalleryScene::Register();
-  GalleryScene::EffectPlayer() = [&audio](const engine::AudioClip& clip) { audio.PlayEffect(clip); };
 
   if (!game.LoadSceneNow(options.scene)) {
     std::cerr << "quellor: cannot load the scene " << options.scene << " (see the log)\n";
-    GalleryScene::EffectPlayer() = nullptr;
     return 1;
   }
 
@@ -210,7 +210,6 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
     renderer->Draw(game.Scene());
     save(options.screenshot);
   }
-  GalleryScene::EffectPlayer() = nullptr;
   if (embedded) embedded->Stop();
   return 0;
 }

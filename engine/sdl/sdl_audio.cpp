@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "core/debug_log.h"
-#include "engine/resource_store.h"
 
 namespace engine::sdl {
 namespace {
@@ -44,32 +43,31 @@ SdlAudio::SdlAudio() {
 }
 
 SdlAudio::~SdlAudio() {
-  if (!open_) {
-    Mix_Quit();
-    return;
+  if (open_) {
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    if (music_) Mix_FreeMusic(music_);
+    for (auto& [path, chunk] : chunks_)
+      if (chunk) Mix_FreeChunk(chunk);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
-  Mix_HaltChannel(-1);
-  Mix_HaltMusic();
-  if (music_) Mix_FreeMusic(music_);
-  for (auto& [path, chunk] : chunks_)
-    if (chunk) Mix_FreeChunk(chunk);
-  Mix_CloseAudio();
   Mix_Quit();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlAudio::InstallClipLoader(ResourceStore& resources) {
-  resources.SetClipLoader([](const std::filesystem::path& file, std::string name) {
-    auto clip = std::make_shared<AudioClip>();
-    clip->name = std::move(name);
-    clip->path = file.string();
+AudioClipRef SdlAudio::LoadClip(const std::filesystem::path& file, std::string name) {
+  AudioClipRef clip = AudioOutput::LoadClip(file, std::move(name));
+  if (clip && clip->length <= 0 && open_) {
+    // Formats whose length the headers do not tell (MP3...): ask the decoder.
     if (Mix_Music* m = Mix_LoadMUS(clip->path.c_str())) {
+      auto copy = std::make_shared<AudioClip>(*clip);
       double length = Mix_MusicDuration(m);
-      if (length > 0) clip->length = static_cast<float>(length);
+      if (length > 0) copy->length = static_cast<float>(length);
       Mix_FreeMusic(m);
+      return copy;
     }
-    return AudioClipRef(clip);
-  });
+  }
+  return clip;
 }
 
 Mix_Chunk* SdlAudio::Chunk(const std::string& path) {
@@ -81,60 +79,89 @@ Mix_Chunk* SdlAudio::Chunk(const std::string& path) {
   return chunk;
 }
 
-void SdlAudio::PlayMusic(const AudioClip& clip, bool loop) {
-  if (!open_ || clip.path.empty()) return;
-  if (music_path_ != clip.path) {
-    Mix_HaltMusic();
-    if (music_) Mix_FreeMusic(music_);
-    music_ = Mix_LoadMUS(clip.path.c_str());
-    music_path_ = music_ ? clip.path : std::string();
-    if (!music_) {
-      quellor::DebugLog("Audio: cannot open music " + clip.path + " (" + Mix_GetError() + ")");
-      return;
+AudioOutput::Voice SdlAudio::Start(const AudioClip& clip, float volume, bool loop) {
+  Voice voice = ++last_voice_;
+  if (!open_ || clip.path.empty()) return voice;
+  if (loop) {
+    if (music_path_ != clip.path) {
+      Mix_HaltMusic();
+      if (music_) Mix_FreeMusic(music_);
+      music_ = Mix_LoadMUS(clip.path.c_str());
+      music_path_ = music_ ? clip.path : std::string();
+      if (!music_) {
+        quellor::DebugLog("Audio: cannot open music " + clip.path + " (" + Mix_GetError() + ")");
+        return voice;
+      }
     }
+    Mix_VolumeMusic(MixVolume(volume));
+    Mix_PlayMusic(music_, -1);
+    music_voice_ = voice;
+    music_paused_ = false;
+    return voice;
   }
-  Mix_VolumeMusic(MixVolume(music_volume_));
-  Mix_PlayMusic(music_, loop ? -1 : 1);
-  paused_ = false;
-}
-
-void SdlAudio::StopMusic() {
-  if (open_) Mix_HaltMusic();
-  paused_ = false;
-}
-
-void SdlAudio::PauseMusic() {
-  if (open_ && Mix_PlayingMusic()) {
-    Mix_PauseMusic();
-    paused_ = true;
-  }
-}
-
-void SdlAudio::ResumeMusic() {
-  if (open_ && paused_) Mix_ResumeMusic();
-  paused_ = false;
-}
-
-bool SdlAudio::IsMusicPlaying() const { return open_ && Mix_PlayingMusic() && !paused_; }
-
-void SdlAudio::SetMusicVolume(float volume) {
-  music_volume_ = std::clamp(volume, 0.0f, 1.0f);
-  if (open_) Mix_VolumeMusic(MixVolume(music_volume_));
-}
-
-void SdlAudio::PlayEffect(const AudioClip& clip, float volume) {
-  if (!open_ || clip.path.empty()) return;
   Mix_Chunk* chunk = Chunk(clip.path);
-  if (!chunk) return;
+  if (!chunk) return voice;
   int channel = Mix_PlayChannel(-1, chunk, 0);
   if (channel < 0) {
     // Every channel busy: the oldest one-shot gives way.
     channel = Mix_GroupOldest(-1);
     if (channel >= 0) channel = Mix_PlayChannel(channel, chunk, 0);
   }
-  if (channel >= 0) Mix_Volume(channel, MixVolume(volume * effects_volume_));
+  if (channel < 0) return voice;
+  Mix_Volume(channel, MixVolume(volume));
+  if (auto old = channel_owner_.find(channel); old != channel_owner_.end()) voice_channel_.erase(old->second);
+  channel_owner_[channel] = voice;
+  voice_channel_[voice] = channel;
+  return voice;
 }
 
-int SdlAudio::EffectsPlaying() const { return open_ ? Mix_Playing(-1) : 0; }
+int SdlAudio::ChannelOf(Voice voice) const {
+  auto it = voice_channel_.find(voice);
+  if (it == voice_channel_.end()) return -1;
+  auto owner = channel_owner_.find(it->second);
+  return owner != channel_owner_.end() && owner->second == voice ? it->second : -1;
+}
+
+void SdlAudio::SetVolume(Voice voice, float volume) {
+  if (!open_) return;
+  if (voice == music_voice_ && voice != 0) Mix_VolumeMusic(MixVolume(volume));
+  else if (int c = ChannelOf(voice); c >= 0) Mix_Volume(c, MixVolume(volume));
+}
+
+void SdlAudio::SetPaused(Voice voice, bool paused) {
+  if (!open_) return;
+  if (voice == music_voice_ && voice != 0) {
+    if (paused) Mix_PauseMusic();
+    else Mix_ResumeMusic();
+    music_paused_ = paused;
+  } else if (int c = ChannelOf(voice); c >= 0) {
+    if (paused) Mix_Pause(c);
+    else Mix_Resume(c);
+  }
+}
+
+void SdlAudio::Stop(Voice voice) {
+  if (!open_) return;
+  if (voice == music_voice_ && voice != 0) {
+    Mix_HaltMusic();
+    music_voice_ = 0;
+    music_paused_ = false;
+  } else if (int c = ChannelOf(voice); c >= 0) {
+    Mix_HaltChannel(c);
+    channel_owner_.erase(c);
+    voice_channel_.erase(voice);
+  }
+}
+
+bool SdlAudio::Sounding(Voice voice) const {
+  if (!open_ || voice == 0) return false;
+  if (voice == music_voice_) return MusicPlaying();
+  int c = ChannelOf(voice);
+  return c >= 0 && Mix_Playing(c) && !Mix_Paused(c);
+}
+
+bool SdlAudio::MusicPlaying() const { return open_ && music_voice_ != 0 && Mix_PlayingMusic() && !music_paused_; }
+
+int SdlAudio::EffectsPlaying() const { return open_ ? Mix_Playing(-1) - Mix_Paused(-1) : 0; }
 
 }  // namespace engine::sdl

@@ -49,6 +49,12 @@ SDL_FPoint SdlRenderer::ToPixels(Vec2 p) const {
   return {p.x * ppu_ + static_cast<float>(out_w_) / 2, static_cast<float>(out_h_) / 2 - p.y * ppu_};
 }
 
+SDL_FRect SdlRenderer::WorldToPixels(const Bounds& r) const {
+  return {static_cast<float>(out_w_) / 2 + (r.min.x - camera_.x) * world_ppu_,
+          static_cast<float>(out_h_) / 2 - (r.max.y - camera_.y) * world_ppu_, r.Width() * world_ppu_,
+          r.Height() * world_ppu_};
+}
+
 SDL_FRect SdlRenderer::ToPixels(const Bounds& r) const {
   SDL_FPoint top_left = ToPixels(Vec2{r.min.x, r.max.y});
   return {top_left.x, top_left.y, r.Width() * ppu_, r.Height() * ppu_};
@@ -62,6 +68,8 @@ void SdlRenderer::Draw(World& world) {
   stats_ = {};
   SDL_GetRendererOutputSize(renderer_, &out_w_, &out_h_);
   ppu_ = out_w_ > 0 ? static_cast<float>(out_w_) / 800.0f : 1;
+  camera_ = world.camera_position;
+  world_ppu_ = world.camera_height > 0 ? static_cast<float>(out_h_) / world.camera_height : 1;
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, ToByte(clear_color.r), ToByte(clear_color.g), ToByte(clear_color.b), 255);
@@ -87,7 +95,7 @@ void SdlRenderer::DrawCanvasObject(const GameObject& object, float alpha, const 
     if (!c.Enabled()) continue;
     if (auto* image = dynamic_cast<const Image*>(&c)) DrawImage(*image, alpha);
     else if (auto* text = dynamic_cast<const Text*>(&c)) DrawText(*text, alpha);
-    else if (auto* fx = dynamic_cast<const ParticleEffect*>(&c)) DrawParticles(*fx, alpha, 1);
+    else if (auto* fx = dynamic_cast<const ParticleEffect*>(&c)) DrawParticles(*fx, alpha, false);
   }
   Clip inner = clip;
   bool clipped_here = false;
@@ -177,7 +185,7 @@ void SdlRenderer::DrawText(const Text& text, float alpha) {
   SDL_RenderCopyF(renderer_, label->fill, nullptr, &dst);
 }
 
-void SdlRenderer::DrawParticles(const ParticleEffect& effect, float alpha, float units_to_canvas) {
+void SdlRenderer::DrawParticles(const ParticleEffect& effect, float alpha, bool in_world) {
   const auto& particles = effect.Particles();
   if (particles.empty()) return;
   SDL_Texture* texture = nullptr;
@@ -193,9 +201,9 @@ void SdlRenderer::DrawParticles(const ParticleEffect& effect, float alpha, float
     Color c = effect.ColorOf(p);
     c.a *= alpha;
     if (c.a <= 0.002f) continue;
-    float half = p.size * units_to_canvas / 2;
-    Vec2 centre = p.position * units_to_canvas;
-    SDL_FRect dst = ToPixels(Bounds{{centre.x - half, centre.y - half}, {centre.x + half, centre.y + half}});
+    float half = p.size / 2;
+    Bounds box{{p.position.x - half, p.position.y - half}, {p.position.x + half, p.position.y + half}};
+    SDL_FRect dst = in_world ? WorldToPixels(box) : ToPixels(box);
     SetTint(texture, c);
     SDL_RenderCopyF(renderer_, texture, src.w > 0 ? &src : nullptr, &dst);
     ++stats_.particles;
@@ -222,10 +230,10 @@ void SdlRenderer::DrawWorld(World& world) {
   for (const Item& item : items) {
     const SpriteView& v = *item.view;
     const Sprite& s = *v.sprite;
-    Vec2 size = v.WorldSize() * kWorldUnitCanvasUnits;
-    Vec2 at = v.Rect().WorldPosition().XY() * kWorldUnitCanvasUnits;
+    Vec2 size = v.WorldSize();
+    Vec2 at = v.Rect().WorldPosition().XY();
     Vec2 min{at.x - size.x * s.pivot.x, at.y - size.y * s.pivot.y};
-    SDL_FRect dst = ToPixels(Bounds{min, {min.x + size.x, min.y + size.y}});
+    SDL_FRect dst = WorldToPixels(Bounds{min, {min.x + size.x, min.y + size.y}});
     Color tint = v.color;
     tint.a *= GroupAlpha::EffectiveAlpha(v.Object());
     int flip = (v.flip_x ? SDL_FLIP_HORIZONTAL : 0) | (v.flip_y ? SDL_FLIP_VERTICAL : 0);
@@ -234,7 +242,35 @@ void SdlRenderer::DrawWorld(World& world) {
     ++stats_.sprites;
   }
   for (const ParticleEffect* fx : effects)
-    DrawParticles(*fx, GroupAlpha::EffectiveAlpha(fx->Object()), kWorldUnitCanvasUnits);
+    DrawParticles(*fx, GroupAlpha::EffectiveAlpha(fx->Object()), true);
+}
+
+void SdlRenderer::DrawOverlay(const UiOverlay& overlay) {
+  const auto& labels = overlay.Labels();
+  // Free-standing labels (no object): plain text in pixels, drawn at scale 1.
+  while (overlay_texts_.size() < labels.size()) overlay_texts_.push_back(std::make_unique<Text>());
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const OverlayLabel& l = labels[i];
+    Text& text = *overlay_texts_[i];
+    text.wrap = false;
+    text.rich_text = false;
+    text.font_size = l.font_size;
+    text.color = l.color;
+    text.alignment = l.alignment;
+    text.SetText(l.text);
+    const LabelTexture* label = painter_.Label(text, 1);
+    if (!label) continue;
+    int column = static_cast<int>(l.alignment) % 3, row = static_cast<int>(l.alignment) / 3;
+    float w = static_cast<float>(label->width_px), h = static_cast<float>(label->height_px);
+    float x = column == 0 ? l.x : column == 1 ? l.x + (l.width - w) / 2 : l.x + l.width - w;
+    float y = row == 0 ? l.y : row == 1 ? l.y + (l.height - h) / 2 : l.y + l.height - h;
+    SDL_FRect dst{x, y, w, h};
+    SetTint(label->fill, Color::White());
+    SDL_RenderCopyF(renderer_, label->fill, nullptr, &dst);
+    ++stats_.labels;
+  }
+  if (labels.size() < overlay_texts_.size()) overlay_texts_.resize(labels.size());
 }
 
 SDL_Texture* SdlRenderer::TextureFor(const std::shared_ptr<const Picture>& picture) {

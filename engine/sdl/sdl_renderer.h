@@ -6,7 +6,8 @@
 // them. Only drawing happens here; the UI model decides everything.
 //
 // The canvas is 800 units across the output's width, origin at the centre, y up.
-// World units are kWorldUnitCanvasUnits canvas units each, on the same origin.
+// World space is seen through the world's camera (camera_height units from the bottom
+// of the output to the top). The UI pass's overlay labels are drawn over everything.
 
 #include <SDL.h>
 
@@ -31,8 +32,6 @@ struct Sprite;
 
 namespace engine::sdl {
 
-inline constexpr float kWorldUnitCanvasUnits = 100;
-
 struct DrawStats {
   int images = 0, labels = 0, particles = 0, sprites = 0;
 };
@@ -45,6 +44,7 @@ class SdlRenderer : public RenderBackend {
   SdlRenderer& operator=(const SdlRenderer&) = delete;
 
   void Draw(World& world) override;
+  void DrawOverlay(const UiOverlay& overlay) override;
 
   Color clear_color{0.08f, 0.09f, 0.12f, 1};
   const DrawStats& LastStats() const { return stats_; }
@@ -65,7 +65,7 @@ class SdlRenderer : public RenderBackend {
   void DrawCanvasObject(const GameObject& object, float alpha, const Clip& clip);
   void DrawImage(const Image& image, float alpha);
   void DrawText(const Text& text, float alpha);
-  void DrawParticles(const ParticleEffect& effect, float alpha, float units_to_canvas);
+  void DrawParticles(const ParticleEffect& effect, float alpha, bool in_world);
   void DrawWorld(World& world);
   void DrawSprite(const Sprite& sprite, SDL_FRect dst, Color tint, float angle, SDL_FPoint pivot,
                   SDL_RendererFlip flip, float fill = 1);
@@ -73,6 +73,7 @@ class SdlRenderer : public RenderBackend {
   SDL_Texture* DotTexture();
   SDL_FRect ToPixels(const Bounds& canvas_rect) const;
   SDL_FPoint ToPixels(Vec2 canvas_point) const;
+  SDL_FRect WorldToPixels(const Bounds& world_rect) const;
   void ApplyClip(const Clip& clip);
   void DropUnusedPictures();
 
@@ -81,6 +82,9 @@ class SdlRenderer : public RenderBackend {
   std::unordered_map<const Picture*, CachedPicture> pictures_;
   SDL_Texture* dot_ = nullptr;
   float ppu_ = 1;
+  Vec2 camera_;
+  float world_ppu_ = 1;  // output pixels per world unit
+  std::vector<std::unique_ptr<Text>> overlay_texts_;
   int out_w_ = 0, out_h_ = 0;
   int64_t frames_ = 0;
   DrawStats stats_;

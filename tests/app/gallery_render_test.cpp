@@ -9,6 +9,7 @@
 #include "app/gallery_scene.h"
 #include "core/debug_log.h"
 #include "core/random_source.h"
+#include "engine/audio_system.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/sdl/sdl_image_codec.h"
@@ -21,6 +22,16 @@ namespace {
 
 using engine::Color;
 using engine::Vec2;
+
+// Records what the sound model asks to be played.
+class RecordingAudio : public engine::NullAudioOutput {
+ public:
+  Voice Start(const engine::AudioClip& clip, float volume, bool loop) override {
+    started.push_back(clip.path);
+    return NullAudioOutput::Start(clip, volume, loop);
+  }
+  std::vector<std::string> started;
+};
 
 std::shared_ptr<engine::sdl::TtfTextMeasurer> Fonts() {
   static auto fonts = std::make_shared<engine::sdl::TtfTextMeasurer>();
@@ -48,13 +59,12 @@ class GalleryRender : public ::testing::Test {
     eo.text_measurer = Fonts();
     eo.image_codec = std::make_shared<engine::sdl::SdlImageCodec>();
     eo.renderer = renderer_;
+    eo.audio = audio_;
     engine_ = std::make_unique<engine::Engine>(std::move(eo));
     GalleryScene::Register();
-    GalleryScene::EffectPlayer() = [this](const engine::AudioClip& clip) { played_.push_back(clip.path); };
     ASSERT_TRUE(engine_->LoadSceneNow("gallery"));
   }
   void TearDown() override {
-    GalleryScene::EffectPlayer() = nullptr;
     engine_.reset();
     renderer_.reset();
     window_.reset();
@@ -97,7 +107,7 @@ class GalleryRender : public ::testing::Test {
   std::shared_ptr<engine::sdl::SdlRenderer> renderer_;
   std::filesystem::path folder_;
   std::unique_ptr<engine::Engine> engine_;
-  std::vector<std::string> played_;
+  std::shared_ptr<RecordingAudio> audio_ = std::make_shared<RecordingAudio>();
 };
 
 void ExpectColor(Color got, Color want, const char* where, float tolerance = 4.0f / 255) {
@@ -152,6 +162,36 @@ Ink InkOf(SDL_Surface* s) {
   return ink;
 }
 
+// Draws one overlay label from the UI pass, as debug readouts do.
+class OverlayProbe : public engine::Behaviour {
+ protected:
+  void OnUiPass() override {
+    engine::DrawLabel({10, 10, 200, 40, "FPS 60 幀", 28, Color{1, 0, 1, 1}, engine::TextAlign::UpperLeft});
+  }
+};
+
+TEST_F(GalleryRender, WorldSpritesFollowTheCameraAndOverlayLabelsAreOnTop) {
+  engine_->Scene().CreateObject("Probe").AddComponent<OverlayProbe>();
+  Step(2);
+  engine::Picture frame = Frame();
+  // World_Tile stands at (1.9, -4.25) world units; the camera shows 10 units top to
+  // bottom around the origin, so 80 pixels a unit on the 800-pixel-high output.
+  Color tile = frame.Pixel(225 + static_cast<int>(1.9f * 80), 400 + static_cast<int>(4.25f * 80));
+  EXPECT_GT(tile.r, tile.b + 0.3f);  // its orange tint
+  int magenta = 0;
+  for (int y = 10; y < 50; ++y)
+    for (int x = 10; x < 210; ++x) {
+      Color c = frame.Pixel(x, y);
+      magenta += c.r > 0.8f && c.b > 0.8f && c.g < 0.3f;
+    }
+  EXPECT_GT(magenta, 40);
+  engine_->Scene().camera_position = {1.9f, -4.25f};  // now the tile is in the middle
+  Step();
+  frame = Frame();
+  Color centre = frame.Pixel(225, 400);
+  EXPECT_GT(centre.r, centre.b + 0.3f);
+}
+
 TEST_F(GalleryRender, LabelsMixScriptsAndKeepTheirMeasuredWidth) {
   Step();
   const struct {
@@ -203,8 +243,8 @@ TEST_F(GalleryRender, LabelsAreRenderedAgainOnlyWhenTheyChange) {
 TEST_F(GalleryRender, ButtonSliderAndInputFieldWork) {
   Step();
   Tap(Centre("Sound_Button"));
-  ASSERT_EQ(played_.size(), 1u);
-  EXPECT_TRUE(played_[0].ends_with("Sound/Click.wav")) << played_[0];
+  ASSERT_EQ(audio_->started.size(), 1u);
+  EXPECT_TRUE(audio_->started[0].ends_with("Sound/Click.wav")) << audio_->started[0];
   EXPECT_NE(TextOf("Sound_Button_Text").find("×1"), std::string::npos);
 
   Tap({-320 + 460 * 0.25f, 60});

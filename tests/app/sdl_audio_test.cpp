@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/debug_log.h"
-#include "engine/resource_store.h"
 
 namespace engine::sdl {
 namespace {
@@ -21,11 +20,12 @@ class AudioTest : public ::testing::Test {
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     quellor::SetDebugLogSink(std::move(previous_));
   }
-  AudioClipRef Click(SdlAudio& audio) {
-    ResourceStore store({QUELLOR_GENERATED_RESOURCES_DIR}, nullptr);
-    audio.InstallClipLoader(store);
-    return store.LoadClip("Sound/Click");
+  int LogLines(const char* part) const {
+    int n = 0;
+    for (const auto& l : log_) n += l.find(part) != std::string::npos;
+    return n;
   }
+  std::string click_ = std::string(QUELLOR_GENERATED_RESOURCES_DIR) + "/Sound/Click.wav";
   std::vector<std::string> log_;
   quellor::DebugLogSink previous_;
 };
@@ -35,44 +35,58 @@ TEST_F(AudioTest, NoSoundDeviceFallsBackToTheDummyDriverAndSaysSoOnce) {
   SdlAudio audio;
   EXPECT_TRUE(audio.Open());
   EXPECT_EQ(audio.Driver(), "dummy");
-  int lines = 0;
-  for (const auto& l : log_) lines += l.find("dummy driver") != std::string::npos;
-  EXPECT_EQ(lines, 1);
+  EXPECT_EQ(LogLines("dummy driver"), 1);
 }
 
-TEST_F(AudioTest, EffectsOverlapAndMusicPausesAndResumes) {
+TEST_F(AudioTest, EffectsOverlapAndMusicPausesResumesAndStops) {
   SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
   SdlAudio audio;
   ASSERT_TRUE(audio.Open());
-  AudioClipRef click = Click(audio);
+  AudioClipRef click = audio.LoadClip(click_, "Sound/Click");
   ASSERT_TRUE(click);
   EXPECT_NEAR(click->length, 0.12f, 0.02f);
-  audio.PlayEffect(*click, 0.5f);
-  audio.PlayEffect(*click, 1);
-  EXPECT_EQ(audio.EffectsPlaying(), 2);
 
-  audio.PlayMusic(*click, true);
-  EXPECT_TRUE(audio.IsMusicPlaying());
-  audio.PauseMusic();
-  EXPECT_FALSE(audio.IsMusicPlaying());
-  audio.ResumeMusic();
-  EXPECT_TRUE(audio.IsMusicPlaying());
-  audio.SetMusicVolume(3);
-  EXPECT_FLOAT_EQ(audio.MusicVolume(), 1);
-  audio.StopMusic();
-  EXPECT_FALSE(audio.IsMusicPlaying());
+  auto a = audio.Start(*click, 0.5f, false);
+  auto b = audio.Start(*click, 1, false);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(audio.EffectsPlaying(), 2);
+  audio.SetPaused(a, true);
+  EXPECT_FALSE(audio.Sounding(a));
+  EXPECT_TRUE(audio.Sounding(b));
+  audio.Stop(b);
+  EXPECT_FALSE(audio.Sounding(b));
+  audio.Stop(b);  // twice is harmless
+
+  auto music = audio.Start(*click, 0.8f, true);
+  EXPECT_TRUE(audio.MusicPlaying());
+  audio.SetPaused(music, true);
+  EXPECT_FALSE(audio.MusicPlaying());
+  audio.SetPaused(music, false);
+  EXPECT_TRUE(audio.MusicPlaying());
+  audio.Stop(music);
+  EXPECT_FALSE(audio.MusicPlaying());
 }
 
-TEST_F(AudioTest, AClipThatCannotBeDecodedIsSkippedWithALogLine) {
+TEST_F(AudioTest, AStoppedVoiceDoesNotStopTheSoundThatReusedItsChannel) {
+  SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  SdlAudio audio;
+  AudioClipRef click = audio.LoadClip(click_, "Sound/Click");
+  std::vector<AudioOutput::Voice> voices;
+  for (int i = 0; i < 17; ++i) voices.push_back(audio.Start(*click, 1, false));  // one more than channels
+  // The first voice gave its channel to the last; stopping it leaves the last playing.
+  audio.Stop(voices.front());
+  EXPECT_TRUE(audio.Sounding(voices.back()));
+}
+
+TEST_F(AudioTest, AClipThatCannotBeDecodedIsSkippedWithOneLogLine) {
   SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
   SdlAudio audio;
   AudioClip broken{"Sound/Broken", "/nonexistent/broken.wav", 0, nullptr};
-  audio.PlayEffect(broken);
-  audio.PlayEffect(broken);
+  auto v = audio.Start(broken, 1, false);
+  audio.Start(broken, 1, false);
+  EXPECT_FALSE(audio.Sounding(v));
   EXPECT_EQ(audio.EffectsPlaying(), 0);
-  int lines = 0;
-  for (const auto& l : log_) lines += l.find("cannot decode") != std::string::npos;
-  EXPECT_EQ(lines, 1);
+  EXPECT_EQ(LogLines("cannot decode"), 1);
 }
 
 }  // namespace
