@@ -8,15 +8,31 @@
 
 namespace engine::sdl {
 
+namespace {
+
+// Loading fontconfig's configuration and caches is the slow part of a query: it is
+// done once per process and released at exit.
+struct FontConfig {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  ~FontConfig() {
+    if (config) FcConfigDestroy(config);
+    FcFini();
+  }
+};
+
+}  // namespace
+
 FontFile FindFont(const std::string& pattern_text) {
+  static FontConfig font_config;
+  FcConfig* config = font_config.config;
   FontFile out;
-  if (!FcInit()) return out;
+  if (!config) return out;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(pattern_text.c_str()));
   if (!pattern) return out;
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   if (match) {
     FcChar8* file = nullptr;
     int index = 0;
@@ -27,7 +43,6 @@ FontFile FindFont(const std::string& pattern_text) {
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pattern);
-  FcFini();
   return out;
 }
 
