@@ -37,6 +37,8 @@ class AdvertCard : public Behaviour {
     close_->SetActive(false);
     if (rewarded_) MakeButton("Advert_Skip_Button", "Skip", {-250, 500}, [this] { End(AdResult::Skipped); });
     UpdateCountdown();
+    // The screens underneath must not react to the back key meant for the advert.
+    Input().CaptureKeys(*this);
   }
 
  protected:
@@ -46,7 +48,7 @@ class AdvertCard : public Behaviour {
       UpdateCountdown();
       if (left_ == 0) close_->SetActive(true);
     }
-    if (Input().KeyDown(Key::Escape)) {
+    if (Input().CapturedKeyDown(Key::Escape)) {
       if (rewarded_ && left_ > 0) End(AdResult::Skipped);
       else if (left_ == 0) End(AdResult::Finished);
     }
@@ -73,7 +75,7 @@ class AdvertCard : public Behaviour {
   void End(AdResult result) {
     if (ended_) return;
     ended_ = true;
-    Object().Destroy();
+    Object().Destroy();  // the keys are free again once it is gone, after this frame
     auto done = std::move(done_);
     if (done) done(result);
   }

@@ -4,7 +4,8 @@
 // or Failed, and the consent setting. On desktops an advert is a full-screen card (the
 // root object "Advert_Card") counting down card_seconds: "Advert_Skip_Button" skips a
 // video at once, "Advert_Close_Button" appears when the count reaches 0 and closes it.
-// Tests script it: availability, and with show_card off the result of the next advert
+// While a card is up it holds the keys (the back key skips or closes the advert, not
+// the screen below). Tests script it: availability, and with show_card off the result of the next advert
 // arrives in the next frame without a card.
 
 #include <functional>

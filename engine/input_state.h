@@ -5,6 +5,7 @@
 // goes to the focused input field. The back key of phones arrives as Key::Escape.
 
 #include <deque>
+#include <memory>
 #include <set>
 #include <string>
 #include <variant>
@@ -32,9 +33,16 @@ class TextTarget {
 
 class InputState {
  public:
-  // Queried by behaviours during a frame.
-  bool KeyDown(Key key) const { return down_.count(key) > 0; }
-  bool KeyHeld(Key key) const { return held_.count(key) > 0; }
+  // Queried by behaviours during a frame. While a modal layer (an advert) holds the
+  // keys, KeyDown and KeyHeld read false for everyone else.
+  bool KeyDown(Key key) const { return !Captured() && down_.count(key) > 0; }
+  bool KeyHeld(Key key) const { return !Captured() && held_.count(key) > 0; }
+  // The modal layer takes the keys until it releases them or is destroyed, and reads
+  // them with CapturedKeyDown.
+  void CaptureKeys(const Trackable& owner) { key_owner_ = owner.Token(); }
+  void ReleaseKeys() { key_owner_.reset(); }
+  bool Captured() const { return !key_owner_.expired(); }
+  bool CapturedKeyDown(Key key) const { return down_.count(key) > 0; }
   bool PointerHeld() const { return pointer_held_; }
   Vec2 PointerPosition() const { return pointer_position_; }
 
@@ -76,6 +84,7 @@ class InputState {
   Ref<Component> press_target_, drag_target_;
   bool dragging_ = false;
   Ref<Component> focus_;
+  std::weak_ptr<void> key_owner_;
 };
 
 }  // namespace engine

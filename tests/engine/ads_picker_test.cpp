@@ -36,6 +36,22 @@ TEST_F(Ads, RewardedVideoWatchedToTheEndFinishes) {
   EXPECT_FALSE(h.IsActive("Advert_Card"));
 }
 
+TEST_F(Ads, TheCardKeepsTheBackKeyFromTheScreensBelow) {
+  struct BackWatcher : engine::Behaviour {
+    int downs = 0;
+    void OnFrame() override { downs += engine::Input().KeyDown(engine::Key::Escape) ? 1 : 0; }
+  };
+  auto& watcher = h.Scene().CreateObject("Window").AddComponent<BackWatcher>();
+  std::optional<AdResult> result;
+  ads.ShowRewarded("rewardedVideo", [&](AdResult r) { result = r; });
+  h.Step();
+  h.PressBack();
+  EXPECT_EQ(result, AdResult::Skipped);
+  EXPECT_EQ(watcher.downs, 0);
+  h.PressBack();  // the card is gone: the screen gets the key again
+  EXPECT_EQ(watcher.downs, 1);
+}
+
 TEST_F(Ads, SkippingOrBackKeyGivesSkipped) {
   std::optional<AdResult> result;
   ads.ShowRewarded("rewardedVideo", [&](AdResult r) { result = r; });

@@ -68,10 +68,11 @@ TEST(ClipLength, OggVorbisFromItsHeaders) {
   put(150, "OggS");
   uint32_t samples = 44100 * 3;
   for (int i = 0; i < 4; ++i) b[156 + i] = static_cast<uint8_t>(samples >> (8 * i));
-  auto file = std::filesystem::temp_directory_path() / "quellor-engine-test.ogg";
+  auto folder = UniqueTempDir("ogg");
+  auto file = folder / "clip.ogg";
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
   EXPECT_FLOAT_EQ(engine::ReadClipLength(file), 3.0f);
-  std::filesystem::remove(file);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Device, LanguageOfLocale) {
@@ -90,8 +91,7 @@ TEST(Device, LanguageOfLocale) {
 
 TEST(Device, EthernetAddressOfTheFirstPhysicalInterface) {
   namespace fs = std::filesystem;
-  fs::path root = fs::temp_directory_path() / "quellor-engine-net";
-  fs::remove_all(root);
+  fs::path root = UniqueTempDir("net");
   auto make = [&](const std::string& name, const std::string& type, const std::string& mac,
                   bool device, bool wireless) {
     fs::create_directories(root / name);

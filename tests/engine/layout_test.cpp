@@ -38,8 +38,7 @@ TEST_F(Layouts, EveryTestLayoutAndSceneLoads) {
 
 TEST(LayoutCheck, ReportsEveryBrokenLayoutAndScene) {
   namespace fs = std::filesystem;
-  fs::path assets = fs::temp_directory_path() / "quellor-engine-broken-assets";
-  fs::remove_all(assets);
+  fs::path assets = UniqueTempDir("broken-assets");
   fs::create_directories(assets / "resources" / "Window");
   fs::create_directories(assets / "scenes");
   std::ofstream(assets / "resources" / "Window" / "Good.json") << R"({"name": "Good"})";

@@ -68,6 +68,29 @@ int LocalHttpServer::RefusedPort() {
   return port;
 }
 
+LocalHttpServer::FullQueue::FullQueue() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  listen(fd, 0);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  fds_.push_back(fd);
+  for (int i = 0; i < 3; ++i) {
+    int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    fds_.push_back(c);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+LocalHttpServer::FullQueue::~FullQueue() {
+  for (int fd : fds_) close(fd);
+}
+
 void LocalHttpServer::Stop() {
   if (stop_.exchange(true)) return;
   if (acceptor_.joinable()) acceptor_.join();

@@ -30,6 +30,19 @@ class LocalHttpServer {
   // A port on 127.0.0.1 with nothing listening on it.
   static int RefusedPort();
 
+  // A listening port that never accepts and whose queue is full, so a new connection
+  // never completes (for connect time-outs). Closes its sockets when destroyed.
+  class FullQueue {
+   public:
+    FullQueue();
+    ~FullQueue();
+    int Port() const { return port_; }
+
+   private:
+    int port_ = 0;
+    std::vector<int> fds_;
+  };
+
  private:
   void Accept();
   void Serve(int fd);

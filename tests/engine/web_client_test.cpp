@@ -88,6 +88,18 @@ TEST_F(Web, RefusedPortIsATransportError) {
   EXPECT_FALSE(r->error.empty());
 }
 
+TEST_F(Web, UnansweredConnectTimesOutAfterTheConnectSetting) {
+  LocalHttpServer::FullQueue queue;
+  web.Settings().connect_timeout_ms = 400;
+  std::optional<WebResponse> r;
+  auto start = std::chrono::steady_clock::now();
+  web.Get("http://127.0.0.1:" + std::to_string(queue.Port()) + "/", Into(r));
+  ASSERT_TRUE(Await(r, 10));
+  EXPECT_FALSE(r->Ok());
+  EXPECT_NE(r->error.find("timed out"), std::string::npos) << r->error;
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(350));
+}
+
 TEST_F(Web, StalledServerTimesOutAfterTheStallSetting) {
   web.Settings().stall_timeout_s = 1;
   std::optional<WebResponse> r;

@@ -1,0 +1,112 @@
+#pragma once
+// What the message and memo windows share: a text with up to two buttons over a
+// backdrop that darkens from clear to black in 0.25 s. Neither closes itself: each
+// callback closes the window as its caller decides. The back key, when the window is
+// the front-most, presses Cancel (even when that button is hidden).
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "base/helper.h"
+#include "base/window_pattern.h"
+#include "engine/audio_clip.h"
+#include "engine/button.h"
+#include "engine/engine.h"
+#include "engine/image.h"
+#include "engine/layout_fields.h"
+#include "engine/text.h"
+
+using TAction = std::function<void()>;
+
+// Runs a copy, so that a callback which shows the window again with new callbacks
+// does not replace the function while it runs.
+inline void Run_Action(const TAction& action) {
+  if (!action) return;
+  TAction copy = action;
+  copy();
+}
+
+template <class T>
+class TDialog_Window : public TWindow<T> {
+ public:
+  // An empty label hides its button.
+  void Show(const std::string& _message, const std::string& _ok_label, TAction _ok_callback,
+            const std::string& _cancel_label, TAction _cancel_callback) {
+    if (!this->Prepare()) return;
+    engine::GameObject& self = this->Object();
+    self.Rect().Stretch({0, 0}, {0, -static_cast<float>(THelper::AD_Height())});
+    self.BringToFront();
+
+    FMessage = _message;
+    FOK_Label = _ok_label;
+    FOK_callback = std::move(_ok_callback);
+    FCancel_Label = _cancel_label;
+    FCancel_callback = std::move(_cancel_callback);
+    Message_Text->SetText(FMessage);
+    OK_Button_Text->SetText(FOK_Label);
+    Cancel_Button_Text->SetText(FCancel_Label);
+    After_Text();
+    OK_Button->Object().SetActive(!FOK_Label.empty());
+    Cancel_Button->Object().SetActive(!FCancel_Label.empty());
+
+    FAction_Time0 = FAction_Time1 = 0.25f;
+    if (FSelf_Image) FSelf_Image->color = engine::Color{0, 0, 0, 0};
+    THelper::PlaySound(Show_AudioClip);
+    self.SetActive(true);
+  }
+  void Hide() { this->Object().SetActive(false); }
+
+  void Configure(const engine::LayoutFields& fields) override {
+    Show_AudioClip = fields.Clip("Show_AudioClip");
+  }
+
+  engine::Button* OK_Button = nullptr;
+  engine::Text* OK_Button_Text = nullptr;
+  engine::Button* Cancel_Button = nullptr;
+  engine::Text* Cancel_Button_Text = nullptr;
+  engine::Text* Message_Text = nullptr;
+  engine::AudioClipRef Show_AudioClip;
+
+ protected:
+  void Setup() override {
+    engine::GameObject* self = &this->Object();
+    FSelf_Image = self->GetComponent<engine::Image>();
+    OK_Button = THelper::GetChild_Component<engine::Button>(self, "OK_Button", true);
+    OK_Button_Text = THelper::GetChild_Component<engine::Text>(self, "OK_Button_Text", true);
+    Cancel_Button = THelper::GetChild_Component<engine::Button>(self, "Cancel_Button", true);
+    Cancel_Button_Text = THelper::GetChild_Component<engine::Text>(self, "Cancel_Button_Text", true);
+    Message_Text = THelper::GetChild_Component<engine::Text>(self, "Message_Text", true);
+    Setup_More();
+    OK_Button->AddClickListener([this] {
+      Before_Button();
+      Run_Action(FOK_callback);
+    });
+    Cancel_Button->AddClickListener([this] {
+      Before_Button();
+      Run_Action(FCancel_callback);
+    });
+  }
+
+  void OnFrame() override {
+    if (!this->Ready()) return;
+    if (THelper::GetTop_KeyDown(&this->Object(), engine::Key::Escape)) {
+      Run_Action(FCancel_callback);
+      return;
+    }
+    if (FAction_Time1 > 0) {
+      FAction_Time1 = std::max(0.0f, FAction_Time1 - engine::Time().frame_time);
+      if (FSelf_Image) FSelf_Image->color = engine::Color{0, 0, 0, 1 - FAction_Time1 / FAction_Time0};
+    }
+  }
+
+  // Hooks for the memo window.
+  virtual void Setup_More() {}
+  virtual void After_Text() {}
+  virtual void Before_Button() {}
+
+  engine::Image* FSelf_Image = nullptr;
+  std::string FMessage, FOK_Label, FCancel_Label;
+  TAction FOK_callback, FCancel_callback;
+  float FAction_Time0 = 0, FAction_Time1 = 0;
+};

@@ -1,0 +1,54 @@
+// TFlash_Image and TFlash_Text.
+
+#include "base/flash_image.h"
+
+#include <cmath>
+
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/image.h"
+#include "engine/layout_fields.h"
+#include "engine/text.h"
+
+namespace {
+// Whole hundredths of the period elapsed, modulo 100.
+int Hundredths(double periods) {
+  if (!std::isfinite(periods)) return 0;
+  return static_cast<int>(static_cast<int64_t>(periods * 100) % 100);
+}
+
+// Switched on first, so that an element never shown before has found its part.
+template <class Flash>
+void Show_Flash(Flash& flash, bool flag, bool& action_flag) {
+  flash.Object().SetActive(true);
+  action_flag = flag;
+  if (auto* element = flash.Element(); !flag && element) element->color.a = 1;
+}
+}  // namespace
+
+float Flash_Alpha(int c) { return c <= 80 ? 1.0f : static_cast<float>(100 - c) / 20.0f; }
+
+void TFlash_Image::OnCreate() { Self_Image = Object().GetComponent<engine::Image>(); }
+void TFlash_Image::Show(bool _flag) { Show_Flash(*this, _flag, FAction_Flag); }
+void TFlash_Image::Hide() { Object().SetActive(false); }
+engine::Color TFlash_Image::color() const { return Self_Image ? Self_Image->color : engine::Color{}; }
+
+void TFlash_Image::OnFrame() {
+  if (!FAction_Flag || !Self_Image) return;
+  Self_Image->color.a = Flash_Alpha(Hundredths(engine::Time().game_time));
+}
+
+void TFlash_Text::Configure(const engine::LayoutFields& fields) {
+  Flash_Time = fields.Float("Flash_Time", Flash_Time);
+}
+
+void TFlash_Text::OnCreate() { Self_Text = Object().GetComponent<engine::Text>(); }
+void TFlash_Text::Show(bool _flag) { Show_Flash(*this, _flag, FAction_Flag); }
+void TFlash_Text::Hiden() { Object().SetActive(false); }
+engine::Color TFlash_Text::color() const { return Self_Text ? Self_Text->color : engine::Color{}; }
+
+void TFlash_Text::OnFrame() {
+  if (!FAction_Flag || !Self_Text) return;
+  const double period = Flash_Time > 0 ? Flash_Time : 1.0;
+  Self_Text->color.a = Flash_Alpha(Hundredths(engine::Time().game_time / period));
+}

@@ -1,0 +1,55 @@
+// TInfo_Window.
+
+#include "base/info_window.h"
+
+#include "engine/group_alpha.h"
+#include "engine/image.h"
+#include "engine/text.h"
+#include "engine/tween_runner.h"
+
+namespace {
+void Set_Group_Alpha(engine::GameObject& object, float alpha) {
+  if (auto* group = object.GetComponent<engine::GroupAlpha>()) group->alpha = alpha;
+}
+}  // namespace
+
+void TInfo_Window::Setup() {
+  FSelf_Rect = &Object().Rect();
+  Info_Text = THelper::GetChild_Component<engine::Text>(&Object(), "Info_Text", true);
+  Info_Text_Image = THelper::GetChild_Component<engine::Image>(&Object(), "Info_Text_Image", true);
+}
+
+void TInfo_Window::Show(const std::string& _info) {
+  const bool on_screen = Object().ActiveSelf() && Ready();
+  if (!Prepare()) return;
+  FSelf_Rect->Stretch({0, 0}, {0, 0});
+  Info_Text->SetText(_info);
+  Info_Text_Image->Rect().SetWidth(Info_Text->PreferredWidth() + 48);
+
+  engine::TweenRunner& tweens = engine::Tweens();
+  engine::GameObject& text = Info_Text->Object();
+  tweens.Kill(Object());
+  tweens.Kill(text);
+  if (on_screen) {
+    // A cancelled pop-in or fade-out would leave the line scaled or dim.
+    Set_Group_Alpha(Object(), 1);
+    FSelf_Rect->scale = {1, 1, 1};
+    Info_Text->color.a = 0;
+    tweens.Fade(text, 1, 0.5f);
+  } else {
+    Info_Text->color = engine::Color::White();
+    Set_Group_Alpha(Object(), 0);
+    tweens.Fade(Object(), 1, 0.5f);
+    FSelf_Rect->scale = {2, 2, 1};
+    tweens.Scale(Object(), {1, 1, 1}, 0.5f).SetEase(engine::Ease::OutElastic);
+    Object().SetActive(true);
+  }
+  Object().BringToFront();
+}
+
+void TInfo_Window::Hide() {
+  if (!Object().ActiveSelf()) return;
+  engine::TweenRunner& tweens = engine::Tweens();
+  tweens.Scale(Object(), {2, 2, 1}, 0.25f);
+  tweens.Fade(Object(), 0, 0.25f).OnComplete([this] { Object().SetActive(false); });
+}

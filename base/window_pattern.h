@@ -1,0 +1,83 @@
+#pragma once
+// The pattern every window of the game follows: one instance, found by name under the
+// scene's "Canvas" (or built from its resource when it has one), shown and hidden on
+// demand. A window class derives from TWindow<itself> and declares
+//   static constexpr std::string_view Window_Name = "Message_Window";
+//   static constexpr std::string_view Resource_Path = "";   // or "Window/..."
+// and looks its children up in Setup().
+
+#include <string>
+#include <string_view>
+
+#include "base/helper.h"
+#include "engine/component.h"
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/ref.h"
+
+template <class T>
+class TWindow : public engine::Behaviour {
+ public:
+  // The cached window, else the one under "Canvas", else (with a resource path) a new
+  // one built there. Null when there is none, or when "Canvas" is missing (logged).
+  static T* Instance() { return Find_Window(true); }
+  // Cached and its own flag on.
+  static bool Is_Active() {
+    T* window = FInstance.Get();
+    return window && window->Object().ActiveSelf();
+  }
+  // Switches the window off, without creating it and without the effects of Hide.
+  static void Off() {
+    if (T* window = Find_Window(false)) window->Object().SetActive(false);
+  }
+
+  // The children were found; a window whose set-up failed does nothing when asked.
+  bool Ready() const { return FReady; }
+
+ protected:
+  // Looks the children up (required ones with throw_error); runs once, on creation.
+  virtual void Setup() = 0;
+
+  void OnCreate() override {
+    FCreated = true;
+    FInstance = static_cast<T*>(this);
+    FReady = THelper::Try_Setup([this] { Setup(); });
+  }
+
+  // Before filling a window: switches on one that was never created, so that its
+  // children are found. False when it cannot be used.
+  bool Prepare() {
+    if (!FCreated) Object().SetActive(true);
+    return FReady;
+  }
+
+  static inline engine::Ref<T> FInstance;
+
+ private:
+  static T* Find_Window(bool create) {
+    if (T* cached = FInstance.Get()) return cached;
+    engine::GameObject* canvas = nullptr;
+    if (!THelper::Try_Setup([&] { canvas = THelper::Get_Object("Canvas", true); })) return nullptr;
+    // Windows are often switched off, so the search includes hidden ones.
+    engine::GameObject* object = canvas->FindChild(T::Window_Name, true);
+    if (!object && create && !T::Resource_Path.empty()) {
+      object = engine::Engine::Current().Instantiate(T::Resource_Path, canvas);
+      if (object) {
+        object->SetName(std::string(T::Window_Name));
+        object->Rect().scale = {1, 1, 1};
+        T::On_Instantiated(*object);
+      }
+    }
+    T* window = object ? object->GetComponent<T>() : nullptr;
+    if (window) FInstance = window;
+    return window;
+  }
+
+ public:
+  // Called on a window just built from its resource (the toast switches itself off).
+  static void On_Instantiated(engine::GameObject&) {}
+
+ private:
+  bool FCreated = false;
+  bool FReady = false;
+};
