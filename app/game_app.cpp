@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/gallery_scene.h"
+#include "base/helper.h"
 #include "core/debug_log.h"
 #include "engine/engine.h"
 #include "engine/resource_store.h"
@@ -17,6 +18,7 @@
 #include "engine/sdl/sdl_renderer.h"
 #include "engine/sdl/sdl_window.h"
 #include "engine/sdl/ttf_text_measurer.h"
+#include "net/send_cmd.h"
 #include "server/game_server.h"
 
 namespace quellor::app {
@@ -120,6 +122,12 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   } else {
     quellor::DebugLog("Server: " + settings.server_url);
   }
+  // The link and the advert glue read their deployment settings from here.
+  TSend_Cmd::Settings().JSON_Server_Url = settings.server_url;
+  TSend_Cmd::Settings().Embedded_Server_Url = settings.server_url.empty() ? r.server_url : std::string();
+  THelper::Ad_Settings.banner_unit_id = settings.ad_banner_id;
+  THelper::Ad_Settings.interstitial_unit_id = settings.ad_interstitial_id;
+  THelper::Ad_Settings.rewarded_unit_id = settings.ad_rewarded_id;
 
   engine::sdl::WindowOptions wo;
   wo.width = options.window_width;
