@@ -1,5 +1,5 @@
 // Frames per second with the offscreen software renderer at the default 450 x 800
-// window: the gallery, and a scene shaped like the play window (100 tile pictures,
+// window (and the gallery at twice that, a double-density screen's pixels): the gallery, and a scene shaped like the play window (100 tile pictures,
 // 200 path dots, 20 labels, one of them a running clock). The engine's share (input,
 // behaviours, tweens, layout) and the drawing's share (SdlRenderer::Draw + present)
 // are timed apart and reported as milliseconds per frame.
@@ -31,11 +31,13 @@ struct Rig {
   std::unique_ptr<engine::sdl::SdlRenderer> renderer;
   std::unique_ptr<engine::Engine> engine;
 
-  Rig() {
+  explicit Rig(int width = 450, int height = 800) {
     quellor::SetDebugLogSink([](std::string_view) {});
     RandomSource::Shared().Seed(3);
     engine::sdl::WindowOptions wo;
     wo.headless = true;
+    wo.width = width;
+    wo.height = height;
     std::string error;
     window = engine::sdl::SdlWindow::Open(wo, error);
     if (!window) return;
@@ -79,14 +81,14 @@ struct Rig {
 };
 
 void BM_GalleryFrame(benchmark::State& state) {
-  Rig rig;
+  Rig rig(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   if (!rig.window || !rig.engine->LoadSceneNow("gallery")) {
     state.SkipWithError("no offscreen window or gallery");
     return;
   }
   rig.Run(state);
 }
-BENCHMARK(BM_GalleryFrame)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_GalleryFrame)->Args({450, 800})->Args({900, 1600})->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The play window's load: a 10 x 10 board of tile pictures, 200 dots of link paths,
 // 20 labels (one changes every frame, like the clock).

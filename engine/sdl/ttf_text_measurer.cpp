@@ -1,7 +1,11 @@
 #include "engine/sdl/ttf_text_measurer.h"
 
 #include <SDL_ttf.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/ini/text_utf8.h"
 #include "core/debug_log.h"
@@ -92,7 +96,7 @@ TtfTextMeasurer::TtfTextMeasurer(FontFile primary, FontFile fallback, FontFile f
   if (fallback_sc_.path == fallback_.path && fallback_sc_.index == fallback_.index)
     fallback_sc_ = FontFile{};
   if (!emoji_.path.empty()) {
-    emoji_font_ = TTF_OpenFontIndex(emoji_.path.c_str(), kEmojiStrike, emoji_.index);
+    emoji_font_ = Open(emoji_, kEmojiStrike);
     if (emoji_font_) emoji_strike_ = TTF_FontHeight(emoji_font_) > 0 ? kEmojiStrike : 0;
     if (!emoji_strike_ && emoji_font_) {
       TTF_CloseFont(emoji_font_);
@@ -109,6 +113,31 @@ TtfTextMeasurer::~TtfTextMeasurer() {
   }
   if (emoji_font_) TTF_CloseFont(emoji_font_);
   if (ttf_started_) TTF_Quit();
+  for (auto& [path, file] : mapped_)
+    if (file.data) munmap(file.data, file.size);
+}
+
+TTF_Font* TtfTextMeasurer::Open(const FontFile& file, int size) {
+  // Every size of every face reads the same few files: map each once and open the
+  // faces from memory (the CJK collection is large, and reads are many).
+  auto it = mapped_.find(file.path);
+  if (it == mapped_.end()) {
+    Mapped m;
+    int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) {
+        m.data = p;
+        m.size = static_cast<size_t>(st.st_size);
+      }
+    }
+    if (fd >= 0) ::close(fd);
+    it = mapped_.emplace(file.path, m).first;
+  }
+  if (!it->second.data) return TTF_OpenFontIndex(file.path.c_str(), size, file.index);
+  SDL_RWops* rw = SDL_RWFromConstMem(it->second.data, static_cast<int>(it->second.size));
+  return rw ? TTF_OpenFontIndexRW(rw, 1, size, file.index) : nullptr;
 }
 
 TtfTextMeasurer::Faces& TtfTextMeasurer::FacesFor(int font_size) {
@@ -117,11 +146,11 @@ TtfTextMeasurer::Faces& TtfTextMeasurer::FacesFor(int font_size) {
   if (it != faces_.end()) return it->second;
   Faces faces;
   if (!primary_.path.empty())
-    faces.primary = TTF_OpenFontIndex(primary_.path.c_str(), font_size, primary_.index);
+    faces.primary = Open(primary_, font_size);
   if (!fallback_.path.empty())
-    faces.fallback = TTF_OpenFontIndex(fallback_.path.c_str(), font_size, fallback_.index);
+    faces.fallback = Open(fallback_, font_size);
   if (!fallback_sc_.path.empty())
-    faces.fallback_sc = TTF_OpenFontIndex(fallback_sc_.path.c_str(), font_size, fallback_sc_.index);
+    faces.fallback_sc = Open(fallback_sc_, font_size);
   return faces_.emplace(font_size, std::move(faces)).first->second;
 }
 

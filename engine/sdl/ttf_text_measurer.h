@@ -65,6 +65,13 @@ class TtfTextMeasurer : public TextMeasurer {
     std::unordered_map<char32_t, float> advances;
   };
   Faces& FacesFor(int font_size);
+  TTF_Font* Open(const FontFile& file, int size);
+
+  struct Mapped {
+    void* data = nullptr;
+    size_t size = 0;
+  };
+  std::map<std::string, Mapped> mapped_;  // font files, mapped while faces use them
 
   FontFile primary_, fallback_, fallback_sc_, emoji_;
   TTF_Font* emoji_font_ = nullptr;  // at its one strike
