@@ -12,7 +12,10 @@
 #include "engine/audio_system.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/input_field.h"
+#include "engine/scroll_view.h"
 #include "engine/sdl/sdl_image_codec.h"
+#include "engine/sdl/sdl_input.h"
 #include "engine/sdl/sdl_renderer.h"
 #include "engine/sdl/sdl_window.h"
 #include "engine/text.h"
@@ -266,6 +269,94 @@ TEST_F(GalleryRender, TheTweenKeepsRunning) {
   float much_later = Object("Pulse_Image").Rect().scale.x;
   EXPECT_NE(first, later);
   EXPECT_GT(std::max(later, much_later), 1.01f);
+}
+
+// SDL events as a player makes them, through SdlInput.
+struct SdlEvents {
+  static SDL_Event Mouse(Uint32 type, Vec2 px, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.which = which;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = static_cast<Sint32>(px.x);
+    e.button.y = static_cast<Sint32>(px.y);
+    return e;
+  }
+  static SDL_Event Key(Uint32 type, SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = key;
+    return e;
+  }
+};
+
+TEST_F(GalleryRender, MouseTouchKeysTextAndWheelReachTheModel) {
+  engine::sdl::SdlInput input(*window_, *engine_);
+  Step();
+  // The window is 450 x 800 points with one pixel per point.
+  Vec2 button = engine_->CanvasToScreen(Centre("Sound_Button"));
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONDOWN, button));
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONUP, button));
+  Step();
+  EXPECT_EQ(audio_->started.size(), 1u);
+  // Mouse events SDL makes up from touches are not a second press.
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONDOWN, button, SDL_TOUCH_MOUSEID));
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONUP, button, SDL_TOUCH_MOUSEID));
+  Step();
+  EXPECT_EQ(audio_->started.size(), 1u);
+  // A finger (normalised coordinates) is the same pointer.
+  SDL_Event finger{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.fingerId = 3;
+  finger.tfinger.x = button.x / 450;
+  finger.tfinger.y = button.y / 800;
+  input.Handle(finger);
+  finger.type = SDL_FINGERUP;
+  input.Handle(finger);
+  Step();
+  EXPECT_EQ(audio_->started.size(), 2u);
+
+  // Escape and the Android back key are the back key.
+  for (SDL_Keycode key : {SDLK_ESCAPE, SDLK_AC_BACK}) {
+    input.Handle(SdlEvents::Key(SDL_KEYDOWN, key));
+    Step();
+    EXPECT_TRUE(engine_->Input().KeyDown(engine::Key::Escape)) << key;
+    input.Handle(SdlEvents::Key(SDL_KEYUP, key));
+    Step();
+  }
+
+  // Text input is on only while a field has focus, and goes to that field.
+  input.SyncTextInput();
+  EXPECT_FALSE(SDL_IsTextInputActive());
+  Vec2 field = engine_->CanvasToScreen(Centre("Name_Input"));
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONDOWN, field));
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONUP, field));
+  Step();
+  input.SyncTextInput();
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "小明");
+  input.Handle(text);
+  Step();
+  EXPECT_EQ(Object("Name_Input").GetComponent<engine::InputField>()->GetText(), "小明");
+  input.Handle(SdlEvents::Key(SDL_KEYDOWN, SDLK_RETURN));
+  Step();
+  input.SyncTextInput();
+  EXPECT_FALSE(SDL_IsTextInputActive());
+
+  // The wheel scrolls the scroll view under the pointer: down shows what is below.
+  auto* scroll = Object("List_Scroll").GetComponent<engine::ScrollView>();
+  float before = scroll->VerticalPosition();
+  Vec2 list = engine_->CanvasToScreen(Centre("List_Scroll"));
+  SDL_WarpMouseInWindow(window_->Window(), static_cast<int>(list.x), static_cast<int>(list.y));
+  SDL_PumpEvents();
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.preciseY = -1;
+  wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  input.Handle(wheel);
+  EXPECT_LT(scroll->VerticalPosition(), before);
 }
 
 }  // namespace
