@@ -85,7 +85,16 @@ std::string TAccount_Service::OpenSession(TStorage_Tx& tx, int64_t player_id, co
                                           int64_t now) {
   const std::string token = NewSessionToken();
   tx.CreateSession(TokenDigest(token), {player_id, device_id, now, now});
+  Forget(device_id);  // its earlier session is gone
   return token;
+}
+
+void TAccount_Service::Forget(const std::string& device_id) {
+  std::lock_guard lock(cache_mutex_);
+  auto it = device_sessions_.find(device_id);
+  if (it == device_sessions_.end()) return;
+  session_cache_.erase(it->second);
+  device_sessions_.erase(it);
 }
 
 std::optional<TSession_Row> TAccount_Service::CheckSession(const std::string& token) {
@@ -93,15 +102,33 @@ std::optional<TSession_Row> TAccount_Service::CheckSession(const std::string& to
   const std::string digest = TokenDigest(token);
   const int64_t now = clock_();
   std::optional<TSession_Row> row;
+  {
+    std::lock_guard lock(cache_mutex_);
+    auto it = session_cache_.find(digest);
+    if (it != session_cache_.end()) row = it->second;
+  }
+  if (row && now - row->last_seen < settings_.session_touch_seconds &&
+      now - row->created_at <= settings_.session_absolute_seconds)
+    return row;
   if (!storage_.Read([&](TStorage_Tx& tx) { row = tx.FindSession(digest); }) || !row) return std::nullopt;
   const bool expired = now - row->last_seen > settings_.session_idle_seconds ||
                        now - row->created_at > settings_.session_absolute_seconds;
   if (expired) {
     storage_.Write([&](TStorage_Tx& tx) { tx.DeleteSession(digest); });
+    Forget(row->device_id);
     return std::nullopt;
   }
-  if (now - row->last_seen >= settings_.session_touch_seconds)
-    storage_.Write([&](TStorage_Tx& tx) { tx.TouchSession(digest, now); });
+  if (now - row->last_seen >= settings_.session_touch_seconds) {
+    if (!storage_.Write([&](TStorage_Tx& tx) { tx.TouchSession(digest, now); })) return std::nullopt;
+    row->last_seen = now;
+  }
+  std::lock_guard lock(cache_mutex_);
+  if (session_cache_.size() > 100'000) {
+    session_cache_.clear();
+    device_sessions_.clear();
+  }
+  session_cache_[digest] = *row;
+  device_sessions_[row->device_id] = digest;
   return row;
 }
 
@@ -172,6 +199,7 @@ TCommand_Result TAccount_Service::Login(const TReq_Login& req, const TCommand_Co
     token = OpenSession(tx, p->id, device, now);
     player = *p;
   });
+  Forget(device);  // again after commit: a look-up racing the commit may have cached the old one
   if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
   TRet_Login ret;
   ret.Session_Id = token;
@@ -231,9 +259,10 @@ TCommand_Result TAccount_Service::Get_Login(const TReq_Get_Login& req, const TCo
     tx.UpdatePlayer(*p);
     tx.LinkDevice(ctx.device_id, p->id);
     tx.DeleteSession(ctx.session_digest);
-    token = OpenSession(tx, p->id, ctx.device_id, now);
+    token = OpenSession(tx, p->id, ctx.device_id, now);  // forgets the device's cached session
     player = *p;
   });
+  Forget(ctx.device_id);
   if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
   ret.Status_No = 1;
   ret.Login_Name = player.login_name;

@@ -2,6 +2,9 @@
 // The account service: guest and bound logins, binding a login name and key,
 // restoring an account on another device, forgotten keys, and the profile.
 
+#include <mutex>
+#include <unordered_map>
+
 #include "server/command_result.h"
 #include "server/key_hasher.h"
 #include "server/service_settings.h"
@@ -30,6 +33,13 @@ class TAccount_Service {
                       std::optional<TPlayer>* player);
   // A new session for the player on that device; the token, or empty on failure.
   std::string OpenSession(TStorage_Tx& tx, int64_t player_id, const std::string& device_id, int64_t now);
+  // Sessions recently seen, so that most commands need no look-up; a device's entry
+  // goes when the device logs in again. Only this process writes sessions.
+  void Forget(const std::string& device_id);
+
+  std::mutex cache_mutex_;
+  std::unordered_map<std::string, TSession_Row> session_cache_;  // by digest
+  std::unordered_map<std::string, std::string> device_sessions_;  // device -> digest
 
   TStorage& storage_;
   const TService_Settings& settings_;

@@ -3,6 +3,7 @@
 #include "core/debug_log.h"
 #include "net/wire/www_data.h"
 #include "server/form_parser.h"
+#include "server/reply_deflater.h"
 
 namespace quellor::server {
 namespace {
@@ -100,7 +101,7 @@ THttp_Response TCommand_Dispatch::Handle(const THttp_Request& request) {
   const TCommand_Result result = Run(*command, ctx);
   if (!result.reply) return Refused(result.status, result.reason, peer);
   return {200, "application/octet-stream",
-          quellor::wire::Deflate(quellor::wire::Encode_Envelope(*result.reply)), {}, "no-store"};
+          DeflateReply(quellor::wire::Encode_Envelope(*result.reply)), {}, "no-store"};
 }
 
 }  // namespace quellor::server

@@ -75,7 +75,7 @@ bool TGame_Server::Start(std::string* error) {
   std::string url = settings_.public_url;
   if (url.empty()) {
     const bool v6 = settings_.listen_host.find(':') != std::string::npos;
-    url = "http://" + (v6 ? "[" + settings_.listen_host + "]" : settings_.listen_host) + ":" +
+    url = std::string(settings_.http.tls_cert_file.empty() ? "http://" : "https://") + (v6 ? "[" + settings_.listen_host + "]" : settings_.listen_host) + ":" +
           std::to_string(parts_->front->Port());
   }
   while (!url.empty() && url.back() == '/') url.pop_back();

@@ -17,7 +17,8 @@ struct TGame_Server_Settings {
   std::string listen_host = "127.0.0.1";
   uint16_t listen_port = 16901;  // 0: a free port
   std::string db_path;           // the SQLite file
-  // Empty: "http://" + the listen address, with the port actually bound.
+  // Empty: "http://" (or "https://" with TLS) + the listen address, with the port
+  // actually bound.
   std::string public_url;
   int level_count = 3000;
   THttp_Settings http;

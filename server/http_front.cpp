@@ -2,8 +2,10 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/version.hpp>
 
 #include <mutex>
@@ -19,6 +21,7 @@ namespace quellor::server {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 
 namespace {
@@ -33,7 +36,12 @@ bool IsMultipart(std::string_view content_type) {
 
 }  // namespace
 
-class TSession;
+// What the front keeps of every connection: a way to close it at stop.
+class TSession_Base {
+ public:
+  virtual ~TSession_Base() = default;
+  virtual void Shutdown() = 0;
+};
 
 struct THttp_Front::TImpl {
   TImpl(THttp_Settings s, THttp_Handler h) : settings(std::move(s)), handler(std::move(h)) {}
@@ -42,11 +50,15 @@ struct THttp_Front::TImpl {
   THttp_Handler handler;
   std::atomic<bool> stopping{false};
   std::mutex sessions_mutex;
-  std::unordered_map<TSession*, std::weak_ptr<TSession>> sessions;
+  std::unordered_map<TSession_Base*, std::weak_ptr<TSession_Base>> sessions;
+  // One context per worker thread, each run by its thread alone: a connection lives
+  // on one of them, so its handlers never run at once and share no scheduler lock.
   // Declared after the registry: pending handlers own sessions, which leave the
-  // registry when the context drops them.
-  asio::io_context ioc;
+  // registry when the contexts drop them.
+  std::vector<std::unique_ptr<asio::io_context>> contexts;
+  size_t next_context = 0;
   std::optional<tcp::acceptor> acceptor;
+  std::optional<ssl::context> tls;  // set for HTTPS
   std::vector<std::thread> threads;
   uint16_t port = 0;
   bool stopped = false;
@@ -55,16 +67,24 @@ struct THttp_Front::TImpl {
   void Accept();
 };
 
-class TSession : public std::enable_shared_from_this<TSession> {
+// One connection, over plain TCP (beast::tcp_stream) or TLS over it.
+template <class TStream>
+class TSession : public TSession_Base, public std::enable_shared_from_this<TSession<TStream>> {
+  using std::enable_shared_from_this<TSession<TStream>>::shared_from_this;
+  using std::enable_shared_from_this<TSession<TStream>>::weak_from_this;
+  static constexpr bool kTls = !std::is_same_v<TStream, beast::tcp_stream>;
+
  public:
-  TSession(tcp::socket&& socket, THttp_Front::TImpl& front) : stream_(std::move(socket)), front_(front) {
+  template <class... TArgs>
+  TSession(THttp_Front::TImpl& front, tcp::socket&& socket, TArgs&... args)
+      : stream_(std::move(socket), args...), front_(front) {
     beast::error_code ec;
-    auto endpoint = stream_.socket().remote_endpoint(ec);
+    auto endpoint = Socket().remote_endpoint(ec);
     if (!ec) peer_ = endpoint.address().to_string();
-    stream_.socket().set_option(tcp::no_delay(true), ec);
+    Socket().set_option(tcp::no_delay(true), ec);
   }
 
-  ~TSession() {
+  ~TSession() override {
     std::lock_guard lock(front_.sessions_mutex);
     front_.sessions.erase(this);
   }
@@ -74,22 +94,37 @@ class TSession : public std::enable_shared_from_this<TSession> {
       std::lock_guard lock(front_.sessions_mutex);
       front_.sessions.emplace(this, weak_from_this());
     }
-    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->WaitForRequest(); });
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->Start(); });
   }
 
   // Called at stop: a connection that is not answering a request is closed now.
-  void Shutdown() {
+  void Shutdown() override {
     asio::post(stream_.get_executor(), [self = shared_from_this()] {
       if (!self->writing_) self->Close();
     });
   }
 
  private:
+  tcp::socket& Socket() { return beast::get_lowest_layer(stream_).socket(); }
+  beast::tcp_stream& Tcp() { return beast::get_lowest_layer(stream_); }
+
+  void Start() {
+    if constexpr (kTls) {
+      Tcp().expires_after(front_.settings.read_timeout);
+      stream_.async_handshake(ssl::stream_base::server, [self = shared_from_this()](beast::error_code ec) {
+        if (ec) return self->Close();
+        self->WaitForRequest();
+      });
+    } else {
+      WaitForRequest();
+    }
+  }
+
   // Idle between requests: wait for the first byte under the idle time-out.
   void WaitForRequest() {
     if (front_.stopping) return Close();
     if (buffer_.size() > 0) return ReadHeader();
-    stream_.expires_after(front_.settings.idle_timeout);
+    Tcp().expires_after(front_.settings.idle_timeout);
     stream_.async_read_some(buffer_.prepare(4096),
                             [self = shared_from_this()](beast::error_code ec, size_t n) {
                               if (ec) return self->Close();
@@ -102,7 +137,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(front_.settings.header_limit));
     parser_->body_limit(front_.settings.file_body_limit);
-    stream_.expires_after(front_.settings.read_timeout);
+    Tcp().expires_after(front_.settings.read_timeout);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, size_t) {
                               self->OnHeader(ec);
@@ -168,8 +203,8 @@ class TSession : public std::enable_shared_from_this<TSession> {
   // moment lets the client read the refusal instead of a reset connection.
   void Linger() {
     beast::error_code ec;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
-    stream_.expires_after(std::chrono::seconds(2));
+    Socket().shutdown(tcp::socket::shutdown_send, ec);
+    Tcp().expires_after(std::chrono::seconds(2));
     Drain();
   }
 
@@ -196,7 +231,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
     res->prepare_payload();
     keep_alive_ = keep_alive;
     writing_ = true;
-    stream_.expires_after(front_.settings.write_timeout);
+    Tcp().expires_after(front_.settings.write_timeout);
     http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
       self->writing_ = false;
       if (!ec && self->lingering_) return self->Linger();
@@ -207,11 +242,11 @@ class TSession : public std::enable_shared_from_this<TSession> {
 
   void Close() {
     beast::error_code ec;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
-    stream_.socket().close(ec);
+    Socket().shutdown(tcp::socket::shutdown_send, ec);
+    Socket().close(ec);
   }
 
-  beast::tcp_stream stream_;
+  TStream stream_;
   THttp_Front::TImpl& front_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -223,15 +258,22 @@ class TSession : public std::enable_shared_from_this<TSession> {
 };
 
 void THttp_Front::TImpl::Accept() {
-  acceptor->async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+  asio::io_context& target = *contexts[next_context++ % contexts.size()];
+  acceptor->async_accept(target, [this](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
-    if (!ec && !stopping) std::make_shared<TSession>(std::move(socket), *this)->Run();
+    if (!ec && !stopping) {
+      if (tls) std::make_shared<TSession<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), *tls)->Run();
+      else std::make_shared<TSession<beast::tcp_stream>>(*this, std::move(socket))->Run();
+    }
     Accept();
   });
 }
 
 THttp_Front::THttp_Front(THttp_Settings settings, THttp_Handler handler)
-    : impl_(std::make_unique<TImpl>(std::move(settings), std::move(handler))) {}
+    : impl_(std::make_unique<TImpl>(std::move(settings), std::move(handler))) {
+  const int threads = impl_->settings.threads < 1 ? 1 : impl_->settings.threads;
+  for (int i = 0; i < threads; ++i) impl_->contexts.push_back(std::make_unique<asio::io_context>(1));
+}
 
 THttp_Front::~THttp_Front() { Stop(); }
 
@@ -242,8 +284,20 @@ bool THttp_Front::Bind(const std::string& host, uint16_t port, std::string* erro
     if (error) *error = "not an IP address: " + host;
     return false;
   }
+  if (!impl_->settings.tls_cert_file.empty() || !impl_->settings.tls_key_file.empty()) {
+    impl_->tls.emplace(ssl::context::tls_server);
+    impl_->tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                            ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+    impl_->tls->use_certificate_chain_file(impl_->settings.tls_cert_file, ec);
+    if (!ec) impl_->tls->use_private_key_file(impl_->settings.tls_key_file, ssl::context::pem, ec);
+    if (ec) {
+      if (error) *error = "cannot load the TLS certificate or key: " + ec.message();
+      impl_->tls.reset();
+      return false;
+    }
+  }
   tcp::endpoint endpoint(address, port);
-  impl_->acceptor.emplace(asio::make_strand(impl_->ioc));
+  impl_->acceptor.emplace(*impl_->contexts[0]);
   auto& acceptor = *impl_->acceptor;
   acceptor.open(endpoint.protocol(), ec);
   if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
@@ -261,8 +315,13 @@ bool THttp_Front::Bind(const std::string& host, uint16_t port, std::string* erro
 void THttp_Front::Run() {
   if (!impl_->acceptor || !impl_->threads.empty()) return;
   impl_->Accept();
-  const int threads = impl_->settings.threads < 1 ? 1 : impl_->settings.threads;
-  for (int i = 0; i < threads; ++i) impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+  for (auto& context : impl_->contexts) {
+    asio::io_context* c = context.get();
+    impl_->threads.emplace_back([c] {
+      auto work = asio::make_work_guard(*c);  // a context without connections waits for some
+      c->run();
+    });
+  }
 }
 
 uint16_t THttp_Front::Port() const { return impl_->port; }
@@ -278,7 +337,7 @@ void THttp_Front::Stop() {
       impl_->acceptor->close(ec);
     });
   }
-  std::vector<std::shared_ptr<TSession>> live;
+  std::vector<std::shared_ptr<TSession_Base>> live;
   {
     std::lock_guard lock(impl_->sessions_mutex);
     for (auto& [raw, weak] : impl_->sessions)
@@ -295,7 +354,7 @@ void THttp_Front::Stop() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  impl_->ioc.stop();
+  for (auto& context : impl_->contexts) context->stop();
   for (auto& t : impl_->threads)
     if (t.joinable()) t.join();
   impl_->threads.clear();

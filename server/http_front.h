@@ -40,6 +40,9 @@ struct THttp_Settings {
   std::chrono::milliseconds write_timeout{10'000};
   std::chrono::milliseconds stop_grace{5'000};      // in-flight requests get this long at stop
   int threads = 1;
+  // HTTPS when both are set: a PEM certificate chain and its private key.
+  std::string tls_cert_file;
+  std::string tls_key_file;
 };
 
 class THttp_Front {

@@ -18,7 +18,7 @@ const char* const kHelp =
     "  --listen HOST:PORT    address to listen on (default 127.0.0.1:16901)\n"
     "  --db URL              database, sqlite:PATH (default sqlite:DATA-DIR/quellor-server.sqlite)\n"
     "  --data-dir DIR        folder of the default database (default ./quellor-data)\n"
-    "  --public-url URL      base of every address handed out (default http://LISTEN)\n"
+    "  --public-url URL      base of every address handed out (default http[s]://LISTEN)\n"
     "  --tls-cert FILE       certificate chain for HTTPS (with --tls-key)\n"
     "  --tls-key FILE        private key for HTTPS\n"
     "  --threads N           worker threads (default 4)\n"
@@ -90,8 +90,9 @@ int main(int argc, char** argv) {
       return Fail("unknown option " + arg + " (see --help)");
     }
   }
-  if (!tls_cert.empty() || !tls_key.empty())
-    return Fail("HTTPS is not built into this server yet; put a TLS proxy in front of it");
+  if (tls_cert.empty() != tls_key.empty()) return Fail("--tls-cert and --tls-key go together");
+  settings.http.tls_cert_file = tls_cert;
+  settings.http.tls_key_file = tls_key;
 
   if (db_url.empty()) {
     std::error_code ec;

@@ -3,11 +3,13 @@
 #include <sqlite3.h>
 
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "core/debug_log.h"
+#include "server/ranking_index.h"
 
 namespace quellor::server {
 namespace {
@@ -40,8 +42,6 @@ CREATE TABLE players(
   win_time REAL NOT NULL DEFAULT 0,
   win_reach_at INTEGER NOT NULL,
   cleared_count INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX players_level_rank ON players(stars_total DESC, level_top DESC, time_total, level_reach_at, id);
-CREATE INDEX players_win_rank ON players(wins DESC, win_time, win_reach_at, id);
 CREATE TABLE devices(
   device_id TEXT PRIMARY KEY,
   player_id INTEGER NOT NULL REFERENCES players(id));
@@ -185,7 +185,18 @@ TPlayer ReadPlayer(const TStatement& s) {
 
 struct TSqlite_Storage::TConnection : public TStorage_Tx {
   sqlite3* db = nullptr;
-  std::unordered_map<std::string, sqlite3_stmt*> statements;
+  // The rankings' order; player writes update it at once and are undone on rollback
+  // (writers take turns, so the undo list is this transaction's alone).
+  TRanking_Index* ranking = nullptr;
+  std::vector<std::pair<int64_t, std::optional<TRanking_Index::TEntry>>> undo;
+
+  void Undo() {
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) ranking->Restore(it->first, it->second);
+    undo.clear();
+  }
+
+  // Keyed by the statement's text; the texts are literals or statics that outlive it.
+  std::unordered_map<std::string_view, sqlite3_stmt*> statements;
 
   ~TConnection() override {
     for (auto& [sql, stmt] : statements) sqlite3_finalize(stmt);
@@ -201,11 +212,11 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     }
   }
 
-  TStatement Prepare(const std::string& sql) {
+  TStatement Prepare(std::string_view sql) {
     auto it = statements.find(sql);
     if (it == statements.end()) {
       sqlite3_stmt* stmt = nullptr;
-      if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+      if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                              &stmt, nullptr) != SQLITE_OK)
         throw TStorage_Error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
       it = statements.emplace(sql, stmt).first;
@@ -213,14 +224,13 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     return TStatement(db, it->second);
   }
 
-  std::optional<TPlayer> PlayerWhere(const std::string& where, const std::string& key, int64_t id) {
-    auto s = Prepare(std::string("SELECT ") + kPlayerColumns + " FROM players WHERE " + where);
-    if (key.empty()) s.Bind(1, id); else s.Bind(1, key);
+  std::optional<TPlayer> FindPlayer(int64_t id) override {
+    static const std::string sql = std::string("SELECT ") + kPlayerColumns + " FROM players WHERE id = ?1";
+    auto s = Prepare(sql);
+    s.Bind(1, id);
     if (!s.Step()) return std::nullopt;
     return ReadPlayer(s);
   }
-
-  std::optional<TPlayer> FindPlayer(int64_t id) override { return PlayerWhere("id = ?1", {}, id); }
 
   std::optional<int64_t> FindPlayerByDevice(const std::string& device_id) override {
     auto s = Prepare("SELECT player_id FROM devices WHERE device_id = ?1");
@@ -231,7 +241,11 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
 
   std::optional<TPlayer> FindPlayerByLoginName(const std::string& name) override {
     if (name.empty()) return std::nullopt;
-    return PlayerWhere("login_name = ?1", name, 0);
+    static const std::string sql = std::string("SELECT ") + kPlayerColumns + " FROM players WHERE login_name = ?1";
+    auto s = Prepare(sql);
+    s.Bind(1, name);
+    if (!s.Step()) return std::nullopt;
+    return ReadPlayer(s);
   }
 
   void BindPlayer(TStatement& s, const TPlayer& p) {
@@ -253,7 +267,10 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
         "?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23)");
     BindPlayer(s, p);
     s.Run();
-    return sqlite3_last_insert_rowid(db);
+    TPlayer created = p;
+    created.id = sqlite3_last_insert_rowid(db);
+    undo.emplace_back(created.id, ranking->Put(created));
+    return created.id;
   }
 
   void UpdatePlayer(const TPlayer& p) override {
@@ -266,6 +283,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     BindPlayer(s, p);
     s.Bind(24, p.id);
     s.Run();
+    if (sqlite3_changes(db) > 0) undo.emplace_back(p.id, ranking->Put(p));
   }
 
   void LinkDevice(const std::string& device_id, int64_t player_id) override {
@@ -370,47 +388,20 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     player.cleared_count = static_cast<int>(s.Int(3));
   }
 
-  int64_t PlayerCount() override {
-    auto s = Prepare("SELECT COUNT(*) FROM players");
-    s.Step();
-    return s.Int(0);
-  }
+  int64_t PlayerCount() override { return ranking->Count(); }
 
-  int64_t LevelRankPosition(const TPlayer& p) override {
-    auto s = Prepare(
-        "SELECT COUNT(*) FROM players WHERE stars_total > ?1 OR (stars_total = ?1 AND ("
-        "level_top > ?2 OR (level_top = ?2 AND (time_total < ?3 OR (time_total = ?3 AND ("
-        "level_reach_at < ?4 OR (level_reach_at = ?4 AND id < ?5)))))))");
-    s.Bind(1, p.stars_total).Bind(2, p.level_top).Bind(3, p.time_total).Bind(4, p.level_reach_at);
-    s.Bind(5, p.id);
-    s.Step();
-    return s.Int(0);
-  }
+  int64_t LevelRankPosition(const TPlayer& p) override { return ranking->LevelPosition(p); }
 
   std::optional<TPlayer> LevelRankAt(int64_t idx) override {
-    auto s = Prepare(std::string("SELECT ") + kPlayerColumns +
-                     " FROM players ORDER BY stars_total DESC, level_top DESC, time_total, "
-                     "level_reach_at, id LIMIT 1 OFFSET ?1");
-    s.Bind(1, idx);
-    if (!s.Step()) return std::nullopt;
-    return ReadPlayer(s);
+    const auto id = ranking->LevelAt(idx);
+    return id ? FindPlayer(*id) : std::nullopt;
   }
 
-  int64_t WinRankPosition(const TPlayer& p) override {
-    auto s = Prepare(
-        "SELECT COUNT(*) FROM players WHERE wins > ?1 OR (wins = ?1 AND (win_time < ?2 OR ("
-        "win_time = ?2 AND (win_reach_at < ?3 OR (win_reach_at = ?3 AND id < ?4)))))");
-    s.Bind(1, p.wins).Bind(2, p.win_time).Bind(3, p.win_reach_at).Bind(4, p.id);
-    s.Step();
-    return s.Int(0);
-  }
+  int64_t WinRankPosition(const TPlayer& p) override { return ranking->WinPosition(p); }
 
   std::optional<TPlayer> WinRankAt(int64_t idx) override {
-    auto s = Prepare(std::string("SELECT ") + kPlayerColumns +
-                     " FROM players ORDER BY wins DESC, win_time, win_reach_at, id LIMIT 1 OFFSET ?1");
-    s.Bind(1, idx);
-    if (!s.Step()) return std::nullopt;
-    return ReadPlayer(s);
+    const auto id = ranking->WinAt(idx);
+    return id ? FindPlayer(*id) : std::nullopt;
   }
 
   std::optional<TPlay_Record> GetRecord(int64_t player_id, int level) override {
@@ -537,9 +528,17 @@ struct TSqlite_Storage::TPool {
   std::mutex mutex;
   std::condition_variable available;
   std::vector<std::unique_ptr<TConnection>> idle;
+  TRanking_Index ranking;
+  // Writers of this process queue here instead of in SQLite's busy handler, which
+  // polls with sleeps of up to 100 ms; the busy time-out is left for other processes.
+  std::mutex write_mutex;
 
   std::unique_ptr<TConnection> OpenConnection() {
+    // SQLite's memory statistics take one global lock per allocation; nobody reads them.
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
     auto c = std::make_unique<TConnection>();
+    c->ranking = &ranking;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(settings.path.c_str(), &c->db, flags, nullptr) != SQLITE_OK) {
       const std::string message = c->db ? sqlite3_errmsg(c->db) : "out of memory";
@@ -604,6 +603,11 @@ std::unique_ptr<TSqlite_Storage> TSqlite_Storage::Open(const TSqlite_Settings& s
       first->Exec("ROLLBACK");
       throw;
     }
+    {
+      static const std::string all = std::string("SELECT ") + kPlayerColumns + " FROM players";
+      auto s = first->Prepare(all);
+      while (s.Step()) storage->pool_->ranking.Put(ReadPlayer(s));
+    }
     storage->pool_->idle.push_back(std::move(first));
     for (int i = 1; i < settings.pool_size; ++i) storage->pool_->idle.push_back(storage->pool_->OpenConnection());
   } catch (const std::exception& e) {
@@ -625,16 +629,21 @@ int TSqlite_Storage::SchemaVersion() {
 }
 
 bool TSqlite_Storage::Run(const TWork& work, bool write) {
+  std::unique_lock<std::mutex> writer(pool_->write_mutex, std::defer_lock);
+  if (write) writer.lock();
   auto c = pool_->Acquire();
   bool ok = false;
   try {
-    c->Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+    // Prepared once per connection like every other statement.
+    c->Prepare(write ? "BEGIN IMMEDIATE" : "BEGIN").Run();
     try {
       work(*c);
-      c->Exec("COMMIT");
+      c->Prepare("COMMIT").Run();
+      c->undo.clear();
       ok = true;
     } catch (...) {
       sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
+      c->Undo();
       throw;
     }
   } catch (const std::exception& e) {
@@ -648,7 +657,7 @@ bool TSqlite_Storage::Read(const TWork& work) { return Run(work, false); }
 bool TSqlite_Storage::Write(const TWork& work) { return Run(work, true); }
 
 bool TSqlite_Storage::Ping() {
-  return Read([](TStorage_Tx& tx) { static_cast<TConnection&>(tx).PlayerCount(); });
+  return Read([](TStorage_Tx& tx) { static_cast<TConnection&>(tx).Prepare("SELECT COUNT(*) FROM sqlite_master").Run(); });
 }
 
 }  // namespace quellor::server

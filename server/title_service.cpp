@@ -29,6 +29,15 @@ bool IsCell(std::string_view x, std::string_view y) {
   return a && b && *a >= 0 && *a < 10 && *b >= 0 && *b < 10;
 }
 
+TCmd_Challenger Challenger(TStorage_Tx& tx, const TPlayer& p, const TService_Settings& settings) {
+  TCmd_Challenger c;
+  c.User_Data = UserData(p, settings);
+  c.Level = p.level_top;
+  c.Win = p.wins;
+  c.Rank = static_cast<int>(tx.LevelRankPosition(p));
+  return c;
+}
+
 }  // namespace
 
 bool IsWellFormedRecord(const std::string& text, int max_commands) {
@@ -246,6 +255,8 @@ TCommand_Result TTitle_Service::Use_Hint(const TReq_Use_Hint& req, const TComman
 
 TCommand_Result TTitle_Service::Play_Game(const TReq_Play_Game& req, const TCommand_Context& ctx) {
   if (req.Challenger_Id < -1) return TCommand_Result::Refuse(400, "play with an unknown challenger kind");
+  // A level's text is made once; making it outside the transaction keeps writers short.
+  if (req.Level > 0) catalogue_.Level_Text(req.Level);
   const int64_t now = clock_();
   TRet_Play_Game ret;
   ret.Cmd_State = 0;
@@ -262,16 +273,8 @@ TCommand_Result TTitle_Service::Play_Game(const TReq_Play_Game& req, const TComm
     int64_t challenger = 0;
     if (req.Challenger_Id == 0) {
       const auto holders = tx.RecordHolders(level, ctx.player_id, kMax_Challengers);
-      for (int64_t id : holders) {
-        auto p = tx.FindPlayer(id);
-        if (!p) continue;
-        TCmd_Challenger c;
-        c.User_Data = UserData(*p, settings_);
-        c.Level = p->level_top;
-        c.Win = p->wins;
-        c.Rank = static_cast<int>(tx.LevelRankPosition(*p));
-        ret.Challenger_User_Data_ary->push_back(std::move(c));
-      }
+      for (int64_t id : holders)
+        if (auto p = tx.FindPlayer(id)) ret.Challenger_User_Data_ary->push_back(Challenger(tx, *p, settings_));
       if (!ret.Challenger_User_Data_ary->empty()) {
         ret.Cmd_State = 1;  // the player chooses; the choice comes as a new play
         return;
@@ -282,12 +285,7 @@ TCommand_Result TTitle_Service::Play_Game(const TReq_Play_Game& req, const TComm
       challenger = opponent->id;
       if (auto record = tx.GetRecord(opponent->id, level)) {
         state = 3;
-        TCmd_Challenger c;
-        c.User_Data = UserData(*opponent, settings_);
-        c.Level = opponent->level_top;
-        c.Win = opponent->wins;
-        c.Rank = static_cast<int>(tx.LevelRankPosition(*opponent));
-        ret.Challenger_User_Data_ary->push_back(std::move(c));
+        ret.Challenger_User_Data_ary->push_back(Challenger(tx, *opponent, settings_));
         ret.Challenger_Game_Data = record->game_data;
       } else {
         state = 4;

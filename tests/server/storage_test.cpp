@@ -84,6 +84,58 @@ TEST_F(Storage, AFailedCommandChangesNothing) {
   EXPECT_EQ(count, 0);
 }
 
+TEST_F(Storage, RankingsFollowCommitsAndRollbacks) {
+  int64_t a = 0, b = 0;
+  {
+    auto s = Open();
+    ASSERT_TRUE(s);
+    TPlayer p;
+    ASSERT_TRUE(s->Write([&](TStorage_Tx& tx) {
+      a = tx.CreatePlayer(p);
+      b = tx.CreatePlayer(p);
+    }));
+    auto first = [&] {
+      std::optional<TPlayer> top;
+      s->Read([&](TStorage_Tx& tx) { top = tx.LevelRankAt(0); });
+      return top ? top->id : 0;
+    };
+    EXPECT_EQ(first(), a);  // a tie goes to the older account
+    // A rolled-back change leaves the order as it was.
+    EXPECT_FALSE(s->Write([&](TStorage_Tx& tx) {
+      auto pb = tx.FindPlayer(b);
+      pb->stars_total = 3;
+      tx.UpdatePlayer(*pb);
+      tx.CreatePlayer(p);
+      throw TStorage_Error("abandoned");
+    }));
+    EXPECT_EQ(first(), a);
+    int64_t count = 0;
+    s->Read([&](TStorage_Tx& tx) { count = tx.PlayerCount(); });
+    EXPECT_EQ(count, 2);
+    ASSERT_TRUE(s->Write([&](TStorage_Tx& tx) {
+      auto pb = tx.FindPlayer(b);
+      pb->stars_total = 3;
+      tx.UpdatePlayer(*pb);
+    }));
+    EXPECT_EQ(first(), b);
+  }
+  auto s = Open();  // the order is rebuilt from the file
+  ASSERT_TRUE(s);
+  std::optional<TPlayer> top, second, none;
+  int64_t pos_a = -1;
+  s->Read([&](TStorage_Tx& tx) {
+    top = tx.LevelRankAt(0);
+    second = tx.LevelRankAt(1);
+    none = tx.LevelRankAt(2);
+    pos_a = tx.LevelRankPosition(*tx.FindPlayer(a));
+  });
+  ASSERT_TRUE(top && second);
+  EXPECT_EQ(top->id, b);
+  EXPECT_EQ(second->id, a);
+  EXPECT_FALSE(none);
+  EXPECT_EQ(pos_a, 1);
+}
+
 TEST_F(Storage, LoginNamesCompareWithoutCaseAndValuesStayLiteral) {
   auto s = Open();
   ASSERT_TRUE(s);

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Load test of quellor-server against nginx serving a 100-byte file, in one run, with
+# the same worker count: wrk at 64 connections for 30 s on the title data, a ranking
+# row, and play + submit. Run by hand: bench/server/run_load.sh [seconds] [workers]
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+SECONDS_EACH="${1:-30}"
+WORKERS="${2:-4}"
+CONNECTIONS=64
+BUILD="$ROOT/build/release"
+
+(cd "$ROOT" && ./dev build release >/dev/null)
+WORK="$(mktemp -d)"
+cleanup() {
+  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
+  [ -f "$WORK/nginx.pid" ] && kill "$(cat "$WORK/nginx.pid")" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null \
+  || echo $((20000 + RANDOM % 20000)); }
+
+# nginx: the same number of workers, a 100-byte file, no access log.
+NGINX_PORT="$(free_port)"
+mkdir -p "$WORK/www"
+head -c 100 /dev/zero | tr '\0' 'q' > "$WORK/www/file"
+cat > "$WORK/nginx.conf" <<CONF
+worker_processes $WORKERS;
+pid $WORK/nginx.pid;
+error_log $WORK/nginx-error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $WORK/tmp;
+  proxy_temp_path $WORK/tmp;
+  fastcgi_temp_path $WORK/tmp;
+  uwsgi_temp_path $WORK/tmp;
+  scgi_temp_path $WORK/tmp;
+  server { listen 127.0.0.1:$NGINX_PORT; root $WORK/www; }
+}
+CONF
+mkdir -p "$WORK/tmp"
+chmod 755 "$WORK" "$WORK/www"; chmod 644 "$WORK/www/file"
+nginx -c "$WORK/nginx.conf" -p "$WORK"
+
+"$BUILD/server/quellor-server" --listen 127.0.0.1:0 --data-dir "$WORK/data" --threads "$WORKERS" \
+  > "$WORK/server.out" 2> "$WORK/server.err" &
+SERVER_PID=$!
+for _ in $(seq 100); do grep -q '^listening on' "$WORK/server.out" 2>/dev/null && break; sleep 0.1; done
+URL="$(sed -n 's/^listening on //p' "$WORK/server.out")"
+PORT="${URL##*:}"; PORT="${PORT%/}"
+"$BUILD/bench/quellor_load_setup" "$PORT" 256 "$WORK/sessions"
+
+run() {  # name, wrk args...
+  local name="$1"; shift
+  echo "== $name"
+  wrk -t"$WORKERS" -c"$CONNECTIONS" -d"${SECONDS_EACH}s" --latency "$@" | \
+    grep -E 'Requests/sec|Latency|99%|50%|Non-2xx|Socket errors|requests in'
+}
+
+echo "quellor-server $URL and nginx 127.0.0.1:$NGINX_PORT, $WORKERS workers, $CONNECTIONS connections, ${SECONDS_EACH}s each, $(nproc) cores"
+run "nginx, 100-byte file" "http://127.0.0.1:$NGINX_PORT/file"
+run "title data" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
+run "ranking row" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions"
+run "play + submit" -s "$ROOT/bench/server/load.lua" "$URL" -- play "$WORK/sessions"

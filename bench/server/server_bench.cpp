@@ -1,0 +1,139 @@
+// Costs of the server's own work per request: parsing the forms, making a level,
+// drawing a picture.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include "net/wire/form_data.h"
+#include "server/form_parser.h"
+#include "server/level_catalogue.h"
+#include "server/picture_maker.h"
+
+namespace {
+
+using namespace quellor::server;
+
+void BM_ParseUrlEncoded(benchmark::State& state) {
+  const std::string body = quellor::wire::Url_Encode_Form(quellor::wire::Cmd_Form_Fields(
+      "KVYICsGip6KBNNy9lI2Jlf6P809i3nkYtFoN6o1APnw",
+      R"({"Level":12,"Challenger_Id":0,"Cmd_Id":"TTitle_Service","Job_Id":"TReq_Play_Game"})"));
+  for (auto _ : state) benchmark::DoNotOptimize(ParseUrlEncoded(body));
+}
+BENCHMARK(BM_ParseUrlEncoded);
+
+void BM_ParseMultipartPicture(benchmark::State& state) {
+  const std::string body = "--b\r\nContent-Disposition: form-data; name=\"Cmd\"\r\n\r\n{}\r\n"
+                           "--b\r\nContent-Disposition: form-data; name=\"ImageData\"; filename=\"ImageData\"\r\n\r\n" +
+                           std::string(static_cast<size_t>(state.range(0)), 'x') + "\r\n--b--\r\n";
+  for (auto _ : state) benchmark::DoNotOptimize(ParseMultipart(body, "b"));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(body.size()));
+}
+BENCHMARK(BM_ParseMultipartPicture)->Arg(64 * 1024)->Arg(4 * 1024 * 1024);
+
+void BM_LevelPairOrder(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(TLevel_Catalogue::PairOrder(level));
+}
+BENCHMARK(BM_LevelPairOrder)->Arg(1)->Arg(600)->Arg(2999);
+
+void BM_AllLevelShapes(benchmark::State& state) {
+  for (auto _ : state)
+    for (int level = 1; level <= 3000; ++level) benchmark::DoNotOptimize(TLevel_Catalogue::Shape(level));
+}
+BENCHMARK(BM_AllLevelShapes)->Unit(benchmark::kMillisecond);
+
+void BM_RenderAndEncodePicture(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(EncodePng(TPicture_Maker::Render(static_cast<int>(state.range(0)))));
+}
+BENCHMARK(BM_RenderAndEncodePicture)->Arg(0)->Arg(40)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// One command through the whole server but the socket: form, session, storage,
+// reply JSON and zlib, as the HTTP front hands it over.
+#include <filesystem>
+
+#include "net/wire/cmd_catalogue.h"
+#include "net/wire/www_data.h"
+#include "server/game_server.h"
+
+namespace {
+
+class TBench_Server {
+ public:
+  TBench_Server() {
+    dir_ = std::filesystem::temp_directory_path() / ("quellor-bench-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    TGame_Server_Settings settings;
+    settings.listen_port = 0;
+    settings.db_path = (dir_ / "bench.sqlite").string();
+    std::filesystem::create_directories(dir_);
+    server_ = std::make_unique<TGame_Server>(settings);
+    std::string error;
+    if (!server_->Start(&error)) std::abort();
+    for (int i = 0; i < 256; ++i) {
+      TReq_Login login;
+      login.Device_Id = "bench-" + std::to_string(i);
+      const auto ret = quellor::wire::Decode<TRet_Login>(Command("", quellor::wire::Encode(login)));
+      session_ = *ret->Session_Id;
+      for (int level = 1; level <= 3; ++level) {
+        TReq_Play_Game play;
+        play.Level = level;
+        play.Challenger_Id = -1;
+        Command(session_, quellor::wire::Encode(play));
+        TReq_Update_LeaderBoard submit;
+        submit.Level = level;
+        submit.Star = 1 + (i + level) % 3;
+        submit.Play_Time = 10.0f + static_cast<float>(i % 50);
+        submit.Game_Data = "[Data]\r\n0=6,10\r\n";
+        Command(session_, quellor::wire::Encode(submit));
+      }
+    }
+  }
+  ~TBench_Server() {
+    server_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  THttp_Request Request(const std::string& session, const std::string& cmd) const {
+    THttp_Request r;
+    r.method = "POST";
+    r.target = "/";
+    r.content_type = "application/x-www-form-urlencoded";
+    r.body = quellor::wire::Url_Encode_Form(quellor::wire::Cmd_Form_Fields(session, cmd));
+    r.peer_address = "127.0.0.1";
+    return r;
+  }
+  std::string Command(const std::string& session, const std::string& cmd) {
+    const auto res = server_->Handle(Request(session, cmd));
+    const auto env = quellor::wire::Decode_Envelope(*quellor::wire::Inflate(res.body));
+    return quellor::wire::Cmd_Text(env->Cmd);
+  }
+  TGame_Server& Server() { return *server_; }
+  const std::string& Session() const { return session_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::unique_ptr<TGame_Server> server_;
+  std::string session_;
+};
+
+TBench_Server& Shared() {
+  static TBench_Server server;
+  return server;
+}
+
+void BM_HandleTitleData(benchmark::State& state) {
+  auto& s = Shared();
+  const auto req = s.Request(s.Session(), R"({"Cmd_Id":"TTitle_Service","Job_Id":"TReq_Title_Data"})");
+  for (auto _ : state) benchmark::DoNotOptimize(s.Server().Handle(req));
+}
+BENCHMARK(BM_HandleTitleData);
+
+void BM_HandleRankingRow(benchmark::State& state) {
+  auto& s = Shared();
+  const auto req = s.Request(s.Session(), R"({"Idx":100,"Cmd_Id":"TTitle_Service","Job_Id":"TReq_LeaderBoard_Data"})");
+  for (auto _ : state) benchmark::DoNotOptimize(s.Server().Handle(req));
+}
+BENCHMARK(BM_HandleRankingRow);
+
+}  // namespace

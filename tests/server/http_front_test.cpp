@@ -1,0 +1,79 @@
+// The HTTP front alone, with handlers of the test's own: graceful stop and keep-alive.
+
+#include "server/http_front.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+
+#include <future>
+#include <thread>
+
+#include "server_client.h"
+
+namespace quellor::server::testing {
+namespace {
+
+TEST(HttpFront, StopLetsTheRequestBeingAnsweredFinish) {
+  std::promise<void> entered;
+  THttp_Settings settings;
+  settings.threads = 2;
+  THttp_Front front(settings, [&](const THttp_Request& r) {
+    if (r.target == "/slow") {
+      entered.set_value();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return THttp_Response{200, "text/plain", "done:" + r.target, {}, {}};
+  });
+  std::string error;
+  ASSERT_TRUE(front.Bind("127.0.0.1", 0, &error)) << error;
+  front.Run();
+  const uint16_t port = front.Port();
+
+  // An idle keep-alive connection must not hold the stop up.
+  boost::asio::io_context ioc;
+  boost::asio::ip::tcp::socket idle(ioc);
+  idle.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+
+  auto slow = std::async(std::launch::async, [&] { return HttpRequest(port, "GET", "/slow"); });
+  entered.get_future().wait();
+  front.Stop();
+  const THttp_Reply reply = slow.get();
+  EXPECT_EQ(reply.status, 200u);
+  EXPECT_EQ(reply.body, "done:/slow");
+  EXPECT_EQ(reply.headers.at("connection"), "close");
+
+  char byte;
+  boost::system::error_code ec;
+  idle.read_some(boost::asio::buffer(&byte, 1), ec);
+  EXPECT_TRUE(ec == boost::asio::error::eof || ec == boost::asio::error::connection_reset) << ec.message();
+  EXPECT_EQ(HttpRequest(port, "GET", "/after", "", "", {}, 2000).status, 0u);  // no longer listening
+}
+
+TEST(HttpFront, KeepAliveServesSeveralRequestsOnOneConnection) {
+  THttp_Front front({}, [](const THttp_Request& r) { return THttp_Response{200, "text/plain", r.body, {}, {}}; });
+  std::string error;
+  ASSERT_TRUE(front.Bind("127.0.0.1", 0, &error)) << error;
+  front.Run();
+  boost::asio::io_context ioc;
+  boost::asio::ip::tcp::socket s(ioc);
+  s.connect({boost::asio::ip::make_address("127.0.0.1"), front.Port()});
+  const std::string two =
+      "POST /a HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nonePOST /b HTTP/1.1\r\nHost: x\r\n"
+      "Content-Length: 3\r\nConnection: close\r\n\r\ntwo";
+  boost::asio::write(s, boost::asio::buffer(two));
+  std::string all;
+  boost::system::error_code ec;
+  char buf[4096];
+  while (!ec) {
+    const size_t n = s.read_some(boost::asio::buffer(buf), ec);
+    all.append(buf, n);
+  }
+  EXPECT_NE(all.find("\r\n\r\none"), std::string::npos) << all;
+  EXPECT_NE(all.find("\r\n\r\ntwo"), std::string::npos) << all;
+  EXPECT_FALSE(front.Bind("not-an-address", 0, &error));
+}
+
+}  // namespace
+}  // namespace quellor::server::testing
