@@ -172,13 +172,17 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   // Headless with a fixed frame time runs as fast as it can: nobody watches.
   bool paced = !(options.headless && options.fixed_dt);
   double next_shot = options.screenshot_every > 0 ? 0 : -1;
+  // A picture that was asked for and not written fails the run (its exit status).
+  bool shot_failed = false;
   auto save = [&](const std::filesystem::path& file) {
     std::string why;
     if (window->SaveScreenshot(file, *codec, why)) {
       ++r.screenshots;
       quellor::DebugLog("Screenshot: " + file.string());
     } else {
+      shot_failed = true;
       quellor::DebugLog("Screenshot: " + why);
+      std::cerr << "quellor: screenshot " << file.string() << ": " << why << "\n";
     }
   };
 
@@ -219,7 +223,7 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
     save(options.screenshot);
   }
   if (embedded) embedded->Stop();
-  return 0;
+  return shot_failed ? 1 : 0;
 }
 
 }  // namespace quellor::app

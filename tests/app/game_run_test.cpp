@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/game_app.h"
 #include "base/helper.h"
@@ -52,6 +53,16 @@ TEST_F(GameRun, WithoutAServerAddressTheEmbeddedServerIsTheLinksTarget) {
   EXPECT_TRUE(TSend_Cmd::Settings().JSON_Server_Url.empty());
   EXPECT_EQ(TSend_Cmd::JSON_Server_Url(), report.server_url);
   EXPECT_TRUE(std::filesystem::exists(folder_ / "data" / "data" / "quellor-server.sqlite"));
+}
+
+TEST_F(GameRun, AScreenshotThatCannotBeWrittenFailsTheRun) {
+  options_.server_url = "https://games.example/";
+  options_.screenshot = (folder_ / "not-a-folder").string() + "/shot.png";
+  std::ofstream(folder_ / "not-a-folder") << "a file where the folder should be";
+  EXPECT_EQ(RunGame(options_, std::chrono::steady_clock::now()), 1);
+  options_.screenshot = (folder_ / "shot.png").string();
+  EXPECT_EQ(RunGame(options_, std::chrono::steady_clock::now()), 0);
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "shot.png"));
 }
 
 TEST_F(GameRun, AMissingSceneOrSettingsFileFailsTheRun) {
