@@ -1,0 +1,105 @@
+#include "app/deployment_settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "base/ini/ini_file.h"
+
+namespace quellor::app {
+namespace {
+
+constexpr const char* kSection = "Deployment";
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+std::string Trim(std::string_view s) {
+  size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
+  return a == std::string_view::npos ? std::string() : std::string(s.substr(a, b - a + 1));
+}
+
+bool IsUrlSetting(const SettingName& n) { return Lower(n.key).ends_with("_url"); }
+
+// Applies one value; false (with a message) when it cannot be used.
+bool Apply(DeploymentSettings& s, const SettingName& n, const std::string& value, const std::string& from,
+           std::vector<std::string>& problems) {
+  if (IsUrlSetting(n) && !value.empty() && !IsAcceptableUrl(value)) {
+    problems.push_back(std::string(n.key) + " from " + from +
+                       ": not an https:// address (http:// only to this machine): " + value);
+    return false;
+  }
+  if (n.field == &DeploymentSettings::protected_storage && value != "keyring" && value != "file") {
+    problems.push_back(std::string(n.key) + " from " + from + ": must be keyring or file: " + value);
+    return false;
+  }
+  s.*n.field = value;
+  return true;
+}
+
+}  // namespace
+
+const std::vector<SettingName>& SettingNames() {
+  static const std::vector<SettingName> names{
+      {"Server_Url", "QUELLOR_SERVER_URL", &DeploymentSettings::server_url},
+      {"Home_Page_Url", "QUELLOR_HOME_PAGE_URL", &DeploymentSettings::home_page_url},
+      {"Store_Page_Url", "QUELLOR_STORE_PAGE_URL", &DeploymentSettings::store_page_url},
+      {"Ad_App_Key", "QUELLOR_AD_APP_KEY", &DeploymentSettings::ad_app_key},
+      {"Ad_Banner_Id", "QUELLOR_AD_BANNER_ID", &DeploymentSettings::ad_banner_id},
+      {"Ad_Interstitial_Id", "QUELLOR_AD_INTERSTITIAL_ID", &DeploymentSettings::ad_interstitial_id},
+      {"Ad_Rewarded_Id", "QUELLOR_AD_REWARDED_ID", &DeploymentSettings::ad_rewarded_id},
+      {"Protected_Storage", "QUELLOR_PROTECTED_STORAGE", &DeploymentSettings::protected_storage},
+  };
+  return names;
+}
+
+std::optional<std::string> ProcessEnv(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+bool IsAcceptableUrl(std::string_view url) {
+  std::string u = Lower(url);
+  if (u.starts_with("https://")) return u.size() > 8 && u[8] != '/';
+  if (!u.starts_with("http://")) return false;
+  std::string_view rest = std::string_view(u).substr(7);
+  std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+  if (auto at = host.rfind('@'); at != std::string_view::npos) return false;  // no credentials in addresses
+  if (host.starts_with("[::1]")) return host.size() == 5 || host[5] == ':';
+  host = host.substr(0, host.find(':'));
+  bool dotted = !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) || c == '.';
+  });
+  return host == "localhost" || (dotted && host.starts_with("127.") &&
+                                 std::count(host.begin(), host.end(), '.') == 3);
+}
+
+DeploymentSettings ResolveSettings(std::string_view file_text, const EnvLookup& env,
+                                   const std::vector<std::pair<std::string, std::string>>& overrides,
+                                   std::vector<std::string>& problems) {
+  DeploymentSettings s;
+  IniFile ini;
+  ini.LoadFromText(file_text, false);
+  for (const SettingName& n : SettingNames()) {
+    if (ini.GetSection(kSection) && ini.GetSection(kSection)->GetKey(n.key))
+      Apply(s, n, Trim(ini.GetValue_AsString(kSection, n.key, "")), "the settings file", problems);
+    if (env)
+      if (auto v = env(n.env)) Apply(s, n, *v, n.env, problems);
+  }
+  for (const auto& [key, value] : overrides) {
+    auto it = std::find_if(SettingNames().begin(), SettingNames().end(),
+                           [&](const SettingName& n) { return Lower(n.key) == Lower(key); });
+    if (it == SettingNames().end()) {
+      problems.push_back("unknown setting: " + key);
+      continue;
+    }
+    Apply(s, *it, value, "the command line", problems);
+  }
+  return s;
+}
+
+}  // namespace quellor::app

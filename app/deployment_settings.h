@@ -1,0 +1,49 @@
+#pragma once
+// What a deployment changes without a new build: the game server's address, the
+// maker's home and store pages, the advertising identifiers and where the login key
+// is kept. Read from the shipped settings file, then environment variables, then
+// command-line overrides, each later one winning.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quellor::app {
+
+struct DeploymentSettings {
+  std::string server_url;  // empty: the embedded server
+  std::string home_page_url;
+  std::string store_page_url;
+  std::string ad_app_key;
+  std::string ad_banner_id;
+  std::string ad_interstitial_id;
+  std::string ad_rewarded_id;
+  std::string protected_storage = "keyring";  // "keyring" or "file"
+};
+
+// Every setting: its key in the [Deployment] section and its environment variable.
+struct SettingName {
+  const char* key;
+  const char* env;
+  std::string DeploymentSettings::*field;
+};
+const std::vector<SettingName>& SettingNames();
+
+using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
+// The process environment.
+std::optional<std::string> ProcessEnv(const char* name);
+
+// From the settings file text (may be empty), the environment and overrides by key
+// (case-insensitive). Values that cannot be used are refused with one message each in
+// problems, and the setting keeps its previous value.
+DeploymentSettings ResolveSettings(std::string_view file_text, const EnvLookup& env,
+                                   const std::vector<std::pair<std::string, std::string>>& overrides,
+                                   std::vector<std::string>& problems);
+
+// True for https:// addresses, and http:// ones to a loopback host.
+bool IsAcceptableUrl(std::string_view url);
+
+}  // namespace quellor::app

@@ -1,0 +1,154 @@
+#include "engine/sdl/sdl_input.h"
+
+#include <optional>
+
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/input_field.h"
+#include "engine/scroll_view.h"
+#include "engine/sdl/sdl_window.h"
+
+namespace engine::sdl {
+namespace {
+
+std::optional<Key> MapKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_ESCAPE: case SDLK_AC_BACK: return Key::Escape;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
+    case SDLK_SPACE: return Key::Space;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void SdlInput::PollAll() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) Handle(e);
+}
+
+void SdlInput::Pointer(int kind, float x, float y) {
+  Vec2 canvas = engine_.ScreenToCanvas(window_.PointsToPixels(x, y));
+  InputState& input = engine_.Input();
+  if (kind == 0) input.QueuePointerDown(canvas);
+  else if (kind == 1) input.QueuePointerMove(canvas);
+  else input.QueuePointerUp(canvas);
+}
+
+void SdlInput::Finger(int kind, float x, float y) {
+  Vec2 canvas = engine_.ScreenToCanvas({x * static_cast<float>(window_.PixelWidth()),
+                                        y * static_cast<float>(window_.PixelHeight())});
+  InputState& input = engine_.Input();
+  if (kind == 0) input.QueuePointerDown(canvas);
+  else if (kind == 1) input.QueuePointerMove(canvas);
+  else input.QueuePointerUp(canvas);
+}
+
+void SdlInput::Wheel(float dy) {
+  int mx = 0, my = 0;
+  SDL_GetMouseState(&mx, &my);
+  Vec2 at = engine_.ScreenToCanvas(window_.PointsToPixels(static_cast<float>(mx), static_cast<float>(my)));
+  for (GameObject* o = InputState::HitTest(engine_.Scene(), at); o; o = o->Parent()) {
+    auto* scroll = o->GetComponent<ScrollView>();
+    if (!scroll || !scroll->ActiveAndEnabled()) continue;
+    Vec2 range = scroll->ScrollRange();
+    Vec2 p = scroll->NormalizedPosition();
+    // Wheel up shows what is above: towards the top end (y = 1), or the left end.
+    if (scroll->vertical && range.y > 0) p.y = Clamp01(p.y + dy * wheel_step / range.y);
+    else if (scroll->horizontal && range.x > 0) p.x = Clamp01(p.x - dy * wheel_step / range.x);
+    else continue;
+    scroll->SetNormalizedPosition(p);
+    return;
+  }
+}
+
+void SdlInput::Handle(const SDL_Event& e) {
+  InputState& input = engine_.Input();
+  switch (e.type) {
+    case SDL_QUIT:
+      engine_.Quit();
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || finger_down_) break;
+      mouse_down_ = true;
+      Pointer(0, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !mouse_down_) break;
+      Pointer(1, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouse_down_) break;
+      mouse_down_ = false;
+      Pointer(2, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      break;
+    case SDL_MOUSEWHEEL:
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+      Wheel(e.wheel.preciseY * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f));
+      break;
+    case SDL_FINGERDOWN:
+      if (finger_down_ || mouse_down_) break;
+      finger_down_ = true;
+      finger_ = e.tfinger.fingerId;
+      Finger(0, e.tfinger.x, e.tfinger.y);
+      break;
+    case SDL_FINGERMOTION:
+      if (finger_down_ && e.tfinger.fingerId == finger_) Finger(1, e.tfinger.x, e.tfinger.y);
+      break;
+    case SDL_FINGERUP:
+      if (!finger_down_ || e.tfinger.fingerId != finger_) break;
+      finger_down_ = false;
+      Finger(2, e.tfinger.x, e.tfinger.y);
+      break;
+    case SDL_KEYDOWN:
+      if (e.key.keysym.sym == SDLK_F11) {
+        if (!e.key.repeat) window_.ToggleFullscreen();
+        break;
+      }
+      if (auto key = MapKey(e.key.keysym.sym)) input.QueueKeyDown(*key);
+      break;
+    case SDL_KEYUP:
+      if (auto key = MapKey(e.key.keysym.sym)) input.QueueKeyUp(*key);
+      break;
+    case SDL_TEXTINPUT:
+      input.QueueText(e.text.text);
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+        engine_.SetScreenSize(window_.PixelWidth(), window_.PixelHeight());
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlInput::SyncTextInput() {
+  auto* field = dynamic_cast<InputField*>(engine_.Input().Focused());
+  bool want = field && field->ActiveAndEnabled() && !field->read_only;
+  if (want && !text_input_on_) {
+    Bounds r = field->Rect().WorldRect();
+    Vec2 top_left = engine_.CanvasToScreen({r.min.x, r.max.y});
+    Vec2 bottom_right = engine_.CanvasToScreen({r.max.x, r.min.y});
+    float d = window_.PixelDensity();
+    SDL_Rect box{static_cast<int>(top_left.x / d), static_cast<int>(top_left.y / d),
+                 static_cast<int>((bottom_right.x - top_left.x) / d),
+                 static_cast<int>((bottom_right.y - top_left.y) / d)};
+    SDL_SetTextInputRect(&box);
+    SDL_StartTextInput();
+    text_input_on_ = true;
+  } else if (!want && text_input_on_) {
+    SDL_StopTextInput();
+    text_input_on_ = false;
+  }
+}
+
+}  // namespace engine::sdl

@@ -1,0 +1,235 @@
+#include "engine/sdl/sdl_text_painter.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "base/ini/text_utf8.h"
+#include "engine/rect_transform.h"
+
+namespace engine::sdl {
+namespace {
+
+constexpr int kMaxLabelPixels = 4096;
+
+Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(Clamp01(v) * 255)); }
+
+// Straight-alpha "over" of one glyph onto the label: text glyphs are coverage masks
+// painted in the run's colour, colour glyphs keep their own colours.
+void BlendGlyph(SDL_Surface* dst, const SDL_Surface* glyph, int x0, int y0, Color tint, bool colored) {
+  for (int gy = 0; gy < glyph->h; ++gy) {
+    int y = y0 + gy;
+    if (y < 0 || y >= dst->h) continue;
+    const auto* src_row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(glyph->pixels) + gy * glyph->pitch);
+    auto* dst_row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
+    for (int gx = 0; gx < glyph->w; ++gx) {
+      int x = x0 + gx;
+      if (x < 0 || x >= dst->w) continue;
+      Uint32 s = src_row[gx];
+      float sa = static_cast<float>(s >> 24) / 255.0f * tint.a;
+      if (sa <= 0) continue;
+      float sr = tint.r, sg = tint.g, sb = tint.b;
+      if (colored) {
+        sr = static_cast<float>((s >> 16) & 255) / 255.0f;
+        sg = static_cast<float>((s >> 8) & 255) / 255.0f;
+        sb = static_cast<float>(s & 255) / 255.0f;
+      }
+      Uint32 d = dst_row[x];
+      float da = static_cast<float>(d >> 24) / 255.0f;
+      float oa = sa + da * (1 - sa);
+      auto mix = [&](float sc, int shift) {
+        float dc = static_cast<float>((d >> shift) & 255) / 255.0f;
+        return (sc * sa + dc * da * (1 - sa)) / oa;
+      };
+      dst_row[x] = (Uint32{ToByte(oa)} << 24) | (Uint32{ToByte(mix(sr, 16))} << 16) |
+                   (Uint32{ToByte(mix(sg, 8))} << 8) | Uint32{ToByte(mix(sb, 0))};
+    }
+  }
+}
+
+int PixelSize(int font_size, float pixels_per_unit) {
+  return std::max(1, static_cast<int>(std::lround(static_cast<float>(font_size) * pixels_per_unit)));
+}
+
+SDL_Texture* MakeTexture(SDL_Renderer* renderer, SDL_Surface* surface) {
+  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, surface);
+  if (t) {
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  }
+  return t;
+}
+
+}  // namespace
+
+SdlTextPainter::SdlTextPainter(SDL_Renderer* renderer, std::shared_ptr<TtfTextMeasurer> measurer)
+    : renderer_(renderer), measurer_(std::move(measurer)) {}
+
+SdlTextPainter::~SdlTextPainter() {
+  for (auto& [text, entry] : labels_) Release(entry);
+  for (auto& [key, surface] : glyphs_) SDL_FreeSurface(surface);
+}
+
+void SdlTextPainter::Release(Entry& entry) {
+  if (entry.texture.fill) SDL_DestroyTexture(entry.texture.fill);
+  if (entry.texture.silhouette) SDL_DestroyTexture(entry.texture.silhouette);
+  if (entry.surface) SDL_FreeSurface(entry.surface);
+  entry.texture = {};
+  entry.surface = nullptr;
+}
+
+std::string SdlTextPainter::Signature(const Text& text, float pixels_per_unit) {
+  char numbers[160];
+  float wrap_width = text.wrap ? text.Rect().Size().x : 0;
+  std::snprintf(numbers, sizeof numbers, "%d|%.4f,%.4f,%.4f,%.4f|%.3f|%d|%d|%.4f|", text.font_size,
+                text.color.r, text.color.g, text.color.b, text.color.a, wrap_width,
+                static_cast<int>(text.alignment), text.rich_text ? 1 : 0, pixels_per_unit);
+  return numbers + text.GetText();
+}
+
+SDL_Surface* SdlTextPainter::Glyph(const GlyphFace& face, char32_t c, int style, int pixel_size) {
+  GlyphKey key{face.font, c, face.color ? 0 : style, face.color ? pixel_size : 0};
+  auto it = glyphs_.find(key);
+  if (it != glyphs_.end()) return it->second;
+  if (!face.color && TTF_GetFontStyle(face.font) != style) TTF_SetFontStyle(face.font, style);
+  SDL_Surface* rendered = TTF_RenderGlyph32_Blended(face.font, c, SDL_Color{255, 255, 255, 255});
+  SDL_Surface* glyph = nullptr;
+  if (rendered) {
+    glyph = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(rendered);
+  }
+  if (glyph && face.color && face.scale != 1) {
+    // The colour face has one strike: scale its glyph down once, smoothly.
+    int w = std::max(1, static_cast<int>(std::lround(glyph->w * face.scale)));
+    int h = std::max(1, static_cast<int>(std::lround(glyph->h * face.scale)));
+    SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (scaled && SDL_SoftStretchLinear(glyph, nullptr, scaled, nullptr) == 0) {
+      SDL_FreeSurface(glyph);
+      glyph = scaled;
+    } else if (scaled) {
+      SDL_FreeSurface(scaled);
+    }
+  }
+  glyphs_.emplace(key, glyph);
+  return glyph;
+}
+
+SDL_Surface* SdlTextPainter::RenderLabelSurface(const Text& text, float ppu, float& block_width,
+                                                float& block_height) {
+  std::vector<TextRun> runs = text.Runs();
+  TextBlock block = LayoutText(runs, *measurer_, text.wrap ? text.Rect().Size().x : 0);
+  block_width = block.width;
+  block_height = block.height;
+  if (block.lines.empty() || block.width <= 0 || block.height <= 0) return nullptr;
+  int w = std::min(kMaxLabelPixels, static_cast<int>(std::ceil(block.width * ppu)) + 2);
+  int h = std::min(kMaxLabelPixels, static_cast<int>(std::ceil(block.height * ppu)) + 2);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return nullptr;
+  SDL_FillRect(surface, nullptr, 0);
+
+  int column = static_cast<int>(text.alignment) % 3;  // 0 left, 1 centre, 2 right
+  float line_top = 1;
+  for (const TextLine& line : block.lines) {
+    float offset = 1 + (block.width - line.width) * ppu * (column == 0 ? 0.0f : column == 1 ? 0.5f : 1.0f);
+    // One baseline per line: the tallest run's ascent below the line's top.
+    float ascent = 0;
+    for (const TextPiece& piece : line.pieces) {
+      GlyphFace f = measurer_->FaceFor('A', PixelSize(runs[piece.run].size, ppu));
+      if (f.font) ascent = std::max(ascent, static_cast<float>(TTF_FontAscent(f.font)));
+    }
+    float baseline = line_top + ascent;
+    for (const TextPiece& piece : line.pieces) {
+      const TextRun& run = runs[piece.run];
+      int px = PixelSize(run.size, ppu);
+      int style = (run.bold ? TTF_STYLE_BOLD : 0) | (run.italic ? TTF_STYLE_ITALIC : 0);
+      float pen = offset + piece.x * ppu;
+      // Hinted pixel advances differ a little from the measured ones: spread the
+      // glyphs so the piece covers exactly the width it was laid out with.
+      struct Shaped {
+        char32_t c;
+        GlyphFace face;
+        float advance;
+        float left;  // the glyph picture starts this far left of the pen (overhangs)
+      };
+      std::vector<Shaped> glyphs;
+      float drawn = 0;
+      for (size_t i = 0; i < piece.text.size();) {
+        size_t len = 1;
+        char32_t c = quellor::utf8::Decode(piece.text, i, len);
+        i += len;
+        if (c == '\n' || c == '\r' || IsZeroWidth(c)) continue;
+        GlyphFace face = measurer_->FaceFor(c, px);
+        if (!face.font) continue;
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+        if (TTF_GlyphMetrics32(face.font, c, &minx, &maxx, &miny, &maxy, &advance) != 0) advance = px / 2;
+        glyphs.push_back({c, face, static_cast<float>(advance) * face.scale,
+                          static_cast<float>(std::min(0, minx)) * face.scale});
+        drawn += glyphs.back().advance;
+      }
+      float spread = drawn > 0 && piece.width > 0 ? std::min(1.0f, piece.width * ppu / drawn) : 1.0f;
+      for (const Shaped& g : glyphs) {
+        if (SDL_Surface* glyph = Glyph(g.face, g.c, style, px)) {
+          float top = baseline - static_cast<float>(TTF_FontAscent(g.face.font)) * g.face.scale;
+          BlendGlyph(surface, glyph, static_cast<int>(std::lround(pen + g.left)), static_cast<int>(std::lround(top)),
+                     run.color, g.face.color);
+        }
+        pen += g.advance * spread;
+      }
+    }
+    line_top += line.height * ppu;
+  }
+  return surface;
+}
+
+const LabelTexture* SdlTextPainter::Label(const Text& text, float ppu) {
+  std::string signature = Signature(text, ppu);
+  Entry& entry = labels_[&text];
+  entry.used = true;
+  if (entry.signature == signature && (entry.texture.fill || entry.texture.block_width <= 0))
+    return entry.texture.fill ? &entry.texture : nullptr;
+  Release(entry);
+  entry.signature = std::move(signature);
+  ++label_renders_;
+  float bw = 0, bh = 0;
+  SDL_Surface* surface = RenderLabelSurface(text, ppu, bw, bh);
+  if (!surface) return nullptr;
+  entry.texture.block_width = bw;
+  entry.texture.block_height = bh;
+  entry.texture.width_px = surface->w;
+  entry.texture.height_px = surface->h;
+  entry.texture.fill = MakeTexture(renderer_, surface);
+  entry.surface = surface;
+  return entry.texture.fill ? &entry.texture : nullptr;
+}
+
+SDL_Texture* SdlTextPainter::Silhouette(const Text& text, float ppu) {
+  if (!Label(text, ppu)) return nullptr;
+  Entry& entry = labels_[&text];
+  if (entry.texture.silhouette || !entry.surface) return entry.texture.silhouette;
+  SDL_Surface* shape = SDL_ConvertSurfaceFormat(entry.surface, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (!shape) return nullptr;
+  for (int y = 0; y < shape->h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(shape->pixels) + y * shape->pitch);
+    for (int x = 0; x < shape->w; ++x) row[x] |= 0x00FFFFFFu;
+  }
+  entry.texture.silhouette = MakeTexture(renderer_, shape);
+  SDL_FreeSurface(shape);
+  return entry.texture.silhouette;
+}
+
+void SdlTextPainter::EndFrame() {
+  for (auto it = labels_.begin(); it != labels_.end();) {
+    if (!it->second.used) {
+      Release(it->second);
+      it = labels_.erase(it);
+    } else {
+      it->second.used = false;
+      ++it;
+    }
+  }
+}
+
+}  // namespace engine::sdl

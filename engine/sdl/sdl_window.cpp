@@ -1,0 +1,139 @@
+#include "engine/sdl/sdl_window.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "core/debug_log.h"
+#include "engine/image_codec.h"
+
+namespace engine::sdl {
+namespace {
+
+bool IsOffscreenDriver(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+}  // namespace
+
+std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::string& error) {
+  if (options.headless) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  }
+  SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("SDL video: ") + SDL_GetError();
+    return nullptr;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  bool offscreen = IsOffscreenDriver(driver);
+  if (offscreen) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+  std::unique_ptr<SdlWindow> w(new SdlWindow());
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (offscreen) flags |= SDL_WINDOW_HIDDEN;
+  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                options.width, options.height, flags);
+  if (!w->window_) {
+    error = std::string("SDL window: ") + SDL_GetError();
+    return nullptr;
+  }
+  if (!offscreen) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
+  if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!w->renderer_) {
+    error = std::string("SDL renderer: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetRenderDrawBlendMode(w->renderer_, SDL_BLENDMODE_BLEND);
+  SDL_StopTextInput();  // on only while an input field has focus
+  quellor::DebugLog("Window: video " + w->VideoDriver() + ", renderer " + w->RendererName() + ", " +
+                    std::to_string(w->PixelWidth()) + "x" + std::to_string(w->PixelHeight()) + " pixels");
+  return w;
+}
+
+SdlWindow::~SdlWindow() {
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+std::string SdlWindow::VideoDriver() const {
+  const char* d = SDL_GetCurrentVideoDriver();
+  return d ? d : "";
+}
+
+std::string SdlWindow::RendererName() const {
+  SDL_RendererInfo info{};
+  if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && info.name) return info.name;
+  return "";
+}
+
+int SdlWindow::PixelWidth() const {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  return w;
+}
+
+int SdlWindow::PixelHeight() const {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  return h;
+}
+
+float SdlWindow::PixelDensity() const {
+  int points = 0, h = 0;
+  SDL_GetWindowSize(window_, &points, &h);
+  return points > 0 ? static_cast<float>(PixelWidth()) / static_cast<float>(points) : 1;
+}
+
+Vec2 SdlWindow::PointsToPixels(float x, float y) const {
+  float d = PixelDensity();
+  return {x * d, y * d};
+}
+
+void SdlWindow::ToggleFullscreen() {
+  SDL_SetWindowFullscreen(window_, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool SdlWindow::Fullscreen() const {
+  return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+std::optional<Picture> SdlWindow::ReadPixels() const {
+  int w = PixelWidth(), h = PixelHeight();
+  if (w <= 0 || h <= 0) return std::nullopt;
+  Picture picture(w, h);
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, picture.Rgba().data(), w * 4) != 0)
+    return std::nullopt;
+  // The frame is opaque; some renderers leave the alpha channel undefined.
+  for (size_t i = 3; i < picture.Rgba().size(); i += 4) picture.Rgba()[i] = 255;
+  return picture;
+}
+
+bool SdlWindow::SaveScreenshot(const std::filesystem::path& file, ImageCodec& codec, std::string& error) const {
+  auto picture = ReadPixels();
+  if (!picture) {
+    error = std::string("cannot read the frame: ") + SDL_GetError();
+    return false;
+  }
+  auto png = codec.EncodePng(*picture);
+  if (!png) {
+    error = "cannot encode PNG";
+    return false;
+  }
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  if (!out) {
+    error = "cannot write " + file.string();
+    return false;
+  }
+  return true;
+}
+
+void SdlWindow::Present() { SDL_RenderPresent(renderer_); }
+
+}  // namespace engine::sdl

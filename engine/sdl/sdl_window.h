@@ -1,0 +1,69 @@
+#pragma once
+// The game's window and its SDL renderer. Portrait 450 x 800 by default, resizable,
+// high-density aware (the renderer draws in output pixels). With the offscreen or
+// dummy video driver it uses the software renderer with framebuffer acceleration off
+// (several times faster there); with a real display the accelerated renderer when
+// there is one.
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/geometry.h"
+#include "engine/picture.h"
+
+namespace engine {
+class ImageCodec;
+}
+
+namespace engine::sdl {
+
+struct WindowOptions {
+  int width = 450, height = 800;  // in screen points
+  bool fullscreen = false;
+  // Offscreen video driver and dummy audio: no display needed.
+  bool headless = false;
+  std::string title = "Quellor";
+};
+
+class SdlWindow {
+ public:
+  // Starts SDL video and opens the window; null with error when it cannot.
+  static std::unique_ptr<SdlWindow> Open(const WindowOptions& options, std::string& error);
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  SDL_Window* Window() const { return window_; }
+  SDL_Renderer* Renderer() const { return renderer_; }
+  // The video driver ("x11", "wayland", "offscreen"...) and renderer ("software"...).
+  std::string VideoDriver() const;
+  std::string RendererName() const;
+
+  // Output size in pixels (what the renderer draws on).
+  int PixelWidth() const;
+  int PixelHeight() const;
+  // Output pixels per window point (2 on a double-density screen).
+  float PixelDensity() const;
+  // A window-point position (mouse events) in output pixels.
+  Vec2 PointsToPixels(float x, float y) const;
+
+  void ToggleFullscreen();
+  bool Fullscreen() const;
+
+  // The frame drawn so far (call before Present), rows from the top.
+  std::optional<Picture> ReadPixels() const;
+  // Writes the frame drawn so far to a PNG file.
+  bool SaveScreenshot(const std::filesystem::path& file, ImageCodec& codec, std::string& error) const;
+  void Present();
+
+ private:
+  SdlWindow() = default;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+};
+
+}  // namespace engine::sdl

@@ -1,0 +1,69 @@
+#include "app/deployment_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace quellor::app {
+namespace {
+
+EnvLookup Env(std::map<std::string, std::string> values) {
+  return [values](const char* name) -> std::optional<std::string> {
+    auto it = values.find(name);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+constexpr const char* kFile =
+    "[Deployment]\n"
+    "Server_Url = https://file.example/\n"
+    "Home_Page_Url = https://home.example/\n"
+    "Ad_App_Key = file-key\n"
+    "Protected_Storage = file\n";
+
+TEST(DeploymentSettings, FlagsBeatEnvironmentBeatsFile) {
+  std::vector<std::string> problems;
+  auto s = ResolveSettings(kFile, Env({{"QUELLOR_SERVER_URL", "https://env.example/"}, {"QUELLOR_AD_APP_KEY", "env-key"}}),
+                           {{"server_url", "http://127.0.0.1:9000/"}}, problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(s.server_url, "http://127.0.0.1:9000/");  // flag (key case-insensitive)
+  EXPECT_EQ(s.ad_app_key, "env-key");                 // environment
+  EXPECT_EQ(s.home_page_url, "https://home.example/");  // file
+  EXPECT_EQ(s.protected_storage, "file");
+}
+
+TEST(DeploymentSettings, EmptyServerUrlMeansTheEmbeddedServer) {
+  std::vector<std::string> problems;
+  auto s = ResolveSettings("[Deployment]\nServer_Url =\n", Env({}), {}, problems);
+  EXPECT_TRUE(s.server_url.empty());
+  EXPECT_EQ(s.protected_storage, "keyring");
+  // An empty override also clears a configured address.
+  s = ResolveSettings(kFile, Env({}), {{"Server_Url", ""}}, problems);
+  EXPECT_TRUE(s.server_url.empty());
+}
+
+TEST(DeploymentSettings, RefusedValuesKeepThePreviousOne) {
+  std::vector<std::string> problems;
+  auto s = ResolveSettings(kFile, Env({{"QUELLOR_SERVER_URL", "http://remote.example/"}}),
+                           {{"Protected_Storage", "plain"}, {"No_Such_Key", "1"}}, problems);
+  EXPECT_EQ(s.server_url, "https://file.example/");
+  EXPECT_EQ(s.protected_storage, "file");
+  EXPECT_EQ(problems.size(), 3u);
+}
+
+TEST(DeploymentSettings, OnlyHttpsOrLoopbackAddresses) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"https://games.example/", true},     {"HTTPS://games.example", true},
+      {"http://127.0.0.1:8080/", true},     {"http://localhost/", true},
+      {"http://[::1]:80/", true},           {"http://127.1.2.3/", true},
+      {"http://games.example/", false},     {"http://127.0.0.1.evil.example/", false},
+      {"http://127.evil.example/", false},  {"http://user@127.0.0.1/", false},
+      {"ftp://games.example/", false},      {"https:///nohost", false},
+      {"games.example", false},             {"http://[::1]evil/", false},
+  };
+  for (const auto& [url, ok] : cases) EXPECT_EQ(IsAcceptableUrl(url), ok) << url;
+}
+
+}  // namespace
+}  // namespace quellor::app

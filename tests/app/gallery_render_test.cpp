@@ -1,0 +1,363 @@
+// The gallery drawn headless with the SDL backend: chosen pixels, text extents,
+// label caching and the gallery's working parts.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/gallery_scene.h"
+#include "core/debug_log.h"
+#include "core/random_source.h"
+#include "engine/audio_system.h"
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/input_field.h"
+#include "engine/scroll_view.h"
+#include "engine/sdl/sdl_image_codec.h"
+#include "engine/sdl/sdl_input.h"
+#include "engine/sdl/sdl_renderer.h"
+#include "engine/sdl/sdl_window.h"
+#include "engine/text.h"
+
+namespace quellor::app {
+namespace {
+
+using engine::Color;
+using engine::Vec2;
+
+// Records what the sound model asks to be played.
+class RecordingAudio : public engine::NullAudioOutput {
+ public:
+  Voice Start(const engine::AudioClip& clip, float volume, bool loop) override {
+    started.push_back(clip.path);
+    return NullAudioOutput::Start(clip, volume, loop);
+  }
+  std::vector<std::string> started;
+};
+
+std::shared_ptr<engine::sdl::TtfTextMeasurer> Fonts() {
+  static auto fonts = std::make_shared<engine::sdl::TtfTextMeasurer>();
+  return fonts;
+}
+
+class GalleryRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_sink_ = quellor::SetDebugLogSink([](std::string_view) {});
+    RandomSource::Shared().Seed(7);
+    engine::sdl::WindowOptions wo;
+    wo.headless = true;
+    std::string error;
+    window_ = engine::sdl::SdlWindow::Open(wo, error);
+    ASSERT_TRUE(window_) << error;
+    ASSERT_TRUE(Fonts()->Ok());
+    renderer_ = std::make_shared<engine::sdl::SdlRenderer>(window_->Renderer(), Fonts());
+    folder_ = std::filesystem::temp_directory_path() / ("quellor-gallery-test-" + std::to_string(::getpid()));
+    engine::EngineOptions eo;
+    eo.paths = engine::AppPaths::UnderFolder(folder_, engine::AppPaths::SourceAssets());
+    eo.extra_resource_roots.push_back(QUELLOR_GENERATED_RESOURCES_DIR);
+    eo.screen_width = window_->PixelWidth();
+    eo.screen_height = window_->PixelHeight();
+    eo.text_measurer = Fonts();
+    eo.image_codec = std::make_shared<engine::sdl::SdlImageCodec>();
+    eo.renderer = renderer_;
+    eo.audio = audio_;
+    engine_ = std::make_unique<engine::Engine>(std::move(eo));
+    GalleryScene::Register();
+    ASSERT_TRUE(engine_->LoadSceneNow("gallery"));
+  }
+  void TearDown() override {
+    engine_.reset();
+    renderer_.reset();
+    window_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+    quellor::SetDebugLogSink(std::move(previous_sink_));
+  }
+
+  void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) engine_->Step(1.0f / 30);
+  }
+  engine::GameObject& Object(const char* name) {
+    engine::GameObject* o = engine_->Scene().Find(name);
+    EXPECT_NE(o, nullptr) << name;
+    return *o;
+  }
+  Vec2 Centre(const char* name) {
+    auto r = Object(name).Rect().WorldRect();
+    return {(r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2};
+  }
+  std::string TextOf(const char* name) { return Object(name).GetComponent<engine::Text>()->GetText(); }
+  void Tap(Vec2 at) {
+    engine_->Input().QueuePointerDown(at);
+    engine_->Input().QueuePointerUp(at);
+    Step();
+  }
+  // The drawn frame's pixel at a canvas point.
+  Color PixelAt(const engine::Picture& frame, Vec2 canvas) {
+    Vec2 p = engine_->CanvasToScreen(canvas);
+    return frame.Pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+  }
+  engine::Picture Frame() {
+    auto frame = window_->ReadPixels();
+    EXPECT_TRUE(frame.has_value());
+    return frame ? *frame : engine::Picture();
+  }
+
+  quellor::DebugLogSink previous_sink_;
+  std::unique_ptr<engine::sdl::SdlWindow> window_;
+  std::shared_ptr<engine::sdl::SdlRenderer> renderer_;
+  std::filesystem::path folder_;
+  std::unique_ptr<engine::Engine> engine_;
+  std::shared_ptr<RecordingAudio> audio_ = std::make_shared<RecordingAudio>();
+};
+
+void ExpectColor(Color got, Color want, const char* where, float tolerance = 4.0f / 255) {
+  EXPECT_NEAR(got.r, want.r, tolerance) << where;
+  EXPECT_NEAR(got.g, want.g, tolerance) << where;
+  EXPECT_NEAR(got.b, want.b, tolerance) << where;
+}
+
+Color Over(Color top, float alpha, Color under) { return engine::Lerp(under, top, alpha); }
+
+TEST_F(GalleryRender, ChosenPixelsShowTheElementsWhereTheModelPutsThem) {
+  Step(3);
+  engine::Picture frame = Frame();
+  ASSERT_EQ(frame.Width(), 450);
+  ASSERT_EQ(frame.Height(), 800);
+  Color clear = renderer_->clear_color;
+  const struct {
+    const char* where;
+    Vec2 at;
+    Color want;
+  } cases[] = {
+      {"plain image", Centre("Plain_Image"), {0.9f, 0.3f, 0.35f}},
+      // A row inside the scroll view is drawn, one below its rectangle is clipped.
+      {"visible row", {150, -385}, {0.22f, 0.25f, 0.34f}},
+      {"clipped row", {-80, -625}, clear},
+      // Group alpha 0.5 over the background.
+      {"faded panel", {210, -365}, Over({0.5f, 0.3f, 0.8f}, 0.5f, clear)},
+      // The slider's fill reaches its value (0.6 of 460 from x = -320), not further.
+      {"slider fill", {-320 + 460 * 0.3f, 60}, {0.35f, 0.75f, 1}},
+      {"slider track", {-320 + 460 * 0.9f, 60}, {0.25f, 0.27f, 0.36f}},
+  };
+  for (const auto& c : cases) ExpectColor(PixelAt(frame, c.at), c.want, c.where);
+}
+
+// The bounding box of what a label surface shows, in pixels.
+struct Ink {
+  int min_x = 1 << 30, max_x = -1, colored = 0, gray = 0;
+};
+Ink InkOf(SDL_Surface* s) {
+  Ink ink;
+  for (int y = 0; y < s->h; ++y) {
+    auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      Uint32 p = row[x];
+      if ((p >> 24) < 128) continue;
+      ink.min_x = std::min(ink.min_x, x);
+      ink.max_x = std::max(ink.max_x, x);
+      int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+      (std::max({r, g, b}) - std::min({r, g, b}) > 60 ? ink.colored : ink.gray)++;
+    }
+  }
+  return ink;
+}
+
+// Draws one overlay label from the UI pass, as debug readouts do.
+class OverlayProbe : public engine::Behaviour {
+ protected:
+  void OnUiPass() override {
+    engine::DrawLabel({10, 10, 200, 40, "FPS 60 幀", 28, Color{1, 0, 1, 1}, engine::TextAlign::UpperLeft});
+  }
+};
+
+TEST_F(GalleryRender, WorldSpritesFollowTheCameraAndOverlayLabelsAreOnTop) {
+  engine_->Scene().CreateObject("Probe").AddComponent<OverlayProbe>();
+  Step(2);
+  engine::Picture frame = Frame();
+  // World_Tile stands at (1.9, -4.25) world units; the camera shows 10 units top to
+  // bottom around the origin, so 80 pixels a unit on the 800-pixel-high output.
+  Color tile = frame.Pixel(225 + static_cast<int>(1.9f * 80), 400 + static_cast<int>(4.25f * 80));
+  EXPECT_GT(tile.r, tile.b + 0.3f);  // its orange tint
+  int magenta = 0;
+  for (int y = 10; y < 50; ++y)
+    for (int x = 10; x < 210; ++x) {
+      Color c = frame.Pixel(x, y);
+      magenta += c.r > 0.8f && c.b > 0.8f && c.g < 0.3f;
+    }
+  EXPECT_GT(magenta, 40);
+  engine_->Scene().camera_position = {1.9f, -4.25f};  // now the tile is in the middle
+  Step();
+  frame = Frame();
+  Color centre = frame.Pixel(225, 400);
+  EXPECT_GT(centre.r, centre.b + 0.3f);
+}
+
+TEST_F(GalleryRender, LabelsMixScriptsAndKeepTheirMeasuredWidth) {
+  Step();
+  const struct {
+    const char* text;
+    bool expect_color;
+  } cases[] = {
+      {"Latin text", false},
+      {"繁體中文 連連看", false},
+      {"简体中文 连连看", false},
+      {"😀🎉🧩", true},
+      {"Mix 混合 😀 abc", true},
+  };
+  auto& label_object = engine_->Scene().CreateObject("Probe", &Object("Canvas"));
+  label_object.Rect().SetSize({780, 100});
+  auto& text = label_object.AddComponent<engine::Text>();
+  text.font_size = 40;
+  text.wrap = false;
+  text.color = Color::White();
+  float ppu = 450.0f / 800;
+  for (const auto& c : cases) {
+    text.SetText(c.text);
+    float bw = 0, bh = 0;
+    SDL_Surface* s = renderer_->Painter().RenderLabelSurface(text, ppu, bw, bh);
+    ASSERT_NE(s, nullptr) << c.text;
+    Ink ink = InkOf(s);
+    SDL_FreeSurface(s);
+    float measured_px = text.PreferredWidth() * ppu;
+    ASSERT_GT(ink.max_x, ink.min_x) << c.text;
+    float inked = static_cast<float>(ink.max_x - ink.min_x + 1);
+    // Ink lies within the measured advance, and fills most of it (glyphs were found).
+    EXPECT_LE(inked, measured_px + 3) << c.text;
+    EXPECT_GE(inked, measured_px * 0.8f) << c.text;
+    if (c.expect_color) EXPECT_GT(ink.colored, 50) << c.text << ": colour emoji";
+    else EXPECT_EQ(ink.colored, 0) << c.text << ": white text only";
+  }
+}
+
+TEST_F(GalleryRender, LabelsAreRenderedAgainOnlyWhenTheyChange) {
+  Step(2);
+  int64_t renders = renderer_->Painter().LabelRenders();
+  EXPECT_GT(renders, 10);
+  Step(10);  // the tween, the bar and the sparkles move; no label changes
+  EXPECT_EQ(renderer_->Painter().LabelRenders(), renders);
+  Object("Greeting_Text").GetComponent<engine::Text>()->SetText("Changed 改變");
+  Step(2);
+  EXPECT_EQ(renderer_->Painter().LabelRenders(), renders + 1);
+}
+
+TEST_F(GalleryRender, ButtonSliderAndInputFieldWork) {
+  Step();
+  Tap(Centre("Sound_Button"));
+  ASSERT_EQ(audio_->started.size(), 1u);
+  EXPECT_TRUE(audio_->started[0].ends_with("Sound/Click.wav")) << audio_->started[0];
+  EXPECT_NE(TextOf("Sound_Button_Text").find("×1"), std::string::npos);
+
+  Tap({-320 + 460 * 0.25f, 60});
+  EXPECT_EQ(TextOf("Slider_Value_Text"), "Volume 音量 25%");
+
+  Tap(Centre("Name_Input"));
+  engine_->Input().QueueText("Ada <b>");
+  Step();
+  EXPECT_EQ(TextOf("Greeting_Text"), "Hello, Ada <b>!");
+  EXPECT_FALSE(Object("Greeting_Text").GetComponent<engine::Text>()->rich_text);
+}
+
+TEST_F(GalleryRender, TheTweenKeepsRunning) {
+  Step();
+  float first = Object("Pulse_Image").Rect().scale.x;
+  Step(9);
+  float later = Object("Pulse_Image").Rect().scale.x;
+  Step(60);  // two cycles on
+  float much_later = Object("Pulse_Image").Rect().scale.x;
+  EXPECT_NE(first, later);
+  EXPECT_GT(std::max(later, much_later), 1.01f);
+}
+
+// SDL events as a player makes them, through SdlInput.
+struct SdlEvents {
+  static SDL_Event Mouse(Uint32 type, Vec2 px, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.which = which;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = static_cast<Sint32>(px.x);
+    e.button.y = static_cast<Sint32>(px.y);
+    return e;
+  }
+  static SDL_Event Key(Uint32 type, SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = key;
+    return e;
+  }
+};
+
+TEST_F(GalleryRender, MouseTouchKeysTextAndWheelReachTheModel) {
+  engine::sdl::SdlInput input(*window_, *engine_);
+  Step();
+  // The window is 450 x 800 points with one pixel per point.
+  Vec2 button = engine_->CanvasToScreen(Centre("Sound_Button"));
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONDOWN, button));
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONUP, button));
+  Step();
+  EXPECT_EQ(audio_->started.size(), 1u);
+  // Mouse events SDL makes up from touches are not a second press.
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONDOWN, button, SDL_TOUCH_MOUSEID));
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONUP, button, SDL_TOUCH_MOUSEID));
+  Step();
+  EXPECT_EQ(audio_->started.size(), 1u);
+  // A finger (normalised coordinates) is the same pointer.
+  SDL_Event finger{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.fingerId = 3;
+  finger.tfinger.x = button.x / 450;
+  finger.tfinger.y = button.y / 800;
+  input.Handle(finger);
+  finger.type = SDL_FINGERUP;
+  input.Handle(finger);
+  Step();
+  EXPECT_EQ(audio_->started.size(), 2u);
+
+  // Escape and the Android back key are the back key.
+  for (SDL_Keycode key : {SDLK_ESCAPE, SDLK_AC_BACK}) {
+    input.Handle(SdlEvents::Key(SDL_KEYDOWN, key));
+    Step();
+    EXPECT_TRUE(engine_->Input().KeyDown(engine::Key::Escape)) << key;
+    input.Handle(SdlEvents::Key(SDL_KEYUP, key));
+    Step();
+  }
+
+  // Text input is on only while a field has focus, and goes to that field.
+  input.SyncTextInput();
+  EXPECT_FALSE(SDL_IsTextInputActive());
+  Vec2 field = engine_->CanvasToScreen(Centre("Name_Input"));
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONDOWN, field));
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONUP, field));
+  Step();
+  input.SyncTextInput();
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "小明");
+  input.Handle(text);
+  Step();
+  EXPECT_EQ(Object("Name_Input").GetComponent<engine::InputField>()->GetText(), "小明");
+  input.Handle(SdlEvents::Key(SDL_KEYDOWN, SDLK_RETURN));
+  Step();
+  input.SyncTextInput();
+  EXPECT_FALSE(SDL_IsTextInputActive());
+
+  // The wheel scrolls the scroll view under the pointer: down shows what is below.
+  auto* scroll = Object("List_Scroll").GetComponent<engine::ScrollView>();
+  float before = scroll->VerticalPosition();
+  Vec2 list = engine_->CanvasToScreen(Centre("List_Scroll"));
+  SDL_WarpMouseInWindow(window_->Window(), static_cast<int>(list.x), static_cast<int>(list.y));
+  SDL_PumpEvents();
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.preciseY = -1;
+  wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  input.Handle(wheel);
+  EXPECT_LT(scroll->VerticalPosition(), before);
+}
+
+}  // namespace
+}  // namespace quellor::app
