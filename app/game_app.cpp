@@ -141,6 +141,12 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
     std::cerr << "quellor: " << error << " (try --headless)\n";
     return 1;
   }
+  if (!options.headless && (window->VideoDriver() == "offscreen" || window->VideoDriver() == "dummy") &&
+      options.screenshot.empty()) {
+    // No display was found: say so, rather than run on with nothing to see.
+    std::cerr << "quellor: no display found, running without a window; "
+                 "use --screenshot FILE (with --seconds S) to see a frame\n";
+  }
   auto measurer = std::make_shared<engine::sdl::TtfTextMeasurer>();
   if (!measurer->Ok()) quellor::DebugLog("Fonts: none could be opened; no text is drawn");
   auto codec = std::make_shared<engine::sdl::SdlImageCodec>();
