@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <jpeglib.h>
+
 #include "server/account_service.h"
 #include "server/image_codec.h"
 #include "server/reply_records.h"
@@ -203,6 +206,33 @@ TImage Picture(int w, int h) {
   return img;
 }
 
+// A JPEG the way the game sends a picked picture (quality 80).
+std::string EncodeJpeg(const TImage& img) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr err;
+  info.err = jpeg_std_error(&err);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = static_cast<JDIMENSION>(img.width);
+  info.image_height = static_cast<JDIMENSION>(img.height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 80, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(img.At(0, static_cast<int>(info.next_scanline)));
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string bytes(reinterpret_cast<const char*>(out), size);
+  std::free(out);
+  return bytes;
+}
+
 TEST_F(Account, ProfilePictureIsReencodedUnderANewName) {
   const std::string a = LoginGuest("phone-a");
   TReq_Update_ProFile req;
@@ -228,11 +258,22 @@ TEST_F(Account, ProfilePictureIsReencodedUnderANewName) {
   EXPECT_NE(second->User_Data->Image_Url, url);
   EXPECT_EQ(HttpRequest(Port(), "GET", url.substr(server_->Url().size())).status, 404u);  // the old one is gone
 
+  // The game's own form: a JPEG.
+  auto third = Send<TRet_Update_ProFile>(Port(), a, req, EncodeJpeg(Picture(640, 480)));
+  ASSERT_TRUE(third);
+  EXPECT_NE(third->User_Data->Image_Url, second->User_Data->Image_Url);
+  const auto jpeg_served = HttpRequest(Port(), "GET", third->User_Data->Image_Url->substr(server_->Url().size()));
+  ASSERT_EQ(jpeg_served.status, 200u);
+  auto scaled = DecodePicture(jpeg_served.body, 4096);
+  ASSERT_TRUE(scaled);
+  EXPECT_EQ(scaled->width, 128);
+  EXPECT_GT(scaled->At(120, 64)[0], scaled->At(8, 64)[0]);  // the red ramp survives, left to right
+
   // Neither a non-picture nor a picture over 4096 pixels changes anything.
   for (const std::string& bytes : {std::string("plain text, not a picture"), EncodePng(Picture(4097, 2))}) {
     auto ret = Send<TRet_Update_ProFile>(Port(), a, req, bytes);
     ASSERT_TRUE(ret);
-    EXPECT_EQ(ret->User_Data->Image_Url, second->User_Data->Image_Url);
+    EXPECT_EQ(ret->User_Data->Image_Url, third->User_Data->Image_Url);
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string_view>
 
 #include "server/image_codec.h"
 #include "server/picture_maker.h"
@@ -11,11 +12,12 @@ namespace {
 TEST(PictureMaker, FiftyOrMoreDistinctNamedPictures) {
   ASSERT_GE(TPicture_Maker::Count(), 50);
   std::set<std::string> names;
-  std::set<std::vector<uint8_t>> pixels;
+  std::set<size_t> pixels;  // a hash of each picture's pixels
   for (int i = 0; i < TPicture_Maker::Count(); ++i) {
     names.insert(TPicture_Maker::Name(i));
     EXPECT_EQ(TPicture_Maker::IndexOf(TPicture_Maker::Name(i)), i);
-    pixels.insert(TPicture_Maker::Render(i).rgb);
+    const auto rgb = TPicture_Maker::Render(i).rgb;
+    pixels.insert(std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(rgb.data()), rgb.size())));
   }
   EXPECT_EQ(static_cast<int>(names.size()), TPicture_Maker::Count());
   EXPECT_EQ(static_cast<int>(pixels.size()), TPicture_Maker::Count());
