@@ -180,8 +180,8 @@ bool TZuvo::IsEmpty(int _x, int _y, int _dir, const TBoard_Mask& _tbl) {
     case Dir_Down: ++_y; break;
     case Dir_Left: --_x; break;
     default:
-      throw std::invalid_argument("TZuvo::IsEmpty: " + std::to_string(_dir) +
-                                  " is not a direction code (0, 2, 4 or 6)");
+      throw std::invalid_argument(std::string("TZuvo::IsEmpty: ").append(std::to_string(_dir)).append(
+          " is not a direction code (0, 2, 4 or 6)"));
   }
   return !_tbl.Contains(_x, _y) || !_tbl.Get(_x, _y);
 }
@@ -231,7 +231,7 @@ std::vector<TCell> TZuvo::Generate_Level(TBoard_Mask& _tbl0, RandomSource* rando
         return;
       }
     }
-    quellor::DebugLog(tag + cell.ToString());
+    quellor::DebugLog(std::string(tag).append(cell.ToString()));
   };
 
   while (!unpaired.empty()) {
@@ -302,6 +302,7 @@ void TZuvo::Decode_Data(const std::optional<std::string>& _str) {
 
   const std::string url = ini.GetValue_AsString("Data", "Url", "");
   const int folder = ini.GetValue_AsInt("Data", "Url", 0) / 1000;
-  Png_Url = url + std::to_string(folder) + "/" + ini.GetValue_AsString("Data", "Png", "") + ".png";
+  Png_Url = url;
+  Png_Url.append(std::to_string(folder)).append("/").append(ini.GetValue_AsString("Data", "Png", "")).append(".png");
   quellor::DebugLog(Png_Url);
 }

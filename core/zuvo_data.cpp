@@ -47,11 +47,14 @@ TZuvo_Data& TZuvo_Data::Instance0() {
 std::string TZuvo_Data::Encode_Data() const {
   IniFile ini;
   for (const TCmd_Data& cmd : FZuvo_Cmd_List) {
-    std::string value = std::to_string(static_cast<int>(cmd.Cmd_Type)) + "," +
-                        quellor::FormatFloat7(cmd.Time_Tick);
+    std::string value = std::to_string(static_cast<int>(cmd.Cmd_Type));
+    value += ',';
+    value += quellor::FormatFloat7(cmd.Time_Tick);
     if (cmd.Cmd_Type == TCmd_Type::Zuvo || cmd.Cmd_Type == TCmd_Type::MovePa) {
-      value += "," + std::to_string(cmd.Pa.x) + "," + std::to_string(cmd.Pa.y) + "," +
-               std::to_string(cmd.Pb.x) + "," + std::to_string(cmd.Pb.y);
+      for (const int n : {cmd.Pa.x, cmd.Pa.y, cmd.Pb.x, cmd.Pb.y}) {
+        value += ',';
+        value += std::to_string(n);
+      }
     }
     ini.SetKeyValue("Data", std::to_string(cmd.Idx), value);
   }
