@@ -126,9 +126,13 @@ std::optional<TEventArgs> TClient::OnCmdEvent(const std::string& _job_id, const 
   if (_job_id == Job_Ids::TRet_Set_Login) {
     const auto ret = Decode<TRet_Set_Login>(_str);
     if (!ret) return std::nullopt;
-    auto& glue = TNet_Glue::Current();
-    glue.Set_Login_Name(ret->Login_Name.value_or(""));
-    glue.Set_Login_Key(ret->Login_Key.value_or(""));
+    // A refusal keeps the stored login: the server never holds a key it could send
+    // back, so storing the reply's empty key would lose the binding the player has.
+    if (ret->Status_No > 0) {
+      auto& glue = TNet_Glue::Current();
+      glue.Set_Login_Name(ret->Login_Name.value_or(""));
+      glue.Set_Login_Key(ret->Login_Key.value_or(""));
+    }
     return With_Status(IDs::Ret_Set_Login, ret->Status_No);
   }
   if (_job_id == Job_Ids::TRet_Get_Login) {

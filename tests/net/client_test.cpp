@@ -107,19 +107,23 @@ TEST_F(Client, ProfileRequestWithAndWithoutPicture) {
   EXPECT_EQ(poster->posts[1].post.File->Bytes, "jpg");
 }
 
-TEST_F(Client, SetLoginReplyStoresWhateverTheStatus) {
-  glue->Stored_Login_Name = "old";
-  glue->Stored_Login_Key = "old-key";
-  ASSERT_TRUE(Account("TRet_Set_Login", R"({"Status_No":-2,"Login_Name":"bob","Login_Key":"bk"})"));
-  EXPECT_EQ(glue->Stored_Login_Name, "bob");
-  EXPECT_EQ(glue->Stored_Login_Key, "bk");
+TEST_F(Client, SetLoginReplyStoresOnSuccessAndKeepsTheBindingOnRefusal) {
+  glue->Stored_Login_Name = "old@example.com";
+  glue->Stored_Login_Key = "111111";
+  ASSERT_TRUE(Account("TRet_Set_Login", R"({"Status_No":-1,"Login_Name":"old@example.com","Login_Key":""})"));
+  EXPECT_EQ(glue->Stored_Login_Name, "old@example.com");
+  EXPECT_EQ(glue->Stored_Login_Key, "111111");
+  ASSERT_TRUE(Account("TRet_Set_Login", R"({"Status_No":2,"Login_Name":"bob@example.com","Login_Key":"222222"})"));
+  EXPECT_EQ(glue->Stored_Login_Name, "bob@example.com");
+  EXPECT_EQ(glue->Stored_Login_Key, "222222");
   ASSERT_TRUE(Account("TRet_Set_Login", R"({"Status_No":1,"Login_Name":"","Login_Key":null})"));
   EXPECT_EQ(glue->Stored_Login_Name, "");
   EXPECT_EQ(glue->Stored_Login_Key, "");
-  ASSERT_EQ(TEventArgs::EventQueue().size(), 2u);
+  ASSERT_EQ(TEventArgs::EventQueue().size(), 3u);
   EXPECT_EQ(TEventArgs::EventQueue()[0].ID, IDs::Ret_Set_Login);
-  EXPECT_EQ(TEventArgs::EventQueue()[0].Get<int>("Status_No"), -2);
-  EXPECT_EQ(TEventArgs::EventQueue()[1].Get<int>("Status_No"), 1);
+  EXPECT_EQ(TEventArgs::EventQueue()[0].Get<int>("Status_No"), -1);
+  EXPECT_EQ(TEventArgs::EventQueue()[1].Get<int>("Status_No"), 2);
+  EXPECT_EQ(TEventArgs::EventQueue()[2].Get<int>("Status_No"), 1);
 }
 
 TEST_F(Client, GetLoginSwitchesAccountOnlyOnAPositiveStatus) {
