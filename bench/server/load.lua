@@ -18,6 +18,11 @@ local function urlencode(s)
   end))
 end
 
+local function post(session, cmd)
+  local body = "AppId=TQuellor&Session_Id=" .. urlencode(session) .. "&Cmd=" .. urlencode(cmd)
+  return wrk.format("POST", "/", { ["Content-Type"] = "application/x-www-form-urlencoded" }, body)
+end
+
 function init(args)
   mode = args[1] or "title"
   sessions = {}
@@ -26,22 +31,26 @@ function init(args)
   end
   counter = 0
   thread_count = #threads > 0 and #threads or 4
-end
-
-local function post(session, cmd)
-  local body = "AppId=TQuellor&Session_Id=" .. urlencode(session) .. "&Cmd=" .. urlencode(cmd)
-  return wrk.format("POST", "/", { ["Content-Type"] = "application/x-www-form-urlencoded" }, body)
+  -- The read commands are built once here, so that the client spends per request about
+  -- what it spends on nginx's static request and the rates compare the two servers.
+  cached = {}
+  if mode == "title" or mode == "rank" then
+    for i = 1, #sessions do
+      local session = sessions[(thread_no + i) % #sessions + 1]
+      if mode == "title" then
+        cached[i] = post(session, '{"Cmd_Id":"TTitle_Service","Job_Id":"TReq_Title_Data"}')
+      else
+        cached[i] = post(session, '{"Idx":' .. (i - 1) .. ',"Cmd_Id":"TTitle_Service","Job_Id":"TReq_LeaderBoard_Data"}')
+      end
+    end
+  end
 end
 
 function request()
   counter = counter + 1
   local n = #sessions
-  if mode == "title" then
-    return post(sessions[(thread_no + counter) % n + 1],
-      '{"Cmd_Id":"TTitle_Service","Job_Id":"TReq_Title_Data"}')
-  elseif mode == "rank" then
-    return post(sessions[(thread_no + counter) % n + 1],
-      '{"Idx":' .. (counter % n) .. ',"Cmd_Id":"TTitle_Service","Job_Id":"TReq_LeaderBoard_Data"}')
+  if #cached > 0 then
+    return cached[counter % #cached + 1]
   else
     -- Requests alternate play and submit; a pair shares its player and level.
     local pair = math.floor((counter - 1) / 2)
