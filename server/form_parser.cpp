@@ -2,36 +2,10 @@
 
 #include <algorithm>
 
+#include "net/wire/form_data.h"
+
 namespace quellor::server {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> PercentDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '+') {
-      out.push_back(' ');
-    } else if (c == '%') {
-      if (i + 2 >= text.size()) return std::nullopt;
-      const int hi = HexValue(text[i + 1]);
-      const int lo = HexValue(text[i + 2]);
-      if (hi < 0 || lo < 0) return std::nullopt;
-      out.push_back(static_cast<char>(hi * 16 + lo));
-      i += 2;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -170,8 +144,8 @@ std::optional<TForm> ParseUrlEncoded(std::string_view body, const TForm_Limits& 
         body.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
     const size_t eq = item.find('=');
     if (eq == std::string_view::npos) return std::nullopt;
-    auto name = PercentDecode(item.substr(0, eq));
-    auto value = PercentDecode(item.substr(eq + 1));
+    auto name = quellor::wire::Url_Decode(item.substr(0, eq));
+    auto value = quellor::wire::Url_Decode(item.substr(eq + 1));
     if (!name || !value) return std::nullopt;
     if (!AddField(form, {std::move(*name), std::move(*value), false}, limits)) return std::nullopt;
     if (amp == std::string_view::npos) break;

@@ -16,6 +16,8 @@ int Hex_Value(char c) {
   return -1;
 }
 
+}  // namespace
+
 std::optional<std::string> Url_Decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -36,8 +38,6 @@ std::optional<std::string> Url_Decode(std::string_view text) {
   }
   return out;
 }
-
-}  // namespace
 
 std::vector<TForm_Field> Cmd_Form_Fields(std::string_view session_id, std::string_view cmd_json) {
   return {{"AppId", std::string(kApp_Id)},

@@ -36,6 +36,8 @@ TForm_File Image_Data_Part(std::string bytes);
 // Percent-encoding of one name or value: letters, digits and "-._*" stay, a space
 // becomes "+", every other byte %XX.
 std::string Url_Encode(std::string_view text);
+// One percent-encoded name or value ("+" is a space); nothing when an escape is broken.
+std::optional<std::string> Url_Decode(std::string_view text);
 // name=value pairs joined by "&".
 std::string Url_Encode_Form(const std::vector<TForm_Field>& fields);
 // The fields of an urlencoded body in their order; nothing when an escape is broken.
