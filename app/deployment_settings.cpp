@@ -91,8 +91,9 @@ DeploymentSettings ResolveSettings(std::string_view file_text, const EnvLookup& 
       if (auto v = env(n.env)) Apply(s, n, *v, n.env, problems);
   }
   for (const auto& [key, value] : overrides) {
+    const std::string wanted = Lower(key);
     auto it = std::find_if(SettingNames().begin(), SettingNames().end(),
-                           [&](const SettingName& n) { return Lower(n.key) == Lower(key); });
+                           [&](const SettingName& n) { return Lower(n.key) == wanted; });
     if (it == SettingNames().end()) {
       problems.push_back("unknown setting: " + key);
       continue;
