@@ -38,7 +38,92 @@ bool Nesting_Within(std::string_view text, int limit) {
   return true;
 }
 
+// Length of the well-formed UTF-8 sequence starting at text[i] (a byte of 0x80 or
+// more), or 0: no overlong forms, no surrogates, nothing past U+10FFFF.
+size_t Utf8_Sequence(std::string_view text, size_t i) {
+  const auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = at(i);
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() - i < length) return 0;
+  if (at(i + 1) < low || at(i + 1) > high) return 0;
+  for (size_t k = 2; k < length; ++k)
+    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+  return length;
+}
+
 }  // namespace
+
+void Append_Json_String(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const size_t start = out.size();
+  out.push_back('"');
+  for (size_t i = 0; i < text.size();) {
+    size_t plain = i;  // a run that goes out as it stands
+    while (plain < text.size()) {
+      const unsigned char p = static_cast<unsigned char>(text[plain]);
+      if (p < 0x20 || p >= 0x80 || p == '"' || p == '\\') break;
+      ++plain;
+    }
+    out.append(text.substr(i, plain - i));
+    i = plain;
+    if (i == text.size()) break;
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const size_t length = Utf8_Sequence(text, i);
+      if (length == 0) {
+        // Invalid UTF-8 is rare; the library's own replacement rule writes it.
+        out.resize(start);
+        out.append(Dump_Json(Json(std::string(text))));
+        return;
+      }
+      out.append(text.substr(i, length));
+      i += length;
+      continue;
+    }
+    switch (c) {
+      case '"': out.append("\\\""); break;
+      case '\\': out.append("\\\\"); break;
+      case '\b': out.append("\\b"); break;
+      case '\t': out.append("\\t"); break;
+      case '\n': out.append("\\n"); break;
+      case '\f': out.append("\\f"); break;
+      case '\r': out.append("\\r"); break;
+      default:  // the other control characters
+        out.append("\\u00");
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0xF]);
+    }
+    ++i;
+  }
+  out.push_back('"');
+}
+
+void Append_Json_Float(std::string& out, float value) {
+  const double number = Float_For_Json(value);
+  if (!std::isfinite(number)) {
+    out.append("null");
+    return;
+  }
+  char buffer[64];
+  const char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, number);
+  out.append(buffer, static_cast<size_t>(end - buffer));
+}
+
+void Append_Json(std::string& out, const Json& value) { out.append(Dump_Json(value)); }
 
 std::optional<Json> Parse_Json(std::string_view text) {
   if (!Nesting_Within(text, kMax_Json_Depth)) return std::nullopt;

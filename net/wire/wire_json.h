@@ -5,6 +5,7 @@
 // (std::optional) are written as null. Reading leaves absent fields as they are and
 // rejects the whole record when any present field has the wrong type or range.
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -47,6 +48,12 @@ std::string Dump_Json(const Ordered_Json& value);
 // A float as the JSON number that reads back as the same float, written in its
 // shortest form (0.1f -> 0.1, not 0.10000000149011612).
 double Float_For_Json(float value);
+
+// Appending JSON text straight to a string, byte for byte as Dump_Json writes the
+// same value: a reply is written without building (and freeing) a value tree.
+void Append_Json_String(std::string& out, std::string_view text);
+void Append_Json_Float(std::string& out, float value);
+void Append_Json(std::string& out, const Json& value);
 
 namespace detail {
 
@@ -94,6 +101,75 @@ Ordered_Json Write_Record(const T& record) {
     writer("Job_Id", record.Job_Id);
   }
   return out;
+}
+
+template <class T>
+void Append_Value(std::string& out, const T& value);
+
+// Writes "name":value pairs; the caller opens and closes the object.
+struct Text_Writer {
+  std::string* out;
+  bool first = true;
+  template <class F>
+  void operator()(const char* name, const F& field) {
+    if (!first) out->push_back(',');
+    first = false;
+    out->push_back('"');
+    out->append(name);  // field names are identifiers: nothing to escape
+    out->append("\":");
+    Append_Value(*out, field);
+  }
+};
+
+template <class T>
+void Append_Record(std::string& out, const T& record) {
+  out.push_back('{');
+  Text_Writer writer{&out};
+  T::Visit_Fields(record, writer);
+  if constexpr (std::is_base_of_v<TBase_Cmd, T>) {
+    writer("Cmd_Id", record.Cmd_Id);
+    writer("Job_Id", record.Job_Id);
+  }
+  out.push_back('}');
+}
+
+template <class T>
+void Append_Integer(std::string& out, T value) {
+  char buffer[24];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, static_cast<size_t>(written.ptr - buffer));
+}
+
+template <class T>
+void Append_Value(std::string& out, const T& value) {
+  if constexpr (std::is_same_v<T, Json>) {
+    Append_Json(out, value);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    out.append(value ? "true" : "false");
+  } else if constexpr (std::is_same_v<T, float>) {
+    Append_Json_Float(out, value);
+  } else if constexpr (std::is_integral_v<T>) {
+    Append_Integer(out, value);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    Append_Json_String(out, value);
+  } else if constexpr (Is_Optional<T>::value) {
+    if (!value) {
+      out.append("null");
+    } else {
+      Append_Value(out, *value);
+    }
+  } else if constexpr (Is_Vector<T>::value) {
+    out.push_back('[');
+    bool first = true;
+    for (const auto& item : value) {
+      if (!first) out.push_back(',');
+      first = false;
+      Append_Value(out, item);
+    }
+    out.push_back(']');
+  } else {
+    Append_Record(out, value);
+  }
 }
 
 template <class T>
@@ -204,7 +280,10 @@ Ordered_Json To_Json(const T& record) {
 // The record as JSON text, exactly as it goes on the wire.
 template <class T>
 std::string Encode(const T& record) {
-  return Dump_Json(detail::Write_Record(record));
+  std::string out;
+  out.reserve(256);
+  detail::Append_Record(out, record);
+  return out;
 }
 
 // Fills a record from a JSON value; false (and the record partly filled) when the

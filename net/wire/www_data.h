@@ -33,13 +33,18 @@ std::string Cmd_Text(const Json& cmd);
 template <class TRet>
 std::string Encode_Reply(const TRet& reply, bool error = false,
                          std::optional<std::string> error_message = std::nullopt) {
-  Ordered_Json envelope = Ordered_Json::object();
-  envelope["Error"] = error;
-  envelope["Error_Message"] = detail::Write_Value(error_message);
-  envelope["Cmd_Id"] = detail::Write_Value(reply.Cmd_Id);
-  envelope["Job_Id"] = detail::Write_Value(reply.Job_Id);
-  envelope["Cmd"] = To_Json(reply);
-  return Dump_Json(envelope);
+  std::string out;
+  out.reserve(512);
+  out.append(error ? R"({"Error":true,"Error_Message":)" : R"({"Error":false,"Error_Message":)");
+  detail::Append_Value(out, error_message);
+  out.append(R"(,"Cmd_Id":)");
+  detail::Append_Value(out, reply.Cmd_Id);
+  out.append(R"(,"Job_Id":)");
+  detail::Append_Value(out, reply.Job_Id);
+  out.append(R"(,"Cmd":)");
+  detail::Append_Record(out, reply);
+  out.push_back('}');
+  return out;
 }
 
 template <class TRet>
