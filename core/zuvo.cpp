@@ -286,14 +286,7 @@ void TZuvo::Decode_Data(const std::optional<std::string>& _str) {
 
   Pa_ary.clear();
   const std::string items = ini.GetValue_AsString("Data", "Pa_ary", "");
-  std::vector<std::string_view> parts;
-  for (size_t start = 0;;) {
-    const size_t comma = items.find(',', start);
-    parts.emplace_back(std::string_view(items).substr(
-        start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
+  const std::vector<std::string_view> parts = quellor::SplitCommas(items);
   for (size_t i = 0; i + 1 < parts.size(); i += 2) {
     const auto x = quellor::ParseInt32(parts[i]);
     const auto y = quellor::ParseInt32(parts[i + 1]);

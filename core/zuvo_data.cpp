@@ -70,14 +70,7 @@ void TZuvo_Data::Decode_Data(const std::optional<std::string>& _str) {
   if (section == nullptr) return;
 
   for (const IniFile::IniKey* key : section->Keys()) {
-    std::vector<std::string_view> fields;
-    const std::string_view value = key->Value();
-    for (size_t start = 0;;) {
-      const size_t comma = value.find(',', start);
-      fields.push_back(value.substr(start, comma == std::string_view::npos ? value.npos : comma - start));
-      if (comma == std::string_view::npos) break;
-      start = comma + 1;
-    }
+    const std::vector<std::string_view> fields = quellor::SplitCommas(key->Value());
     auto int_field = [&](size_t i) {
       return i < fields.size() ? quellor::ParseInt32(fields[i]).value_or(0) : 0;
     };

@@ -11,18 +11,6 @@
 namespace quellor::server {
 namespace {
 
-// Splits at ",", keeping empty items.
-std::vector<std::string_view> SplitFields(std::string_view text) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
-  while (true) {
-    const size_t comma = text.find(',', start);
-    out.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (comma == std::string_view::npos) return out;
-    start = comma + 1;
-  }
-}
-
 bool IsCell(std::string_view x, std::string_view y) {
   const auto a = ParseInt32(x);
   const auto b = ParseInt32(y);
@@ -53,7 +41,7 @@ bool IsWellFormedRecord(const std::string& text, int max_commands) {
     const auto idx = ParseInt32(key->Name());
     if (!idx || *idx < 0 || *idx >= static_cast<int>(keys.size()) || seen[static_cast<size_t>(*idx)]) return false;
     seen[static_cast<size_t>(*idx)] = true;
-    const auto fields = SplitFields(key->Value());
+    const auto fields = SplitCommas(key->Value());
     const auto type = ParseInt32(fields[0]);
     if (!type || *type < 1 || *type > 6) return false;
     const bool with_cells = *type == 1 || *type == 2;

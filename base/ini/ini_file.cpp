@@ -21,6 +21,16 @@ std::optional<int32_t> ParseInt32(std::string_view text) {
   return value;
 }
 
+std::vector<std::string_view> SplitCommas(std::string_view text) {
+  std::vector<std::string_view> items;
+  for (size_t start = 0;;) {
+    const size_t comma = text.find(',', start);
+    items.push_back(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
+    if (comma == std::string_view::npos) return items;
+    start = comma + 1;
+  }
+}
+
 }  // namespace quellor
 
 // --- sections -----------------------------------------------------------------------

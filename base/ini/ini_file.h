@@ -78,4 +78,6 @@ namespace quellor {
 // A 32-bit signed decimal integer with optional surrounding white space and sign;
 // nothing for anything else (fractions, letters, empty text, out of range).
 std::optional<int32_t> ParseInt32(std::string_view text);
+// The items of a comma-separated value, empty ones kept ("" gives one empty item).
+std::vector<std::string_view> SplitCommas(std::string_view text);
 }  // namespace quellor
