@@ -40,6 +40,9 @@ SdlAudio::SdlAudio() {
   const char* d = SDL_GetCurrentAudioDriver();
   driver_ = d ? d : "";
   Mix_AllocateChannels(kEffectChannels);
+  // The mixer marks a paused channel with the tick count, and a count of 0 reads as
+  // not paused: a pause within SDL's first millisecond would be lost.
+  while (SDL_GetTicks() == 0) SDL_Delay(1);
 }
 
 SdlAudio::~SdlAudio() {
