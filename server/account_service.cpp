@@ -97,9 +97,10 @@ void TAccount_Service::Forget(const std::string& device_id) {
   device_sessions_.erase(it);
 }
 
-std::optional<TSession_Row> TAccount_Service::CheckSession(const std::string& token) {
+std::optional<TSession_Row> TAccount_Service::CheckSession(const std::string& token, std::string* digest_out) {
   if (token.empty() || token.size() > 128) return std::nullopt;
   const std::string digest = TokenDigest(token);
+  if (digest_out) *digest_out = digest;
   const int64_t now = clock_();
   std::optional<TSession_Row> row;
   {

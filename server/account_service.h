@@ -23,8 +23,8 @@ class TAccount_Service {
   TCommand_Result Update_ProFile(const TReq_Update_ProFile& req, const TCommand_Context& ctx);
 
   // The player of a session, or nothing when it is unknown or has expired (an
-  // expired session is removed).
-  std::optional<TSession_Row> CheckSession(const std::string& token);
+  // expired session is removed). The token's digest goes to digest_out when given.
+  std::optional<TSession_Row> CheckSession(const std::string& token, std::string* digest_out = nullptr);
 
  private:
   enum class TKey_Check { Match, Wrong, Locked };

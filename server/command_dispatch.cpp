@@ -108,11 +108,10 @@ THttp_Response TCommand_Dispatch::Handle(const THttp_Request& request) {
   ctx.peer_address = peer;
   if (image) ctx.image = image->value;
   if (!is_login) {
-    const auto row = account_.CheckSession(session->value);
+    const auto row = account_.CheckSession(session->value, &ctx.session_digest);
     if (!row) return Refused(401, "missing, unknown or expired session", peer);
     ctx.player_id = row->player_id;
     ctx.device_id = row->device_id;
-    ctx.session_digest = TokenDigest(session->value);
   }
   const TCommand_Result result = Run(*command, ctx);
   if (!result.reply) return Refused(result.status, result.reason, peer);

@@ -8,6 +8,7 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/version.hpp>
 
+#include <array>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -219,25 +220,44 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
 
   static constexpr size_t kMax_Drain = 16 * 1024 * 1024;
 
+  // The head is written by hand into a buffer the connection keeps: Beast's serializer
+  // costs more per reply than the rest of the write. The values are the server's own.
   void Send(THttp_Response response, bool keep_alive, unsigned version) {
-    auto res = std::make_shared<http::response<http::string_body>>(
-        static_cast<http::status>(response.status), version);
-    res->set(http::field::server, "quellor-server");
-    if (!response.content_type.empty()) res->set(http::field::content_type, response.content_type);
-    if (!response.etag.empty()) res->set(http::field::etag, response.etag);
-    if (!response.cache_control.empty()) res->set(http::field::cache_control, response.cache_control);
-    res->body() = std::move(response.body);
-    res->keep_alive(keep_alive);
-    res->prepare_payload();
+    const unsigned status = response.status;
+    head_.clear();
+    head_ += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    head_ += std::to_string(status);
+    head_ += ' ';
+    const auto reason = http::obsolete_reason(static_cast<http::status>(status));
+    head_.append(reason.data(), reason.size());
+    head_ += "\r\nServer: quellor-server\r\n";
+    AddHeader("Content-Type", response.content_type);
+    AddHeader("ETag", response.etag);
+    AddHeader("Cache-Control", response.cache_control);
+    const bool bodiless = status < 200 || status == 204 || status == 304;
+    if (!bodiless) AddHeader("Content-Length", std::to_string(response.body.size()));
+    if (version == 10 && keep_alive) head_ += "Connection: keep-alive\r\n";
+    if (version != 10 && !keep_alive) head_ += "Connection: close\r\n";
+    head_ += "\r\n";
+    body_ = bodiless ? std::string() : std::move(response.body);
     keep_alive_ = keep_alive;
     writing_ = true;
     Tcp().expires_after(front_.settings.write_timeout);
-    http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
+    const std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body_)};
+    asio::async_write(stream_, buffers, [self = shared_from_this()](beast::error_code ec, size_t) {
       self->writing_ = false;
       if (!ec && self->lingering_) return self->Linger();
       if (ec || !self->keep_alive_ || self->front_.stopping) return self->Close();
       self->WaitForRequest();
     });
+  }
+
+  void AddHeader(std::string_view name, std::string_view value) {
+    if (value.empty()) return;
+    head_.append(name);
+    head_ += ": ";
+    head_.append(value);
+    head_ += "\r\n";
   }
 
   void Close() {
@@ -251,6 +271,8 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::string peer_;
+  std::string head_;  // the reply being written
+  std::string body_;
   bool keep_alive_ = false;
   bool writing_ = false;
   bool lingering_ = false;

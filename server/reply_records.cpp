@@ -1,7 +1,7 @@
 #include "server/reply_records.h"
 
 #include <chrono>
-#include <ctime>
+#include <cstdio>
 #include <regex>
 
 namespace quellor::server {
@@ -15,11 +15,18 @@ TClock SystemClock() {
 }
 
 std::string FormatTime(int64_t unix_seconds) {
-  const std::time_t t = static_cast<std::time_t>(unix_seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
+  // Calendar arithmetic instead of gmtime and strftime, which take the time-zone lock
+  // on every row of every ranking reply.
+  using namespace std::chrono;
+  const sys_seconds t{seconds{unix_seconds}};
+  const auto day = floor<days>(t);
+  const year_month_day date{day};
+  const hh_mm_ss clock{t - day};
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()));
   return text;
 }
 

@@ -292,5 +292,15 @@ TEST(AccountRules, FieldChecks) {
   EXPECT_FALSE(CleanNickName("\xff\xfe"));     // not UTF-8
 }
 
+TEST(AccountRules, FormatTimeIsUtc) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "1970-01-01T00:00:00Z"},
+      {951'825'599, "2000-02-29T11:59:59Z"},  // a leap day
+      {1'798'761'599, "2026-12-31T23:59:59Z"},
+      {-1, "1969-12-31T23:59:59Z"},
+  };
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(FormatTime(seconds), text) << seconds;
+}
+
 }  // namespace
 }  // namespace quellor::server::testing
