@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/debug_log.h"
+#include "server/player_cache.h"
 #include "server/ranking_index.h"
 
 namespace quellor::server {
@@ -190,9 +191,41 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
   TRanking_Index* ranking = nullptr;
   std::vector<std::pair<int64_t, std::optional<TRanking_Index::TEntry>>> undo;
 
+  TPlayer_Cache* cache = nullptr;
+  uint64_t start_generation = 0;  // the cache's, when the transaction began
+  bool writing = false;
+  // A read transaction begins at its first statement: one answered from memory
+  // takes no database lock at all.
+  bool in_tx = false;
+  // What this transaction wrote to the cache, put again once it is committed.
+  std::unordered_map<int64_t, TPlayer> written;
+  std::vector<int64_t> pages_changed;
+
   void Undo() {
     for (auto it = undo.rbegin(); it != undo.rend(); ++it) ranking->Restore(it->first, it->second);
     undo.clear();
+    for (const auto& [id, row] : written) cache->Forget(id);
+    for (const int64_t id : pages_changed) cache->Forget(id);
+    written.clear();
+    pages_changed.clear();
+  }
+
+  void Committed() {
+    undo.clear();
+    for (const auto& [id, row] : written) cache->Put(row);
+    for (const int64_t id : pages_changed) cache->ForgetPages(id);
+    written.clear();
+    pages_changed.clear();
+  }
+
+  void Begin() {
+    PrepareRaw(writing ? "BEGIN IMMEDIATE" : "BEGIN").Run();
+    in_tx = true;
+  }
+
+  void PutCached(const TPlayer& p) {
+    cache->Put(p);
+    written[p.id] = p;
   }
 
   // Keyed by the statement's text; the texts are literals or statics that outlive it.
@@ -213,6 +246,12 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
   }
 
   TStatement Prepare(std::string_view sql) {
+    if (!in_tx) Begin();
+    return PrepareRaw(sql);
+  }
+
+  // Outside any transaction: for the transaction's own statements and for set-up.
+  TStatement PrepareRaw(std::string_view sql) {
     auto it = statements.find(sql);
     if (it == statements.end()) {
       sqlite3_stmt* stmt = nullptr;
@@ -225,11 +264,16 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
   }
 
   std::optional<TPlayer> FindPlayer(int64_t id) override {
+    if (auto cached = cache->Find(id)) return cached;
     static const std::string sql = std::string("SELECT ") + kPlayerColumns + " FROM players WHERE id = ?1";
     auto s = Prepare(sql);
     s.Bind(1, id);
     if (!s.Step()) return std::nullopt;
-    return ReadPlayer(s);
+    TPlayer p = ReadPlayer(s);
+    // A writer's snapshot is the newest there is: writers of this process take turns.
+    if (writing) PutCached(p);
+    else cache->Fill(p, start_generation);
+    return p;
   }
 
   std::optional<int64_t> FindPlayerByDevice(const std::string& device_id) override {
@@ -270,6 +314,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     TPlayer created = p;
     created.id = sqlite3_last_insert_rowid(db);
     undo.emplace_back(created.id, ranking->Put(created));
+    PutCached(created);
     return created.id;
   }
 
@@ -283,7 +328,10 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     BindPlayer(s, p);
     s.Bind(24, p.id);
     s.Run();
-    if (sqlite3_changes(db) > 0) undo.emplace_back(p.id, ranking->Put(p));
+    if (sqlite3_changes(db) > 0) {
+      undo.emplace_back(p.id, ranking->Put(p));
+      PutCached(p);
+    }
   }
 
   void LinkDevice(const std::string& device_id, int64_t player_id) override {
@@ -355,9 +403,12 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
         "best_time = excluded.best_time, won = excluded.won");
     s.Bind(1, player_id).Bind(2, p.level).Bind(3, p.stars).Bind(4, p.best_time).Bind(5, p.won ? 1 : 0);
     s.Run();
+    cache->ForgetPages(player_id);
+    pages_changed.push_back(player_id);
   }
 
   std::vector<TPage_Count> ClearedPerPage(int64_t player_id, int page_size) override {
+    if (auto cached = cache->FindPages(player_id, page_size)) return std::move(*cached);
     int highest = 0;
     {
       auto s = Prepare("SELECT COALESCE(MAX(level), 0) FROM progress WHERE player_id = ?1");
@@ -373,6 +424,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
       s.Step();
       if (s.Int(0) > 0) out.push_back({page, static_cast<int>(s.Int(0))});
     }
+    if (!writing) cache->FillPages(player_id, page_size, out, start_generation);
     return out;
   }
 
@@ -534,11 +586,13 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
 };
 
 struct TSqlite_Storage::TPool {
+  explicit TPool(TSqlite_Settings s) : settings(std::move(s)), cache(settings.player_cache_size) {}
   TSqlite_Settings settings;
   std::mutex mutex;
   std::condition_variable available;
   std::vector<std::unique_ptr<TConnection>> idle;
   TRanking_Index ranking;
+  TPlayer_Cache cache;
   // Writers of this process queue here instead of in SQLite's busy handler, which
   // polls with sleeps of up to 100 ms; the busy time-out is left for other processes.
   std::mutex write_mutex;
@@ -549,6 +603,7 @@ struct TSqlite_Storage::TPool {
     (void)configured;
     auto c = std::make_unique<TConnection>();
     c->ranking = &ranking;
+    c->cache = &cache;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(settings.path.c_str(), &c->db, flags, nullptr) != SQLITE_OK) {
       const std::string message = c->db ? sqlite3_errmsg(c->db) : "out of memory";
@@ -579,9 +634,8 @@ struct TSqlite_Storage::TPool {
   }
 };
 
-TSqlite_Storage::TSqlite_Storage(TSqlite_Settings settings) : pool_(std::make_unique<TPool>()) {
-  pool_->settings = std::move(settings);
-}
+TSqlite_Storage::TSqlite_Storage(TSqlite_Settings settings)
+    : pool_(std::make_unique<TPool>(std::move(settings))) {}
 
 TSqlite_Storage::~TSqlite_Storage() = default;
 
@@ -595,7 +649,7 @@ std::unique_ptr<TSqlite_Storage> TSqlite_Storage::Open(const TSqlite_Settings& s
     first->Exec("BEGIN IMMEDIATE");
     int version = 0;
     {
-      auto s = first->Prepare("PRAGMA user_version");
+      auto s = first->PrepareRaw("PRAGMA user_version");
       s.Step();
       version = static_cast<int>(s.Int(0));
     }
@@ -615,7 +669,7 @@ std::unique_ptr<TSqlite_Storage> TSqlite_Storage::Open(const TSqlite_Settings& s
     }
     {
       static const std::string all = std::string("SELECT ") + kPlayerColumns + " FROM players";
-      auto s = first->Prepare(all);
+      auto s = first->PrepareRaw(all);
       while (s.Step()) storage->pool_->ranking.Put(ReadPlayer(s));
     }
     storage->pool_->idle.push_back(std::move(first));
@@ -643,16 +697,19 @@ bool TSqlite_Storage::Run(const TWork& work, bool write) {
   if (write) writer.lock();
   auto c = pool_->Acquire();
   bool ok = false;
+  c->writing = write;
+  c->start_generation = pool_->cache.Generation();
   try {
-    // Prepared once per connection like every other statement.
-    c->Prepare(write ? "BEGIN IMMEDIATE" : "BEGIN").Run();
     try {
+      if (write) c->Begin();
       work(*c);
-      c->Prepare("COMMIT").Run();
-      c->undo.clear();
+      if (c->in_tx) c->PrepareRaw("COMMIT").Run();  // prepared once per connection like the rest
+      c->in_tx = false;
+      c->Committed();
       ok = true;
     } catch (...) {
-      sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
+      if (c->in_tx) sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
+      c->in_tx = false;
       c->Undo();
       throw;
     }

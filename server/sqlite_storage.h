@@ -2,6 +2,7 @@
 // TStorage on a SQLite file: WAL, a busy time-out, prepared statements only, schema
 // versions with migrations. One connection per concurrent transaction, from a pool.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,8 @@ struct TSqlite_Settings {
   int busy_timeout_ms = 5000;
   // FULL survives a power cut; NORMAL survives a killed process only.
   bool synchronous_full = true;
+  // Players whose rows the read commands answer from memory.
+  size_t player_cache_size = 100'000;
 };
 
 class TSqlite_Storage : public TStorage {

@@ -16,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "server/player_cache.h"
 #include "server/sqlite_storage.h"
 #include "server_client.h"
 
@@ -39,7 +40,7 @@ class Storage : public ::testing::Test {
   std::unique_ptr<TSqlite_Storage> Open(std::string* error = nullptr) {
     TSqlite_Settings settings;
     settings.path = path_;
-    settings.pool_size = 2;
+    settings.pool_size = 4;
     return TSqlite_Storage::Open(settings, error);
   }
   std::filesystem::path dir_;
@@ -168,6 +169,118 @@ TEST_F(Storage, NextUnclearedLevel) {
     tx.PutProgress(id, {2, 1, 9, false});
   });
   EXPECT_EQ(next(), 3);
+}
+
+TEST(PlayerCache, AnOlderReadNeverReplacesAWrite) {
+  TPlayer v1, v2;
+  v1.id = v2.id = 7;
+  v1.hints = 1;
+  v2.hints = 2;
+  TPlayer_Cache cache(1000);
+  const uint64_t before = cache.Generation();
+  cache.Put(v2);
+  cache.Fill(v1, before);  // read from a snapshot older than the write
+  ASSERT_TRUE(cache.Find(7));
+  EXPECT_EQ(cache.Find(7)->hints, 2);
+  cache.Forget(7);
+  cache.Fill(v1, before);
+  EXPECT_FALSE(cache.Find(7));
+  cache.Fill(v1, cache.Generation());
+  ASSERT_TRUE(cache.Find(7));
+  EXPECT_EQ(cache.Find(7)->hints, 1);
+
+  const uint64_t pages_read = cache.Generation();
+  cache.ForgetPages(7);
+  cache.FillPages(7, 1000, {{0, 3}}, pages_read);
+  EXPECT_FALSE(cache.FindPages(7, 1000));
+  cache.FillPages(7, 1000, {{0, 4}}, cache.Generation());
+  ASSERT_TRUE(cache.FindPages(7, 1000));
+  EXPECT_EQ(cache.FindPages(7, 1000)->at(0).cleared, 4);
+  EXPECT_FALSE(cache.FindPages(7, 500));  // counted for another page size
+  EXPECT_EQ(cache.Find(7)->hints, 1);     // the row stays beside its pages
+}
+
+TEST_F(Storage, ReadsFromMemoryFollowCommitsAndRollbacks) {
+  auto s = Open();
+  ASSERT_TRUE(s);
+  int64_t id = 0;
+  ASSERT_TRUE(s->Write([&](TStorage_Tx& tx) { id = tx.CreatePlayer(TPlayer{}); }));
+  auto hints = [&] {
+    int h = -1;
+    s->Read([&](TStorage_Tx& tx) { h = tx.FindPlayer(id)->hints; });
+    return h;
+  };
+  auto cleared = [&] {
+    std::vector<TPage_Count> pages;
+    s->Read([&](TStorage_Tx& tx) { pages = tx.ClearedPerPage(id, 1000); });
+    return pages.empty() ? 0 : pages[0].cleared;
+  };
+  EXPECT_EQ(hints(), 0);
+  EXPECT_EQ(cleared(), 0);
+  EXPECT_FALSE(s->Write([&](TStorage_Tx& tx) {
+    auto p = tx.FindPlayer(id);
+    p->hints = 5;
+    tx.UpdatePlayer(*p);
+    tx.PutProgress(id, {1, 3, 9, false});
+    throw TStorage_Error("abandoned");
+  }));
+  EXPECT_EQ(hints(), 0);
+  EXPECT_EQ(cleared(), 0);
+  ASSERT_TRUE(s->Write([&](TStorage_Tx& tx) {
+    auto p = tx.FindPlayer(id);
+    p->hints = 5;
+    tx.UpdatePlayer(*p);
+    tx.PutProgress(id, {1, 3, 9, false});
+  }));
+  EXPECT_EQ(hints(), 5);
+  EXPECT_EQ(cleared(), 1);
+}
+
+// A writer that reads, changes and writes a row, and abandons every other change,
+// while readers keep loading the row from older snapshots: no update may be lost.
+TEST_F(Storage, ConcurrentReadersLoseNoWrite) {
+  auto s = Open();
+  ASSERT_TRUE(s);
+  int64_t id = 0;
+  ASSERT_TRUE(s->Write([&](TStorage_Tx& tx) { id = tx.CreatePlayer(TPlayer{}); }));
+  constexpr int kWrites = 200;
+  std::atomic<bool> done{false};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r)
+    readers.emplace_back([&] {
+      while (!done)
+        s->Read([&](TStorage_Tx& tx) {
+          tx.NextUnclearedLevel(id);  // the snapshot starts here, then the writer goes on
+          std::this_thread::sleep_for(std::chrono::microseconds(300));
+          tx.FindPlayer(id);
+        });
+    });
+  for (int i = 0; i < kWrites; ++i) {
+    ASSERT_TRUE(s->Write([&](TStorage_Tx& tx) {
+      auto p = tx.FindPlayer(id);
+      ++p->hints;
+      tx.UpdatePlayer(*p);
+    }));
+    EXPECT_FALSE(s->Write([&](TStorage_Tx& tx) {
+      auto p = tx.FindPlayer(id);
+      p->hints += 100;
+      tx.UpdatePlayer(*p);
+      throw TStorage_Error("abandoned");
+    }));
+  }
+  done = true;
+  for (auto& t : readers) t.join();
+  int hints = 0;
+  s->Read([&](TStorage_Tx& tx) { hints = tx.FindPlayer(id)->hints; });
+  EXPECT_EQ(hints, kWrites);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT hints FROM players", -1, &stmt, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(stmt, 0), kWrites);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
 }
 
 // A quellor-server process of the build, its address read from its first line.

@@ -1,0 +1,64 @@
+#pragma once
+// Player rows and their cleared-level counts per page, kept in memory beside the
+// database so that the read commands (title data, ranking rows) need no SQL.
+//
+// Writers put what they write at once and again after their commit; a reader that
+// missed fills what it read only when no write came in since its transaction began,
+// so a row read from an older snapshot never replaces a newer one. Dropping an entry
+// is always safe. Like the ranking index, it holds for one process per database.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "server/storage.h"
+
+namespace quellor::server {
+
+class TPlayer_Cache {
+ public:
+  // At most about `capacity` players; a full shard starts again empty.
+  explicit TPlayer_Cache(size_t capacity);
+
+  // Read by a transaction before it reads anything; Fill and FillPages need it.
+  uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
+
+  std::optional<TPlayer> Find(int64_t id) const;
+  std::optional<std::vector<TPage_Count>> FindPages(int64_t id, int page_size) const;
+  // What a reader read, kept unless a write came in after `generation`.
+  void Fill(const TPlayer& player, uint64_t generation);
+  void FillPages(int64_t id, int page_size, std::vector<TPage_Count> pages, uint64_t generation);
+
+  // A writer's row, and its cleared levels changing.
+  void Put(const TPlayer& player);
+  void ForgetPages(int64_t id);
+  // Everything of the player, after a rollback.
+  void Forget(int64_t id);
+
+ private:
+  struct TEntry {
+    std::optional<TPlayer> player;
+    int page_size = 0;
+    std::optional<std::vector<TPage_Count>> pages;
+  };
+  struct TShard {
+    mutable std::mutex mutex;
+    std::unordered_map<int64_t, TEntry> entries;
+  };
+  static constexpr size_t kShards = 16;
+
+  TShard& ShardOf(int64_t id) const { return shards_[static_cast<uint64_t>(id) % kShards]; }
+  // The entry for a write; the caller holds the shard's lock.
+  TEntry& Slot(TShard& shard, int64_t id);
+  void Bump() { generation_.fetch_add(1, std::memory_order_acq_rel); }
+
+  size_t shard_capacity_;
+  mutable std::array<TShard, kShards> shards_;
+  std::atomic<uint64_t> generation_{0};
+};
+
+}  // namespace quellor::server
