@@ -184,39 +184,45 @@ TPlayer ReadPlayer(const TStatement& s) {
 
 }  // namespace
 
+// What a command's work changed beside the database: undone when it rolls back, and
+// put again in the cache once it is committed.
+struct TChanges {
+  std::vector<std::pair<int64_t, std::optional<TRanking_Index::TEntry>>> ranking_undo;
+  std::unordered_map<int64_t, TPlayer> written;
+  std::vector<int64_t> pages_changed;
+
+  void Undo(TRanking_Index& ranking, TPlayer_Cache& cache) {
+    for (auto it = ranking_undo.rbegin(); it != ranking_undo.rend(); ++it) ranking.Restore(it->first, it->second);
+    for (const auto& [id, row] : written) cache.Forget(id);
+    for (const int64_t id : pages_changed) cache.Forget(id);
+    *this = {};
+  }
+  void Committed(TPlayer_Cache& cache) {
+    for (const auto& [id, row] : written) cache.Put(row);
+    for (const int64_t id : pages_changed) cache.ForgetPages(id);
+    *this = {};
+  }
+  // Adds a later work's changes, which win where both wrote.
+  void Add(TChanges&& later) {
+    ranking_undo.insert(ranking_undo.end(), later.ranking_undo.begin(), later.ranking_undo.end());
+    for (auto& [id, row] : later.written) written[id] = std::move(row);
+    pages_changed.insert(pages_changed.end(), later.pages_changed.begin(), later.pages_changed.end());
+    later = {};
+  }
+};
+
 struct TSqlite_Storage::TConnection : public TStorage_Tx {
   sqlite3* db = nullptr;
-  // The rankings' order; player writes update it at once and are undone on rollback
-  // (writers take turns, so the undo list is this transaction's alone).
+  // The rankings' order and the cached rows: player writes update them at once
+  // (writers take turns, so the changes are this work's alone).
   TRanking_Index* ranking = nullptr;
-  std::vector<std::pair<int64_t, std::optional<TRanking_Index::TEntry>>> undo;
-
   TPlayer_Cache* cache = nullptr;
+  TChanges changes;  // of the running work
   uint64_t start_generation = 0;  // the cache's, when the transaction began
   bool writing = false;
   // A read transaction begins at its first statement: one answered from memory
   // takes no database lock at all.
   bool in_tx = false;
-  // What this transaction wrote to the cache, put again once it is committed.
-  std::unordered_map<int64_t, TPlayer> written;
-  std::vector<int64_t> pages_changed;
-
-  void Undo() {
-    for (auto it = undo.rbegin(); it != undo.rend(); ++it) ranking->Restore(it->first, it->second);
-    undo.clear();
-    for (const auto& [id, row] : written) cache->Forget(id);
-    for (const int64_t id : pages_changed) cache->Forget(id);
-    written.clear();
-    pages_changed.clear();
-  }
-
-  void Committed() {
-    undo.clear();
-    for (const auto& [id, row] : written) cache->Put(row);
-    for (const int64_t id : pages_changed) cache->ForgetPages(id);
-    written.clear();
-    pages_changed.clear();
-  }
 
   void Begin() {
     PrepareRaw(writing ? "BEGIN IMMEDIATE" : "BEGIN").Run();
@@ -225,7 +231,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
 
   void PutCached(const TPlayer& p) {
     cache->Put(p);
-    written[p.id] = p;
+    changes.written[p.id] = p;
   }
 
   // Keyed by the statement's text; the texts are literals or statics that outlive it.
@@ -313,7 +319,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     s.Run();
     TPlayer created = p;
     created.id = sqlite3_last_insert_rowid(db);
-    undo.emplace_back(created.id, ranking->Put(created));
+    changes.ranking_undo.emplace_back(created.id, ranking->Put(created));
     PutCached(created);
     return created.id;
   }
@@ -329,7 +335,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     s.Bind(24, p.id);
     s.Run();
     if (sqlite3_changes(db) > 0) {
-      undo.emplace_back(p.id, ranking->Put(p));
+      changes.ranking_undo.emplace_back(p.id, ranking->Put(p));
       PutCached(p);
     }
   }
@@ -404,7 +410,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     s.Bind(1, player_id).Bind(2, p.level).Bind(3, p.stars).Bind(4, p.best_time).Bind(5, p.won ? 1 : 0);
     s.Run();
     cache->ForgetPages(player_id);
-    pages_changed.push_back(player_id);
+    changes.pages_changed.push_back(player_id);
   }
 
   std::vector<TPage_Count> ClearedPerPage(int64_t player_id, int page_size) override {
@@ -593,9 +599,22 @@ struct TSqlite_Storage::TPool {
   std::vector<std::unique_ptr<TConnection>> idle;
   TRanking_Index ranking;
   TPlayer_Cache cache;
+
   // Writers of this process queue here instead of in SQLite's busy handler, which
   // polls with sleeps of up to 100 ms; the busy time-out is left for other processes.
+  // The writer that finds no batch running runs everything queued in one transaction,
+  // each work under its own savepoint: one commit (one fsync) for the batch.
+  struct TWrite_Job {
+    const TWork* work = nullptr;
+    bool done = false;
+    bool ok = false;
+  };
   std::mutex write_mutex;
+  std::condition_variable write_done;
+  std::vector<TWrite_Job*> write_queue;
+  bool batch_running = false;
+
+  void RunBatch(const std::vector<TWrite_Job*>& batch);
 
   std::unique_ptr<TConnection> OpenConnection() {
     // SQLite's memory statistics take one global lock per allocation; nobody reads them.
@@ -692,32 +711,99 @@ int TSqlite_Storage::SchemaVersion() {
   return version;
 }
 
+// Called in a catch block.
+static void LogFailure() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    quellor::DebugLog(std::string("storage: transaction failed: ") + e.what());
+  } catch (...) {
+    quellor::DebugLog("storage: transaction failed: unknown error");
+  }
+}
+
 bool TSqlite_Storage::Run(const TWork& work, bool write) {
-  std::unique_lock<std::mutex> writer(pool_->write_mutex, std::defer_lock);
-  if (write) writer.lock();
+  if (write) {
+    TPool::TWrite_Job job;
+    job.work = &work;
+    std::unique_lock lock(pool_->write_mutex);
+    pool_->write_queue.push_back(&job);
+    while (!job.done) {
+      if (pool_->batch_running) {
+        pool_->write_done.wait(lock);
+        continue;
+      }
+      std::vector<TPool::TWrite_Job*> batch;
+      batch.swap(pool_->write_queue);
+      pool_->batch_running = true;
+      lock.unlock();
+      pool_->RunBatch(batch);
+      lock.lock();
+      for (auto* j : batch) j->done = true;
+      pool_->batch_running = false;
+      pool_->write_done.notify_all();
+    }
+    return job.ok;
+  }
   auto c = pool_->Acquire();
   bool ok = false;
-  c->writing = write;
+  c->writing = false;
   c->start_generation = pool_->cache.Generation();
   try {
     try {
-      if (write) c->Begin();
       work(*c);
       if (c->in_tx) c->PrepareRaw("COMMIT").Run();  // prepared once per connection like the rest
       c->in_tx = false;
-      c->Committed();
+      c->changes = {};
       ok = true;
     } catch (...) {
       if (c->in_tx) sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
       c->in_tx = false;
-      c->Undo();
+      c->changes.Undo(*c->ranking, *c->cache);
       throw;
     }
-  } catch (const std::exception& e) {
-    quellor::DebugLog(std::string("storage: transaction failed: ") + e.what());
+  } catch (...) {
+    LogFailure();
   }
   pool_->Release(std::move(c));
   return ok;
+}
+
+void TSqlite_Storage::TPool::RunBatch(const std::vector<TWrite_Job*>& batch) {
+  auto c = Acquire();
+  c->writing = true;
+  c->start_generation = cache.Generation();
+  TChanges kept;  // of the works that succeeded
+  try {
+    c->Begin();
+    for (TWrite_Job* job : batch) {
+      try {
+        c->PrepareRaw("SAVEPOINT work").Run();
+        (*job->work)(*c);
+        c->PrepareRaw("RELEASE work").Run();
+        kept.Add(std::move(c->changes));
+        job->ok = true;
+      } catch (...) {
+        LogFailure();
+        // Takes back this work's statements and nothing before them.
+        sqlite3_exec(c->db, "ROLLBACK TO work; RELEASE work", nullptr, nullptr, nullptr);
+        c->changes.Undo(ranking, cache);
+        // Some errors end the whole transaction; what follows must not run outside one.
+        if (sqlite3_get_autocommit(c->db)) throw TStorage_Error("the batch's transaction was rolled back");
+      }
+    }
+    c->PrepareRaw("COMMIT").Run();
+    c->in_tx = false;
+    kept.Committed(cache);
+  } catch (...) {
+    LogFailure();
+    if (c->in_tx) sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    c->in_tx = false;
+    c->changes.Undo(ranking, cache);
+    kept.Undo(ranking, cache);
+    for (TWrite_Job* job : batch) job->ok = false;
+  }
+  Release(std::move(c));
 }
 
 bool TSqlite_Storage::Read(const TWork& work) { return Run(work, false); }

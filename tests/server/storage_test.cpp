@@ -283,6 +283,55 @@ TEST_F(Storage, ConcurrentReadersLoseNoWrite) {
   sqlite3_close(db);
 }
 
+// Writers at once share commits; a work that fails takes back only its own changes.
+TEST_F(Storage, ConcurrentWritersKeepEachOthersWork) {
+  auto s = Open();
+  ASSERT_TRUE(s);
+  constexpr int kThreads = 4, kWrites = 100;
+  std::vector<int64_t> ids(kThreads);
+  ASSERT_TRUE(s->Write([&](TStorage_Tx& tx) {
+    for (auto& id : ids) id = tx.CreatePlayer(TPlayer{});
+  }));
+  std::atomic<int> refused{0};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t)
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < kWrites; ++i) {
+        const bool ok = s->Write([&](TStorage_Tx& tx) {
+          auto p = tx.FindPlayer(ids[static_cast<size_t>(t)]);
+          ++p->hints;
+          p->stars_total = p->hints;
+          tx.UpdatePlayer(*p);
+          tx.PutProgress(p->id, {i + 1, 1, 1, false});
+          if (t == kThreads - 1) throw TStorage_Error("abandoned");
+        });
+        if (!ok) ++refused;
+      }
+    });
+  for (auto& t : writers) t.join();
+  EXPECT_EQ(refused, kWrites);
+  std::vector<int> hints;
+  std::vector<int64_t> cleared;
+  std::optional<TPlayer> top;
+  s->Read([&](TStorage_Tx& tx) {
+    for (const auto id : ids) {
+      hints.push_back(tx.FindPlayer(id)->hints);
+      const auto pages = tx.ClearedPerPage(id, 1000);
+      cleared.push_back(pages.empty() ? 0 : pages[0].cleared);
+    }
+    top = tx.LevelRankAt(0);
+  });
+  EXPECT_EQ(hints, (std::vector<int>{kWrites, kWrites, kWrites, 0}));
+  EXPECT_EQ(cleared, (std::vector<int64_t>{kWrites, kWrites, kWrites, 0}));
+  ASSERT_TRUE(top);
+  EXPECT_NE(top->id, ids.back());
+  auto reopened = (s.reset(), Open());  // the file agrees with what was answered
+  ASSERT_TRUE(reopened);
+  reopened->Read([&](TStorage_Tx& tx) {
+    for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(tx.FindPlayer(ids[i])->hints, hints[i]);
+  });
+}
+
 // A quellor-server process of the build, its address read from its first line.
 class TServer_Process {
  public:
