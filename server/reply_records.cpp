@@ -1,7 +1,6 @@
 #include "server/reply_records.h"
 
 #include <chrono>
-#include <cstdio>
 #include <regex>
 
 namespace quellor::server {
@@ -22,11 +21,17 @@ std::string FormatTime(int64_t unix_seconds) {
   const auto day = floor<days>(t);
   const year_month_day date{day};
   const hh_mm_ss clock{t - day};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                static_cast<int>(clock.seconds().count()));
+  std::string text = "0000-00-00T00:00:00Z";
+  auto put = [&](size_t end, unsigned value) {  // digits ending before `end`
+    for (size_t i = end; i-- > 0 && text[i] != '-' && text[i] != 'T' && text[i] != ':'; value /= 10)
+      text[i] = static_cast<char>('0' + value % 10);
+  };
+  put(4, static_cast<unsigned>(static_cast<int>(date.year())));
+  put(7, static_cast<unsigned>(date.month()));
+  put(10, static_cast<unsigned>(date.day()));
+  put(13, static_cast<unsigned>(clock.hours().count()));
+  put(16, static_cast<unsigned>(clock.minutes().count()));
+  put(19, static_cast<unsigned>(clock.seconds().count()));
   return text;
 }
 
