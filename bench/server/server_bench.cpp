@@ -95,13 +95,12 @@ class TBench_Server {
     std::filesystem::remove_all(dir_);
   }
   THttp_Request Request(const std::string& session, const std::string& cmd) const {
-    THttp_Request r;
-    r.method = "POST";
-    r.target = "/";
-    r.content_type = "application/x-www-form-urlencoded";
-    r.body = quellor::wire::Url_Encode_Form(quellor::wire::Cmd_Form_Fields(session, cmd));
-    r.peer_address = "127.0.0.1";
-    return r;
+    return {.method = "POST",
+            .target = "/",
+            .content_type = "application/x-www-form-urlencoded",
+            .if_none_match = {},
+            .body = quellor::wire::Url_Encode_Form(quellor::wire::Cmd_Form_Fields(session, cmd)),
+            .peer_address = "127.0.0.1"};
   }
   std::string Command(const std::string& session, const std::string& cmd) {
     const auto res = server_->Handle(Request(session, cmd));
