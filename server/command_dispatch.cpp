@@ -67,7 +67,7 @@ TCommand_Result TCommand_Dispatch::Run(const quellor::wire::TAny_Req& command, T
       command);
 }
 
-THttp_Response TCommand_Dispatch::Handle(const THttp_Request& request) {
+std::variant<TCommand_Dispatch::TReady, THttp_Response> TCommand_Dispatch::Check(const THttp_Request& request) {
   const std::string& peer = request.peer_address;
   std::optional<TForm> form;
   if (StartsWithNoCase(request.content_type, "application/x-www-form-urlencoded")) {
@@ -104,7 +104,8 @@ THttp_Response TCommand_Dispatch::Handle(const THttp_Request& request) {
   if (image && !std::holds_alternative<TReq_Update_ProFile>(*command))
     return Refused(400, "ImageData with a command that takes none", peer);
 
-  TCommand_Context ctx;
+  TReady ready{std::move(*command), {}};
+  TCommand_Context& ctx = ready.ctx;
   ctx.peer_address = peer;
   if (image) ctx.image = image->value;
   if (!is_login) {
@@ -113,10 +114,34 @@ THttp_Response TCommand_Dispatch::Handle(const THttp_Request& request) {
     ctx.player_id = row->player_id;
     ctx.device_id = row->device_id;
   }
-  const TCommand_Result result = Run(*command, ctx);
-  if (!result.reply) return Refused(result.status, result.reason, peer);
+  return ready;
+}
+
+THttp_Response TCommand_Dispatch::Run(TReady& ready) {
+  const TCommand_Result result = Run(ready.command, ready.ctx);
+  if (!result.reply) return Refused(result.status, result.reason, ready.ctx.peer_address);
   return {200, "application/octet-stream",
           DeflateReply(quellor::wire::Encode_Envelope(*result.reply)), {}, "no-store"};
+}
+
+bool TCommand_Dispatch::IsSlow(const TReady& ready) {
+  return std::visit(
+      TOverload{
+          [](const TReq_Login& r) {
+            return r.Login_Name && !r.Login_Name->empty() && r.Login_Key && !r.Login_Key->empty();
+          },
+          [](const TReq_Set_Login&) { return true; },
+          [](const TReq_Get_Login&) { return true; },
+          [&](const TReq_Update_ProFile&) { return ready.ctx.image.has_value(); },
+          [](const auto&) { return false; },
+      },
+      ready.command);
+}
+
+THttp_Response TCommand_Dispatch::Handle(const THttp_Request& request) {
+  auto checked = Check(request);
+  if (auto* refusal = std::get_if<THttp_Response>(&checked)) return std::move(*refusal);
+  return Run(std::get<TReady>(checked));
 }
 
 }  // namespace quellor::server

@@ -4,6 +4,8 @@
 // command but login needs one) and the command handed to its service. Anything
 // unusable gets a clear HTTP status and one log line, and changes nothing.
 
+#include <variant>
+
 #include "server/account_service.h"
 #include "server/http_front.h"
 #include "server/title_service.h"
@@ -15,6 +17,19 @@ class TCommand_Dispatch {
   static constexpr std::string_view kApp_Id = "TQuellor";
 
   TCommand_Dispatch(TAccount_Service& account, TTitle_Service& title);
+
+  // A command whose form and session passed, ready to run.
+  struct TReady {
+    quellor::wire::TAny_Req command;
+    TCommand_Context ctx;
+  };
+
+  // The form and the session checked: the command, or the refusal to send.
+  std::variant<TReady, THttp_Response> Check(const THttp_Request& request);
+  // Runs a checked command; its reply or refusal.
+  THttp_Response Run(TReady& ready);
+  // Commands that hash a login key or re-encode a picture take tens of milliseconds.
+  static bool IsSlow(const TReady& ready);
 
   THttp_Response Handle(const THttp_Request& request);
 

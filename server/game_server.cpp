@@ -1,5 +1,9 @@
 #include "server/game_server.h"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include <atomic>
 #include <filesystem>
 
 #include "core/debug_log.h"
@@ -47,6 +51,8 @@ struct TGame_Server::TParts {
   std::unique_ptr<TAccount_Service> account;
   std::unique_ptr<TTitle_Service> title;
   std::unique_ptr<TCommand_Dispatch> dispatch;
+  std::unique_ptr<boost::asio::thread_pool> slow;
+  std::atomic<int> slow_queued{0};
   std::unique_ptr<THttp_Front> front;
   bool running = false;
 };
@@ -66,7 +72,8 @@ bool TGame_Server::Start(std::string* error) {
   if (settings_.sqlite.pool_size < settings_.http.threads) settings_.sqlite.pool_size = settings_.http.threads;
   parts_->storage = TSqlite_Storage::Open(settings_.sqlite, error);
   if (!parts_->storage) return false;
-  parts_->front = std::make_unique<THttp_Front>(settings_.http, [this](const THttp_Request& r) { return Handle(r); });
+  parts_->front = std::make_unique<THttp_Front>(
+      settings_.http, [this](THttp_Request r, THttp_Responder respond) { HandleAsync(std::move(r), std::move(respond)); });
   if (!parts_->front->Bind(settings_.listen_host, settings_.listen_port, error)) {
     parts_->front.reset();
     parts_->storage.reset();
@@ -84,6 +91,7 @@ bool TGame_Server::Start(std::string* error) {
   parts_->account = std::make_unique<TAccount_Service>(*parts_->storage, settings_.service, clock_);
   parts_->title = std::make_unique<TTitle_Service>(*parts_->storage, *parts_->catalogue, settings_.service, clock_);
   parts_->dispatch = std::make_unique<TCommand_Dispatch>(*parts_->account, *parts_->title);
+  parts_->slow = std::make_unique<boost::asio::thread_pool>(std::max(1, settings_.slow_threads));
   parts_->front->Run();
   parts_->running = true;
   return true;
@@ -92,6 +100,7 @@ bool TGame_Server::Start(std::string* error) {
 void TGame_Server::Stop() {
   if (!parts_->running) return;
   parts_->front->Stop();
+  parts_->slow->join();  // what was handed over finishes while the services still stand
   parts_->running = false;
   parts_->dispatch.reset();
   parts_->title.reset();
@@ -102,6 +111,40 @@ void TGame_Server::Stop() {
 uint16_t TGame_Server::Port() const { return parts_->front ? parts_->front->Port() : 0; }
 
 const std::string& TGame_Server::Url() const { return settings_.service.public_url; }
+
+void TGame_Server::HandleAsync(THttp_Request request, THttp_Responder respond) {
+  std::string_view path = request.target;
+  path = path.substr(0, path.find('?'));
+  std::function<THttp_Response()> slow;
+  if (path == "/" && request.method == "POST") {
+    auto checked = parts_->dispatch->Check(request);
+    if (auto* refusal = std::get_if<THttp_Response>(&checked)) return respond(std::move(*refusal));
+    auto ready = std::make_shared<TCommand_Dispatch::TReady>(std::move(std::get<TCommand_Dispatch::TReady>(checked)));
+    if (!TCommand_Dispatch::IsSlow(*ready)) return respond(parts_->dispatch->Run(*ready));
+    slow = [this, ready] { return parts_->dispatch->Run(*ready); };
+  } else if (auto name = FileName(path, "/pictures/0/");
+             name && request.method == "GET" && !parts_->pictures.Made(TPicture_Maker::IndexOf(*name))) {
+    slow = [this, r = std::make_shared<THttp_Request>(std::move(request))] { return Handle(*r); };
+  } else {
+    return respond(Handle(request));
+  }
+  if (parts_->slow_queued.fetch_add(1) >= settings_.slow_queue_limit) {
+    parts_->slow_queued.fetch_sub(1);
+    quellor::DebugLog("server: slow queue full, 503");
+    return respond(Text(503, "busy, try again\n"));
+  }
+  boost::asio::post(*parts_->slow, [this, slow = std::move(slow), respond = std::move(respond)] {
+    THttp_Response response;
+    try {
+      response = slow();
+    } catch (const std::exception& e) {
+      quellor::DebugLog(std::string("server: slow request failed: ") + e.what());
+      response = Text(500, "internal error\n");
+    }
+    parts_->slow_queued.fetch_sub(1);
+    respond(std::move(response));
+  });
+}
 
 THttp_Response TGame_Server::Handle(const THttp_Request& request) {
   std::string_view path = request.target;

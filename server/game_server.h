@@ -22,6 +22,10 @@ struct TGame_Server_Settings {
   std::string public_url;
   int level_count = 3000;
   THttp_Settings http;
+  // Threads for the slow commands (key hashing, picture encoding), so that they hold
+  // up no connection of the HTTP threads; beyond the queue limit they get 503.
+  int slow_threads = 2;
+  int slow_queue_limit = 256;
   TService_Settings service;  // its public_url is filled in at start
   TSqlite_Settings sqlite;    // its path is db_path
 };
@@ -43,8 +47,10 @@ class TGame_Server {
   const std::string& Url() const;
 
   // Every route: POST / (commands), GET /healthz, /pictures/0/<name>.png,
-  // /profile/<name>.png.
+  // /profile/<name>.png. Handle answers on the caller's thread; the front's requests
+  // go through HandleAsync, which runs the slow ones on the slow threads.
   THttp_Response Handle(const THttp_Request& request);
+  void HandleAsync(THttp_Request request, THttp_Responder respond);
 
   struct TParts;
 

@@ -101,7 +101,7 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
   // Called at stop: a connection that is not answering a request is closed now.
   void Shutdown() override {
     asio::post(stream_.get_executor(), [self = shared_from_this()] {
-      if (!self->writing_) self->Close();
+      if (!self->busy_) self->Close();
     });
   }
 
@@ -184,14 +184,35 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
     request.body = std::move(req.body());
     request.peer_address = peer_;
 
-    THttp_Response response;
+    // Busy from here until the answer is written: a stop waits for it.
+    busy_ = true;
+    const bool keep_alive = req.keep_alive() && !front_.stopping;
+    const unsigned version = req.version();
+    // The first answer takes the connection out; a responder kept after it holds none.
+    struct TPending {
+      std::mutex mutex;
+      std::shared_ptr<TSession> connection;
+    };
+    auto pending = std::make_shared<TPending>();
+    pending->connection = shared_from_this();
+    auto respond = [pending, keep_alive, version](THttp_Response response) {
+      std::shared_ptr<TSession> self;
+      {
+        std::lock_guard lock(pending->mutex);
+        self = std::move(pending->connection);
+      }
+      if (!self) return;
+      // Inline when already on the connection's thread, else queued to it.
+      asio::dispatch(self->stream_.get_executor(), [self, keep_alive, version, r = std::move(response)]() mutable {
+        self->Send(std::move(r), keep_alive && !self->front_.stopping, version);
+      });
+    };
     try {
-      response = front_.handler(request);
+      front_.handler(std::move(request), respond);
     } catch (const std::exception& e) {
       quellor::DebugLog(std::string("http: handler failed: ") + e.what());
-      response = {500, "text/plain; charset=utf-8", "internal error\n", {}, {}};
+      respond({500, "text/plain; charset=utf-8", "internal error\n", {}, {}});
     }
-    Send(std::move(response), req.keep_alive() && !front_.stopping, req.version());
   }
 
   void Refuse(unsigned status, const char* reason) {
@@ -241,11 +262,11 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
     head_ += "\r\n";
     body_ = bodiless ? std::string() : std::move(response.body);
     keep_alive_ = keep_alive;
-    writing_ = true;
+    busy_ = true;
     Tcp().expires_after(front_.settings.write_timeout);
     const std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body_)};
     asio::async_write(stream_, buffers, [self = shared_from_this()](beast::error_code ec, size_t) {
-      self->writing_ = false;
+      self->busy_ = false;
       if (!ec && self->lingering_) return self->Linger();
       if (ec || !self->keep_alive_ || self->front_.stopping) return self->Close();
       self->WaitForRequest();
@@ -274,7 +295,7 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
   std::string head_;  // the reply being written
   std::string body_;
   bool keep_alive_ = false;
-  bool writing_ = false;
+  bool busy_ = false;
   bool lingering_ = false;
   size_t drained_ = 0;
 };

@@ -1,7 +1,9 @@
 #pragma once
 // The server's HTTP/1.1 front: asynchronous (an idle connection holds no thread),
 // keep-alive, TCP_NODELAY, bounded headers and bodies, read and idle time-outs per
-// connection, graceful stop. Requests are handed whole to one handler.
+// connection, graceful stop. Requests are handed whole to one handler, which answers
+// at once or later from another thread, so slow work need not hold up the connections
+// that share the worker thread.
 
 #include <atomic>
 #include <chrono>
@@ -29,7 +31,9 @@ struct THttp_Response {
   std::string cache_control;  // sent when not empty
 };
 
-using THttp_Handler = std::function<THttp_Response(const THttp_Request&)>;
+// Takes the answer to one request, once, from any thread.
+using THttp_Responder = std::function<void(THttp_Response)>;
+using THttp_Handler = std::function<void(THttp_Request, THttp_Responder)>;
 
 struct THttp_Settings {
   size_t header_limit = 8 * 1024;

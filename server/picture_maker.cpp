@@ -207,4 +207,10 @@ std::shared_ptr<const std::string> TPicture_Maker::Png(int index) {
   return slot;
 }
 
+bool TPicture_Maker::Made(int index) {
+  if (index < 0 || index >= Count()) return true;  // nothing to make: Png answers at once
+  std::lock_guard lock(mutex_);
+  return cache_[static_cast<size_t>(index)] != nullptr;
+}
+
 }  // namespace quellor::server

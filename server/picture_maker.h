@@ -25,6 +25,8 @@ class TPicture_Maker {
 
   // The PNG of a picture, made on first use.
   std::shared_ptr<const std::string> Png(int index);
+  // True once the picture is made (Png answers at once).
+  bool Made(int index);
 
  private:
   std::mutex mutex_;

@@ -8,6 +8,7 @@
 
 #include "server/account_service.h"
 #include "server/image_codec.h"
+#include "server/picture_maker.h"
 #include "server/reply_records.h"
 #include "server_client.h"
 
@@ -275,6 +276,26 @@ TEST_F(Account, ProfilePictureIsReencodedUnderANewName) {
     ASSERT_TRUE(ret);
     EXPECT_EQ(ret->User_Data->Image_Url, third->User_Data->Image_Url);
   }
+}
+
+// With no room on the slow threads, the commands that hash keys and the pictures not
+// yet drawn are turned away with 503, while the rest still answer.
+class SlowQueueFull : public TServer_Test {
+  void Configure(TGame_Server_Settings& s) override { s.slow_queue_limit = 0; }
+};
+
+TEST_F(SlowQueueFull, KeyCommandsGetBusyOthersAnswer) {
+  const std::string a = LoginGuest("phone-a");
+  TReq_Set_Login set;
+  set.Login_Name = "ann@example.com";
+  set.Login_Key = "123456";
+  EXPECT_EQ(StatusOf(Port(), a, set), 503u);
+  TReq_Get_Login get;
+  get.Login_Name = "ann@example.com";
+  get.Login_Key = "123456";
+  EXPECT_EQ(StatusOf(Port(), a, get), 503u);
+  EXPECT_EQ(StatusOf(Port(), a, TReq_Title_Data{}), 200u);
+  EXPECT_EQ(HttpRequest(Port(), "GET", "/pictures/0/" + TPicture_Maker::Name(0) + ".png").status, 503u);
 }
 
 TEST(AccountRules, FieldChecks) {

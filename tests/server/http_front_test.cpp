@@ -1,4 +1,5 @@
-// The HTTP front alone, with handlers of the test's own: graceful stop and keep-alive.
+// The HTTP front alone, with handlers of the test's own: graceful stop, keep-alive and
+// answers given later from another thread.
 
 #include "server/http_front.h"
 
@@ -19,12 +20,12 @@ TEST(HttpFront, StopLetsTheRequestBeingAnsweredFinish) {
   std::promise<void> entered;
   THttp_Settings settings;
   settings.threads = 2;
-  THttp_Front front(settings, [&](const THttp_Request& r) {
+  THttp_Front front(settings, [&](THttp_Request r, THttp_Responder respond) {
     if (r.target == "/slow") {
       entered.set_value();
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    return THttp_Response{200, "text/plain", "done:" + r.target, {}, {}};
+    respond({200, "text/plain", "done:" + r.target, {}, {}});
   });
   std::string error;
   ASSERT_TRUE(front.Bind("127.0.0.1", 0, &error)) << error;
@@ -52,7 +53,9 @@ TEST(HttpFront, StopLetsTheRequestBeingAnsweredFinish) {
 }
 
 TEST(HttpFront, KeepAliveServesSeveralRequestsOnOneConnection) {
-  THttp_Front front({}, [](const THttp_Request& r) { return THttp_Response{200, "text/plain", r.body, {}, {}}; });
+  THttp_Front front({}, [](THttp_Request r, THttp_Responder respond) {
+    respond({200, "text/plain", r.body, {}, {}});
+  });
   std::string error;
   ASSERT_TRUE(front.Bind("127.0.0.1", 0, &error)) << error;
   front.Run();
@@ -73,6 +76,34 @@ TEST(HttpFront, KeepAliveServesSeveralRequestsOnOneConnection) {
   EXPECT_NE(all.find("\r\n\r\none"), std::string::npos) << all;
   EXPECT_NE(all.find("\r\n\r\ntwo"), std::string::npos) << all;
   EXPECT_FALSE(front.Bind("not-an-address", 0, &error));
+}
+
+// One worker thread: a request whose answer is still to come holds up no other
+// connection, its answer arrives from another thread, and a stop waits for it.
+TEST(HttpFront, AnAnswerGivenLaterHoldsUpNoOtherConnection) {
+  std::promise<THttp_Responder> pending;
+  THttp_Settings settings;
+  settings.threads = 1;
+  THttp_Front front(settings, [&](THttp_Request r, THttp_Responder respond) {
+    if (r.target == "/later") return pending.set_value(std::move(respond));
+    respond({200, "text/plain", "now", {}, {}});
+  });
+  std::string error;
+  ASSERT_TRUE(front.Bind("127.0.0.1", 0, &error)) << error;
+  front.Run();
+  const uint16_t port = front.Port();
+  auto later = std::async(std::launch::async, [&] { return HttpRequest(port, "GET", "/later"); });
+  THttp_Responder respond = pending.get_future().get();
+  EXPECT_EQ(HttpRequest(port, "GET", "/now").body, "now");
+  auto stop = std::async(std::launch::async, [&] { front.Stop(); });
+  std::thread([respond] {
+    respond({200, "text/plain", "later", {}, {}});
+    respond({500, "text/plain", "twice", {}, {}});  // only the first answer counts
+  }).join();
+  const THttp_Reply reply = later.get();
+  EXPECT_EQ(reply.status, 200u);
+  EXPECT_EQ(reply.body, "later");
+  stop.get();
 }
 
 }  // namespace
