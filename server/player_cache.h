@@ -2,10 +2,12 @@
 // Player rows and their cleared-level counts per page, kept in memory beside the
 // database so that the read commands (title data, ranking rows) need no SQL.
 //
-// Writers put what they write at once and again after their commit; a reader that
-// missed fills what it read only when no write came in since its transaction began,
-// so a row read from an older snapshot never replaces a newer one. Dropping an entry
-// is always safe. Like the ranking index, it holds for one process per database.
+// Writers read rows from the database, and put what they write at once and again
+// after their commit; a reader that missed fills what it read only when no write came
+// in since its transaction began, so a row read from an older snapshot never replaces
+// a newer one. Dropping an entry is always safe. Like the ranking index, it holds for
+// one process per database: a row changed by another process is seen by reads only
+// once this process writes it.
 
 #include <array>
 #include <atomic>

@@ -270,7 +270,10 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
   }
 
   std::optional<TPlayer> FindPlayer(int64_t id) override {
-    if (auto cached = cache->Find(id)) return cached;
+    // Writers read the row itself: what they write back never rests on the cache.
+    if (!writing) {
+      if (auto cached = cache->Find(id)) return cached;
+    }
     static const std::string sql = std::string("SELECT ") + kPlayerColumns + " FROM players WHERE id = ?1";
     auto s = Prepare(sql);
     s.Bind(1, id);

@@ -237,7 +237,8 @@ TEST_F(Storage, ReadsFromMemoryFollowCommitsAndRollbacks) {
 }
 
 // A writer that reads, changes and writes a row, and abandons every other change,
-// while readers keep loading the row from older snapshots: no update may be lost.
+// while readers keep loading the row from older snapshots: no update is lost, and
+// reads end at the last one.
 TEST_F(Storage, ConcurrentReadersLoseNoWrite) {
   auto s = Open();
   ASSERT_TRUE(s);
