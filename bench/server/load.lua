@@ -52,13 +52,16 @@ function request()
   if #cached > 0 then
     return cached[counter % #cached + 1]
   else
-    -- Requests alternate play and submit; a pair shares its player and level.
+    -- Requests alternate play and submit; a pair shares its player and level. A submit
+    -- is for the play sent 16 pairs before, which has finished by then: a thread has 16
+    -- connections, so at most 16 of its requests are in flight at once.
     local pair = math.floor((counter - 1) / 2)
-    local session = sessions[(thread_no + pair * 4) % n + 1]
-    local level = pair % 200 + 1
-    if counter % 2 == 1 then
-      return post(session, '{"Level":' .. level .. ',"Challenger_Id":-1,"Cmd_Id":"TTitle_Service","Job_Id":"TReq_Play_Game"}')
+    local function player(p) return sessions[(thread_no + p * 4) % n + 1] end
+    local function level(p) return p % 200 + 1 end
+    local done = pair - 16
+    if counter % 2 == 1 or done < 0 then
+      return post(player(pair), '{"Level":' .. level(pair) .. ',"Challenger_Id":-1,"Cmd_Id":"TTitle_Service","Job_Id":"TReq_Play_Game"}')
     end
-    return post(session, '{"Level":' .. level .. ',"Star":2,"Play_Time":12.5,"Game_Data":"[Data]\\r\\n0=6,12.5\\r\\n","Game_State":0,"Cmd_Id":"TTitle_Service","Job_Id":"TReq_Update_LeaderBoard"}')
+    return post(player(done), '{"Level":' .. level(done) .. ',"Star":2,"Play_Time":12.5,"Game_Data":"[Data]\\r\\n0=6,12.5\\r\\n","Game_State":0,"Cmd_Id":"TTitle_Service","Job_Id":"TReq_Update_LeaderBoard"}')
   end
 end
