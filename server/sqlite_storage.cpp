@@ -218,7 +218,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
   TRanking_Index* ranking = nullptr;
   TPlayer_Cache* cache = nullptr;
   TChanges changes;  // of the running work
-  uint64_t start_generation = 0;  // the cache's, when the transaction began
+  uint64_t start_generation = 0;  // the cache's, when a read transaction began
   bool writing = false;
   // A read transaction begins at its first statement: one answered from memory
   // takes no database lock at all.
@@ -753,21 +753,16 @@ bool TSqlite_Storage::Run(const TWork& work, bool write) {
   c->writing = false;
   c->start_generation = pool_->cache.Generation();
   try {
-    try {
-      work(*c);
-      if (c->in_tx) c->PrepareRaw("COMMIT").Run();  // prepared once per connection like the rest
-      c->in_tx = false;
-      c->changes = {};
-      ok = true;
-    } catch (...) {
-      if (c->in_tx) sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
-      c->in_tx = false;
-      c->changes.Undo(*c->ranking, *c->cache);
-      throw;
-    }
+    work(*c);
+    if (c->in_tx) c->PrepareRaw("COMMIT").Run();  // prepared once per connection like the rest
+    ok = true;
   } catch (...) {
     LogFailure();
+    if (c->in_tx) sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
+  c->in_tx = false;
+  if (ok) c->changes = {};
+  else c->changes.Undo(*c->ranking, *c->cache);
   pool_->Release(std::move(c));
   return ok;
 }
@@ -775,7 +770,6 @@ bool TSqlite_Storage::Run(const TWork& work, bool write) {
 void TSqlite_Storage::TPool::RunBatch(const std::vector<TWrite_Job*>& batch) {
   auto c = Acquire();
   c->writing = true;
-  c->start_generation = cache.Generation();
   TChanges kept;  // of the works that succeeded
   try {
     c->Begin();
