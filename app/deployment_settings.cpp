@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "base/ini/ini_file.h"
+#include "common/ini_file.h"
 
 namespace quellor::app {
 namespace {

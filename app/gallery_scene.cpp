@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "engine/audio_system.h"
 #include "engine/button.h"
 #include "engine/component_registry.h"

@@ -8,7 +8,7 @@
 
 #include "app/gallery_scene.h"
 #include "base/helper.h"
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "engine/engine.h"
 #include "engine/resource_store.h"
 #include "engine/sdl/frame_pacer.h"

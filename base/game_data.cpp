@@ -2,7 +2,7 @@
 
 #include "base/game_data.h"
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "engine/device_info.h"
 #include "engine/engine.h"
 #include "engine/preferences.h"

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "base/helper.h"
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "base/helper.h"
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 
 namespace {
 

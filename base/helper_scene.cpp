@@ -1,7 +1,7 @@
 // THelper's scene look-ups, the back-key rule and quitting.
 
 #include "base/helper.h"
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "engine/component.h"
 #include "engine/engine.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "base/ini/ini_file.h"
+#include "common/ini_file.h"
 
 class TText_Datas {
  public:

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "base/ini/ini_file.h"
-#include "core/debug_log.h"
-#include "core/random_source.h"
+#include "common/ini_file.h"
+#include "common/debug_log.h"
+#include "common/random_source.h"
 
 TZuvo& TZuvo::Instance() {
   static TZuvo instance;

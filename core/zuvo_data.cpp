@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "base/ini/ini_file.h"
-#include "base/ini/text_utf8.h"
+#include "common/ini_file.h"
+#include "common/text_utf8.h"
 
 namespace quellor {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/debug_log.h"
-#include "core/random_source.h"
+#include "common/debug_log.h"
+#include "common/random_source.h"
 #include "engine/image.h"
 #include "engine/input_field.h"
 #include "engine/resource_store.h"

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "engine/engine.h"
 
 namespace engine {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 
 namespace engine {
 

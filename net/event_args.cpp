@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 
 bool TEventArgs::Add(const std::string& key, std::any data) {
   if (!FParams.emplace(key, std::move(data)).second) {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <exception>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "net/engine_cmd_poster.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <unordered_map>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
 #include "net/leaderboard_datas.h"

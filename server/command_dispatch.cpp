@@ -1,6 +1,6 @@
 #include "server/command_dispatch.h"
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "net/wire/www_data.h"
 #include "server/form_parser.h"
 #include "server/reply_deflater.h"

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 
 namespace quellor::server {
 

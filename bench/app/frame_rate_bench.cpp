@@ -10,8 +10,8 @@
 #include <cstdio>
 
 #include "app/gallery_scene.h"
-#include "core/debug_log.h"
-#include "core/random_source.h"
+#include "common/debug_log.h"
+#include "common/random_source.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/image.h"

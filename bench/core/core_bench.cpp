@@ -8,7 +8,7 @@
 #include <new>
 #include <random>
 
-#include "core/random_source.h"
+#include "common/random_source.h"
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 
 namespace engine::sdl {
 namespace {

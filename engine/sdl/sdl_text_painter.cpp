@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/ini/text_utf8.h"
+#include "common/text_utf8.h"
 #include "engine/rect_transform.h"
 
 namespace engine::sdl {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "app/gallery_scene.h"
-#include "core/debug_log.h"
-#include "core/random_source.h"
+#include "common/debug_log.h"
+#include "common/random_source.h"
 #include "engine/audio_system.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
 #include "net/client.h"
