@@ -21,7 +21,6 @@
 class TPicture_Worker {
  public:
   static TPicture_Worker& Instance();
-  ~TPicture_Worker();
 
   // Queues work; `then` gets its result on the main thread of the current engine.
   template <class R>
@@ -46,11 +45,14 @@ class TPicture_Worker {
   TPicture_Worker();
   void Queue(std::function<void()> job);
   void Loop();
+  // At exit: no new jobs, and the one running has ended before the libraries close.
+  void Close();
+  struct TExit_Guard;
 
   std::mutex mutex_;
   std::condition_variable wake_, idle_;
   std::deque<std::function<void()>> jobs_;
   bool running_job_ = false;
-  bool stop_ = false;
+  bool closed_ = false;
   std::thread thread_;
 };
