@@ -100,7 +100,8 @@ inline void Reset_Game_State() {
 // One device: a harness on its own folder, logged in (or not) to the shared server.
 class TDevice {
  public:
-  explicit TDevice(const std::string& device_id, int language = TGameData::English) {
+  explicit TDevice(const std::string& device_id, int language = TGameData::English,
+                   std::shared_ptr<engine::RenderBackend> renderer = nullptr, int width = 720, int height = 1280) {
     RegisterBaseBehaviours();
     RegisterAccountBehaviours();
     Reset_Game_State();
@@ -108,6 +109,12 @@ class TDevice {
     o.extra_scene_roots = {engine::AppPaths::SourceAssets() / "test" / "account" / "scenes"};
     o.extra_resource_roots = {engine::AppPaths::SourceAssets() / "test" / "account" / "resources"};
     o.audio = audio;
+    o.renderer = std::move(renderer);
+    o.screen_width = width;
+    o.screen_height = height;
+#ifdef QUELLOR_GENERATED_RESOURCES_DIR
+    o.extra_resource_roots.push_back(QUELLOR_GENERATED_RESOURCES_DIR);
+#endif
     h = std::make_unique<engine::Harness>(o);
     TNet_Glue::Set_Current(std::make_shared<TDevice_Glue>(device_id));
     TSend_Cmd::Set_Poster(nullptr);
