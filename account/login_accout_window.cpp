@@ -132,8 +132,10 @@ void TLogin_Accout_Window::Set_Tab_Texts() {
 
 void TLogin_Accout_Window::Update_Texts() {
   if (!Ready()) return;
+  // Words only: what the player typed and the outcome's colour stay.
   Set_Tab_Texts();
-  Update_Page(FPage);
+  Fill_Page_Texts();
+  Message_Text->SetText(Menu(FMessage_No));
 }
 
 void TLogin_Accout_Window::Hide() {
@@ -158,6 +160,26 @@ void TLogin_Accout_Window::OnFrame() {
   }
 }
 
+void TLogin_Accout_Window::Fill_Page_Texts() {
+  const std::string uid = std::to_string(Owner_Id());
+  if (FPage == 0) {
+    const bool bound = !TGameData::Instance().Login_Name().empty();
+    Login_Account_Memo_Text->SetText(
+        TText_Datas::With_Line_Breaks(TText_Datas::Format(Menu(bound ? 85 : 60), {uid})));
+    Login_Button_Text->SetText(Menu(bound ? 65 : 64));
+  } else {
+    Login_Account_Memo_Text->SetText(TText_Datas::With_Line_Breaks(Menu(FPage == 1 ? 74 : 75)));
+    Login_Button_Text->SetText(Menu(FPage == 1 ? 79 : 81));
+  }
+  auto& content = Login_Account_Memo_Content->Rect();
+  content.size_delta.y = Login_Account_Memo_Text->PreferredHeight() + 32;
+}
+
+void TLogin_Accout_Window::Set_Message(int number) {
+  FMessage_No = number;
+  Message_Text->SetText(Menu(number));
+}
+
 void TLogin_Accout_Window::Update_Page(int _page) {
   FPage = _page;
   Set_Account_Button->SetInteractable(FPage != 0);
@@ -166,36 +188,29 @@ void TLogin_Accout_Window::Update_Page(int _page) {
   FMessage_Flash->Show(false);
   FID_Flash->Show(false);
 
-  const std::string uid = std::to_string(Owner_Id());
   auto& data = TGameData::Instance();
   // The inputs are filled before the button's own setting, which the check then refines.
   if (FPage == 0) {
     const bool bound = !data.Login_Name().empty();
     Group1->SetActive(true);
     Group3->SetActive(true);
-    Login_Account_Memo_Text->SetText(
-        TText_Datas::With_Line_Breaks(TText_Datas::Format(Menu(bound ? 85 : 60), {uid})));
-    Login_ID_Text->SetText(uid);
+    Login_ID_Text->SetText(std::to_string(Owner_Id()));
     Login_Name_InputField->SetText(data.Login_Name());
     Login_Key_InputField->SetText(data.Login_Key());
-    Login_Button_Text->SetText(Menu(bound ? 65 : 64));
-    Message_Text->SetText(Menu(bound ? 67 : 66));
+    Set_Message(bound ? 67 : 66);
     Message_Text->color = Green;
     Login_Button->SetInteractable(false);
   } else {
     Group1->SetActive(FPage == 1);
     Group3->SetActive(FPage == 1);
-    Login_Account_Memo_Text->SetText(TText_Datas::With_Line_Breaks(Menu(FPage == 1 ? 74 : 75)));
     if (FPage == 1) Login_ID_Text->SetText("？？？");
     Login_Name_InputField->SetText("");
     Login_Key_InputField->SetText("");
-    Login_Button_Text->SetText(Menu(FPage == 1 ? 79 : 81));
-    Message_Text->SetText(Menu(FPage == 1 ? 80 : 87));
+    Set_Message(FPage == 1 ? 80 : 87);
     Login_Button->SetInteractable(true);
   }
   Message_Text->color.a = 1;
-  auto& content = Login_Account_Memo_Content->Rect();
-  content.size_delta.y = Login_Account_Memo_Text->PreferredHeight() + 32;
+  Fill_Page_Texts();
   Check_Login_Button();
 }
 
@@ -216,7 +231,7 @@ void TLogin_Accout_Window::Check_Login_Button() {
 
 void TLogin_Accout_Window::Outcome(bool success, int message, int toast) {
   Message_Text->color = success ? Green : Red;
-  Message_Text->SetText(Menu(message));
+  Set_Message(message);
   FMessage_Flash->Show(true);
   THelper::PlaySound(success ? Hints_AudioClip : Error_AudioClip);
   Login_Button->SetInteractable(false);

@@ -81,6 +81,9 @@ class TLogin_Accout_Window : public TWindow<TLogin_Accout_Window>, public TLocal
   void Outcome(bool success, int message, int toast);
   void Forget_Old_Account();
   void Set_Tab_Texts();
+  // The memo and the send button's words for the page (the memo's box follows).
+  void Fill_Page_Texts();
+  void Set_Message(int number);
 
   engine::Image* FSelf_Image = nullptr;
   TFlash_Text* FMessage_Flash = nullptr;
@@ -89,5 +92,6 @@ class TLogin_Accout_Window : public TWindow<TLogin_Accout_Window>, public TLocal
   std::function<void()> FClose_callback;
   int FOld_UId = 0;
   int FPage = 1;
+  int FMessage_No = 0;
   bool FListening = false;
 };

@@ -235,7 +235,10 @@ TEST_F(OptionsWindow, LanguageButtonsStoreAndMarkTheChoice) {
 }
 
 TEST_F(OptionsWindow, ClosingAfterAChangeOfLanguageSwitchesEveryOpenWindow) {
-  TLogin_Accout_Window::Instance()->Show(nullptr);
+  TLogin_Accout_Window* login = TLogin_Accout_Window::Instance();
+  login->Show(nullptr);
+  login->Update_Page(1);
+  login->Login_Name_InputField->SetText("typed@example.com");
   Open();  // in front of the login window
   struct TStep {
     const char* button;
@@ -254,6 +257,8 @@ TEST_F(OptionsWindow, ClosingAfterAChangeOfLanguageSwitchesEveryOpenWindow) {
                        false);
     EXPECT_EQ(h().TextOf("Set_Account_Button_Text"), texts.GetValue_AsString("Menu", "76", "?")) << s.folder;
     EXPECT_EQ(h().TextOf("Login_ID_Label_Text"), texts.GetValue_AsString("Menu", "61", "?")) << s.folder;
+    EXPECT_EQ(login->Message_Text->GetText(), texts.GetValue_AsString("Menu", "80", "?")) << s.folder;
+    EXPECT_EQ(login->Login_Name_InputField->GetText(), "typed@example.com") << "typing survives";
     Open();
     EXPECT_EQ(h().TextOf("Title_Text"), texts.GetValue_AsString("Menu", "120", "?")) << s.folder;
     EXPECT_EQ(h().TextOf("Cancel_Button_Text"), texts.GetValue_AsString("Menu", "4", "?")) << s.folder;
