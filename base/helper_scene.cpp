@@ -51,7 +51,8 @@ bool THelper::IsTop_Transform(const engine::GameObject* _tran) {
 }
 
 bool THelper::GetTop_KeyDown(const engine::GameObject* _tran, engine::Key key) {
-  return engine::Input().KeyDown(key) && IsTop_Transform(_tran);
+  // Asked of the top window only, so that the press stays for the window that owns it.
+  return IsTop_Transform(_tran) && engine::Input().TakeKeyDown(key);
 }
 
 bool THelper::GetActive(const engine::GameObject* element) {

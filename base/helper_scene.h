@@ -35,6 +35,10 @@ void Log_Missing(const std::string& text);
 
 // True when `_tran` is the front-most sibling switched on, the banner strip aside.
 bool IsTop_Transform(const engine::GameObject* _tran);
+// The back key's one owner: true when `key` went down this frame, `_tran` is the top
+// window and nobody took the press before; the press is then taken, so a window that
+// comes to the top later in the same frame (the one behind a window that just closed)
+// does not act on it too.
 bool GetTop_KeyDown(const engine::GameObject* _tran, engine::Key key);
 
 // Exists and is active in the scene (a behaviour: also enabled).
