@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/state_reset.h"
 #include "engine/audio_clip.h"
 #include "engine/game_object.h"
 #include "engine/input_state.h"
@@ -194,6 +195,24 @@ class THelper {
   // The rewarded video alone; false (and nothing shown) when it is not ready.
   static bool Show_Reward_Video(std::function<void()> grant);
 };
+
+// Back to the start of a run. Registered here, beside the fields, so that every file
+// that uses them carries the registration.
+inline const quellor::StateReset THelper_State_Reset("THelper", [] {
+  THelper::mGlobalVolume = 1;
+  THelper::mLoaded = false;
+  THelper::FMusic_name.clear();
+  THelper::FPauseMusic = false;
+  THelper::Remove_AD_Flag0 = false;
+  THelper::Remove_AD_Time = 0;
+  THelper::FNotch_Flag = -1;
+  THelper::Show_AdMob_Banner_Flag = false;
+  THelper::Development_Environment = false;
+  THelper::Ad_Settings = {};
+  THelper::ADMOB_BANNERS_AD_UNIT_ID.clear();
+  THelper::ADMOB_INTERSTISIALS_AD_UNIT_ID.clear();
+  THelper::ADMOB_REWARDEDVIDEO_UNIT_ID.clear();
+});
 
 // ---- templates -------------------------------------------------------------------
 

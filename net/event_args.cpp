@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/debug_log.h"
+#include "common/state_reset.h"
 
 bool TEventArgs::Add(const std::string& key, std::any data) {
   if (!FParams.emplace(key, std::move(data)).second) {
@@ -26,6 +27,8 @@ TEventArgs::TListener_List& TEventArgs::OnEventArgs() {
   static TListener_List listeners = std::make_shared<const std::vector<TListener>>();
   return listeners;
 }
+
+const quellor::StateReset kEventArgs_Reset("TEventArgs", [] { TEventArgs::Reset(); });
 
 void TEventArgs::Add_OnEventArgs(const engine::Trackable* owner, THandler handler) {
   if (owner == nullptr) {

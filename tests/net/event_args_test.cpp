@@ -18,9 +18,6 @@ using IDs = TEventArgs::IDs;
 
 class EventQueue : public ::testing::Test {
  protected:
-  void SetUp() override { TEventArgs::Reset(); }
-  void TearDown() override { TEventArgs::Reset(); }
-
   static void Queue(IDs id) { TEventArgs::EventQueue().emplace_back(id); }
 
   // A listener that writes "<name>:<id>" for every event it sees.
