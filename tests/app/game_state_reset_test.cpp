@@ -93,12 +93,12 @@ std::vector<StateCase> Cases() {
          TNet_Glue::Set_Current(glue);
        },
        [] { return &TNet_Glue::Current() != Installed_Glue; }},
-      {"THelper",
+      {"THelper settings", [] { THelper::mLoaded = true; THelper::mGlobalVolume = 0.25f; },
+       [] { return !THelper::mLoaded && THelper::mGlobalVolume == 1; }},
+      {"THelper audio", [] { THelper::FMusic_name = "Bgm/Title"; THelper::FPauseMusic = true; },
+       [] { return THelper::FMusic_name.empty() && !THelper::FPauseMusic; }},
+      {"THelper ads",
        [] {
-         THelper::mLoaded = true;
-         THelper::mGlobalVolume = 0.25f;
-         THelper::FMusic_name = "Bgm/Title";
-         THelper::FPauseMusic = true;
          THelper::Remove_AD_Flag0 = true;
          THelper::Remove_AD_Time = 99;
          THelper::FNotch_Flag = 1;
@@ -108,8 +108,7 @@ std::vector<StateCase> Cases() {
          THelper::ADMOB_REWARDEDVIDEO_UNIT_ID = "video";
        },
        [] {
-         return !THelper::mLoaded && THelper::mGlobalVolume == 1 && THelper::FMusic_name.empty() &&
-                !THelper::FPauseMusic && !THelper::Remove_AD_Flag0 && THelper::Remove_AD_Time == 0 &&
+         return !THelper::Remove_AD_Flag0 && THelper::Remove_AD_Time == 0 &&
                 THelper::FNotch_Flag == -1 && !THelper::Show_AdMob_Banner_Flag &&
                 !THelper::Development_Environment && THelper::Ad_Settings.banner_unit_id.empty() &&
                 THelper::ADMOB_REWARDEDVIDEO_UNIT_ID.empty();
@@ -123,7 +122,7 @@ TEST(GameStateReset, EverySingletonAndSharedRecordIsRegistered) {
   const auto names = quellor::RegisteredStateResets();
   for (const char* name : {"TZuvo", "TZuvo_Data", "TClient", "TTitle_Client", "TUsers", "TLeaderBoard_Datas",
                            "TLeaderBoard_Win_Datas", "TLevel_Datas", "TLevel_Page_Datas", "TEventArgs",
-                           "TSend_Cmd", "TNet_Glue", "THelper", "TGameData", "TText_Datas", "TMessage_Toast",
+                           "TSend_Cmd", "TNet_Glue", "THelper settings", "THelper audio", "THelper ads", "TGameData", "TText_Datas", "TMessage_Toast",
                            "AudioListener"})
     EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
 }
