@@ -22,7 +22,6 @@
 #include "engine/sdl/ttf_text_measurer.h"
 #include "gameplay/example_window.h"
 #include "gameplay/gameplay_behaviours.h"
-#include "net/client.h"
 #include "net/event_args.h"
 #include "net/game_net_glue.h"
 #include "net/send_cmd.h"
@@ -73,15 +72,11 @@ class ExampleWindow : public ::testing::Test {
     ASSERT_TRUE(h->LoadScene("Example_Screen"));
     h->Step();
   }
+  // The game's state (link, records, glue) is reset before each test by the suite's main.
   void TearDown() override {
-    h.reset();
+    h.reset();  // before the window that draws it and the server it talks to
     offscreen = {};
     server.reset();
-    TSend_Cmd::Reset();
-    TEventArgs::Reset();
-    TClient::Instance().Reset();
-    TUsers::Instance().Reset();
-    TNet_Glue::Set_Current(nullptr);
   }
 
   // Frames until done() holds, in real time too (the server answers on its own
