@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include "common/state_reset.h"
 #include "engine/engine.h"
 #include "engine/image.h"
 #include "engine/resource_store.h"
 
 namespace {
+
+const quellor::StateReset kFlags_Sprite_List_Reset("TFlag_Image::Flags_Sprite_List",
+                                                   [] { TFlag_Image::Flags_Sprite_List.clear(); });
 
 // Country codes name resource files: letters, digits and "-" only, so that a code
 // from the server can never reach another path.

@@ -5,6 +5,10 @@
 #include "base/busy_window.h"
 #include "base/flash_image.h"
 #include "base/game_data.h"
+#include "base/helper_ads.h"
+#include "base/helper_audio.h"
+#include "base/helper_patterns.h"
+#include "base/helper_scene.h"
 #include "base/message_toast.h"
 #include "base/text_datas.h"
 #include "engine/button.h"
@@ -38,45 +42,41 @@ void TLogin_Accout_Window::Configure(const engine::LayoutFields& fields) {
   Error_AudioClip = fields.Clip("Error_AudioClip");
 }
 
-void TLogin_Accout_Window::Setup() {
-  engine::GameObject* self = &Object();
-  auto text = [self](const char* name) { return THelper::GetChild_Component<engine::Text>(self, name, true); };
-  auto button = [self](const char* name) { return THelper::GetChild_Component<engine::Button>(self, name, true); };
-  auto input = [self](const char* name) { return THelper::GetChild_Component<engine::InputField>(self, name, true); };
-  FSelf_Image = self->GetComponent<engine::Image>();
-  Login_Account_Memo_Text = text("Login_Account_Memo_Text");
-  Login_Account_Memo_Content = THelper::GetChild_Object(self, "Login_Account_Memo_Content", true);
-  Login_ID_Label_Text = text("Login_ID_Label_Text");
-  Login_ID_Text = text("Login_ID_Text");
-  Login_Name_Label_Text = text("Login_Name_Label_Text");
-  Login_Name_Memo_Text = text("Login_Name_Memo_Text");
-  Login_Name_InputField = input("Login_Name_InputField");
-  Login_Key_Label_Text = text("Login_Key_Label_Text");
-  Login_Key_Memo_Text = text("Login_Key_Memo_Text");
-  Login_Key_InputField = input("Login_Key_InputField");
-  Login_Button = button("Login_Button");
-  Login_Button_Text = text("Login_Button_Text");
-  Close_Button = button("Close_Button");
-  Close_Button_Text = text("Close_Button_Text");
-  Set_Account_Button = button("Set_Account_Button");
-  Get_Account_Button = button("Get_Account_Button");
-  Forget_Account_Button = button("Forget_Account_Button");
-  Set_Account_Button_Text = text("Set_Account_Button_Text");
-  Get_Account_Button_Text = text("Get_Account_Button_Text");
-  Forget_Account_Button_Text = text("Forget_Account_Button_Text");
-  Group1 = THelper::GetChild_Object(self, "Group1", true);
-  Group3 = THelper::GetChild_Object(self, "Group3", true);
-  Message_Text = text("Message_Text");
-  Busy_Image = THelper::GetChild_Component<TBusy_Image>(self, "Busy_Image", true);
-  FMessage_Flash = THelper::GetChild_Component<TFlash_Text>(self, "Message_Text", true);
-  FID_Flash = THelper::GetChild_Component<TFlash_Text>(self, "Login_ID_Text", true);
+void TLogin_Accout_Window::Setup(TSetup& s) {
+  FSelf_Image = s.Own<engine::Image>();
+  Login_Account_Memo_Text = s.Child<engine::Text>("Login_Account_Memo_Text");
+  Login_Account_Memo_Content = s.Object("Login_Account_Memo_Content");
+  Login_ID_Label_Text = s.Child<engine::Text>("Login_ID_Label_Text");
+  Login_ID_Text = s.Child<engine::Text>("Login_ID_Text");
+  Login_Name_Label_Text = s.Child<engine::Text>("Login_Name_Label_Text");
+  Login_Name_Memo_Text = s.Child<engine::Text>("Login_Name_Memo_Text");
+  Login_Name_InputField = s.Child<engine::InputField>("Login_Name_InputField");
+  Login_Key_Label_Text = s.Child<engine::Text>("Login_Key_Label_Text");
+  Login_Key_Memo_Text = s.Child<engine::Text>("Login_Key_Memo_Text");
+  Login_Key_InputField = s.Child<engine::InputField>("Login_Key_InputField");
+  Login_Button = s.Child<engine::Button>("Login_Button");
+  Login_Button_Text = s.Child<engine::Text>("Login_Button_Text");
+  Close_Button = s.Child<engine::Button>("Close_Button");
+  Close_Button_Text = s.Child<engine::Text>("Close_Button_Text");
+  Set_Account_Button = s.Child<engine::Button>("Set_Account_Button");
+  Get_Account_Button = s.Child<engine::Button>("Get_Account_Button");
+  Forget_Account_Button = s.Child<engine::Button>("Forget_Account_Button");
+  Set_Account_Button_Text = s.Child<engine::Text>("Set_Account_Button_Text");
+  Get_Account_Button_Text = s.Child<engine::Text>("Get_Account_Button_Text");
+  Forget_Account_Button_Text = s.Child<engine::Text>("Forget_Account_Button_Text");
+  Group1 = s.Object("Group1");
+  Group3 = s.Object("Group3");
+  Message_Text = s.Child<engine::Text>("Message_Text");
+  Busy_Image = s.Child<TBusy_Image>("Busy_Image");
+  FMessage_Flash = s.Child<TFlash_Text>("Message_Text");
+  FID_Flash = s.Child<TFlash_Text>("Login_ID_Text");
 
   Login_Name_InputField->character_filter = No_Space;
   Login_Key_InputField->content = engine::InputContent::DigitsPassword;
   Login_Key_InputField->character_filter = Digit_Only;
+  // Listeners last, once every part is there; the window owns them.
   Login_Name_InputField->OnValueChanged().Add([this](const std::string&) { Check_Login_Button(); });
   Login_Key_InputField->OnValueChanged().Add([this](const std::string&) { Check_Login_Button(); });
-
   Login_Button->AddClickListener([this] {
     Busy_Image->Show();
     // One request at a time: the reply decides what the button does next.
@@ -90,18 +90,10 @@ void TLogin_Accout_Window::Setup() {
   Get_Account_Button->AddClickListener([this] { Update_Page(1); });
   Forget_Account_Button->AddClickListener([this] { Update_Page(2); });
   Close_Button->AddClickListener([this] { Hide(); });
-}
-
-void TLogin_Accout_Window::OnFirstFrame() {
-  if (FListening) return;
-  FListening = true;
   TEventArgs::Add_OnEventArgs(this, [this](const TEventArgs& e) { OnEvent(e); });
 }
 
-void TLogin_Accout_Window::OnDestroy() {
-  if (FListening) TEventArgs::Remove_OnEventArgs(this);
-  FListening = false;
-}
+void TLogin_Accout_Window::OnDestroy() { TEventArgs::Remove_OnEventArgs(this); }
 
 void TLogin_Accout_Window::Show(std::function<void()> _close_callback) {
   if (!Prepare()) return;
@@ -114,7 +106,6 @@ void TLogin_Accout_Window::Show(std::function<void()> _close_callback) {
   if (FSelf_Image) FSelf_Image->color = engine::Color{0, 0, 0, 0};
   Set_Tab_Texts();
   Object().SetActive(true);
-  OnFirstFrame();
   Update_Page(0);
 }
 

@@ -71,8 +71,7 @@ class TLogin_Accout_Window : public TWindow<TLogin_Accout_Window>, public TLocal
   static constexpr engine::Color Red{0.96f, 0.30f, 0.26f, 1};
 
  protected:
-  void Setup() override;
-  void OnFirstFrame() override;
+  void Setup(TSetup& s) override;
   void OnFrame() override;
   void OnDestroy() override;
 
@@ -93,5 +92,4 @@ class TLogin_Accout_Window : public TWindow<TLogin_Accout_Window>, public TLocal
   int FOld_UId = 0;
   int FPage = 1;
   int FMessage_No = 0;
-  bool FListening = false;
 };

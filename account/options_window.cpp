@@ -6,6 +6,10 @@
 #include "account/flag_image.h"
 #include "account/profile_image.h"
 #include "base/game_data.h"
+#include "base/helper_ads.h"
+#include "base/helper_audio.h"
+#include "base/helper_scene.h"
+#include "base/helper_settings.h"
 #include "base/message_toast.h"
 #include "base/music_manager.h"
 #include "base/text_datas.h"
@@ -58,43 +62,37 @@ void TOptions_Window::Configure(const engine::LayoutFields& fields) {
   Press_AudioClip = fields.Clip("Press_AudioClip");
 }
 
-void TOptions_Window::Setup() {
-  engine::GameObject* self = &Object();
-  auto text = [self](const char* name, bool required = true) {
-    return THelper::GetChild_Component<engine::Text>(self, name, required);
-  };
-  auto button = [self](const char* name) { return THelper::GetChild_Component<engine::Button>(self, name, true); };
-  auto image = [self](const char* name) { return THelper::GetChild_Component<engine::Image>(self, name, true); };
-  auto slider = [self](const char* name) { return THelper::GetChild_Component<engine::Slider>(self, name, true); };
-  Cancel_Button = button("Cancel_Button");
-  Cancel_Button_Text = text("Cancel_Button_Text");
-  ID_Text = text("ID_Text");
-  NickName_Label_Text = text("NickName_Label_Text");
-  NickName_InputField = THelper::GetChild_Component<engine::InputField>(self, "NickName_InputField", true);
-  ProFile_Image = THelper::GetChild_Component<TProFile_Image>(self, "ProFile_Image", true);
-  ProFile_Image_Button = THelper::GetChild_Component<engine::Button>(self, "ProFile_Image", true);
-  Sound_Button = button("Sound_Button");
-  Sound_Disabled_Image = image("Sound_Disabled_Image");
-  Sound_Slider = slider("Sound_Slider");
-  Music_Button = button("Music_Button");
-  Music_Disabled_Image = image("Music_Disabled_Image");
-  Music_Slider = slider("Music_Slider");
-  Binding_Text = text("Binding_Text");
-  Flag_Image = THelper::GetChild_Component<TFlag_Image>(self, "Flag_Image", true);
-  zh_TW_Button = button("zh_TW_Button");
-  zh_CN_Button = button("zh_CN_Button");
-  en_US_Button = button("en_US_Button");
-  zh_TW_Button_Text = text("zh_TW_Button_Text");
-  zh_CN_Button_Text = text("zh_CN_Button_Text");
-  en_US_Button_Text = text("en_US_Button_Text");
-  Title_Text = text("Title_Text", false);
-  Music_Label_Text = text("Music_Label_Text", false);
-  Sound_Label_Text = text("Sound_Label_Text", false);
-  Language_Label_Text = text("Language_Label_Text", false);
-  Binding_Label_Text = text("Binding_Label_Text", false);
-  ID_Label_Text = text("ID_Label_Text", false);
-  Picture_Memo_Text = text("Picture_Memo_Text", false);
+void TOptions_Window::Setup(TSetup& s) {
+  Cancel_Button = s.Child<engine::Button>("Cancel_Button");
+  Cancel_Button_Text = s.Child<engine::Text>("Cancel_Button_Text");
+  ID_Text = s.Child<engine::Text>("ID_Text");
+  NickName_Label_Text = s.Child<engine::Text>("NickName_Label_Text");
+  NickName_InputField = s.Child<engine::InputField>("NickName_InputField");
+  ProFile_Image = s.Child<TProFile_Image>("ProFile_Image");
+  ProFile_Image_Button = s.Child<engine::Button>("ProFile_Image");
+  Sound_Button = s.Child<engine::Button>("Sound_Button");
+  Sound_Disabled_Image = s.Child<engine::Image>("Sound_Disabled_Image");
+  Sound_Slider = s.Child<engine::Slider>("Sound_Slider");
+  Music_Button = s.Child<engine::Button>("Music_Button");
+  Music_Disabled_Image = s.Child<engine::Image>("Music_Disabled_Image");
+  Music_Slider = s.Child<engine::Slider>("Music_Slider");
+  Binding_Text = s.Child<engine::Text>("Binding_Text");
+  Flag_Image = s.Child<TFlag_Image>("Flag_Image");
+  zh_TW_Button = s.Child<engine::Button>("zh_TW_Button");
+  zh_CN_Button = s.Child<engine::Button>("zh_CN_Button");
+  en_US_Button = s.Child<engine::Button>("en_US_Button");
+  zh_TW_Button_Text = s.Child<engine::Text>("zh_TW_Button_Text");
+  zh_CN_Button_Text = s.Child<engine::Text>("zh_CN_Button_Text");
+  en_US_Button_Text = s.Child<engine::Text>("en_US_Button_Text");
+  Title_Text = s.Optional<engine::Text>("Title_Text");
+  Music_Label_Text = s.Optional<engine::Text>("Music_Label_Text");
+  Sound_Label_Text = s.Optional<engine::Text>("Sound_Label_Text");
+  Language_Label_Text = s.Optional<engine::Text>("Language_Label_Text");
+  Binding_Label_Text = s.Optional<engine::Text>("Binding_Label_Text");
+  ID_Label_Text = s.Optional<engine::Text>("ID_Label_Text");
+  Picture_Memo_Text = s.Optional<engine::Text>("Picture_Memo_Text");
 
+  // Listeners last, once every part is there.
   Cancel_Button->AddClickListener([this] { Close(); });
   Music_Button->AddClickListener([this] {
     THelper::Set_Music_Flag(!THelper::Music_Flag());

@@ -78,7 +78,7 @@ class TOptions_Window : public TWindow<TOptions_Window>, public TLocalised {
   static constexpr int64_t Max_Pick_Pixels = 4096 * 4096;
 
  protected:
-  void Setup() override;
+  void Setup(TSetup& s) override;
   void OnFrame() override;
 
  private:

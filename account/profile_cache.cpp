@@ -5,10 +5,15 @@
 #include <iterator>
 #include <vector>
 
-#include "base/helper.h"
+#include "base/helper_digest.h"
+#include "common/state_reset.h"
 #include "engine/engine.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+const quellor::StateReset kProFile_Cache_Reset("TProFile_Cache", [] { TProFile_Cache::Reset(); });
+}  // namespace
 
 TProFile_Settings& TProFile_Cache::Settings() {
   static TProFile_Settings settings;

@@ -4,8 +4,9 @@
 
 #include "account/picture_worker.h"
 #include "account/profile_cache.h"
-#include "base/helper.h"
+#include "base/helper_patterns.h"
 #include "common/debug_log.h"
+#include "common/state_reset.h"
 #include "engine/engine.h"
 #include "engine/image.h"
 #include "net/user.h"
@@ -14,6 +15,9 @@
 namespace {
 
 constexpr float kFade = 0.125f;
+
+const quellor::StateReset kError_Url_List_Reset("TProFile_Image::Error_Url_List",
+                                                [] { TProFile_Image::Error_Url_List.clear(); });
 
 std::shared_ptr<engine::ImageCodec> Codec() { return engine::Engine::Current().Options().image_codec; }
 

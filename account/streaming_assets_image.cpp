@@ -4,7 +4,7 @@
 
 #include "account/picture_worker.h"
 #include "account/profile_cache.h"
-#include "base/helper.h"
+#include "base/helper_patterns.h"
 #include "common/debug_log.h"
 #include "engine/engine.h"
 #include "engine/image.h"

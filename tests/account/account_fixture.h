@@ -23,6 +23,7 @@
 #include "base/helper.h"
 #include "base/message_toast.h"
 #include "base/text_datas.h"
+#include "common/state_reset.h"
 #include "engine/app_paths.h"
 #include "engine/audio_system.h"
 #include "engine/harness.h"
@@ -81,24 +82,11 @@ class TShared_Server {
   std::unique_ptr<quellor::server::TGame_Server> server_;
 };
 
-inline void Reset_Game_State() {
-  TSend_Cmd::Reset();
-  TEventArgs::Reset();
-  TClient::Instance().Reset();
-  TTitle_Client::Instance().Reset();
-  TUsers::Instance().Reset();
-  TLevel_Datas::Instance().Reset();
-  TLevel_Page_Datas::Instance().Reset();
-  TLeaderBoard_Datas::Instance().Reset();
-  TLeaderBoard_Win_Datas::Instance().Reset();
-  TProFile_Image::Error_Url_List.clear();
-  TFlag_Image::Flags_Sprite_List.clear();
-  TProFile_Cache::Reset();
-  THelper::mLoaded = false;
-}
+// Each device starts from a clean game: every registered reset.
+inline void Reset_Game_State() { quellor::ResetAllState(); }
 
 // One device: a harness on its own folder, logged in (or not) to the shared server.
-class TDevice {
+class TDevice : public engine::Trackable {
  public:
   explicit TDevice(const std::string& device_id, int language = TGameData::English,
                    std::shared_ptr<engine::RenderBackend> renderer = nullptr, int width = 720, int height = 1280) {
