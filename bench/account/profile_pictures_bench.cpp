@@ -61,6 +61,7 @@ void BM_ProfilePicturesArrive(benchmark::State& state) {
     views.push_back(h.FindAny("Pa_Image (" + std::to_string(i) + ")")->GetComponent<TProFile_Image>());
 
   double worst = 0, total = 0;
+  int64_t worst_at = 0;  // frame of the round (1: the first after the Show calls)
   int64_t frames = 0;
   int round = 0;
   for (auto _ : state) {
@@ -82,11 +83,16 @@ void BM_ProfilePicturesArrive(benchmark::State& state) {
     state.ResumeTiming();
     for (int i = 0; i < 100; ++i) views[i]->Show(server.Url() + std::to_string(batch) + "/" + std::to_string(i));
     bool all = false;
+    int64_t frame = 0;
     while (!all) {
+      ++frame;
       const auto t0 = std::chrono::steady_clock::now();
       h.Step();
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-      worst = std::max(worst, ms);
+      if (ms > worst) {
+        worst = ms;
+        worst_at = frame;
+      }
       total += ms;
       ++frames;
       all = std::all_of(views.begin(), views.end(), [](auto* v) { return v->Is_Shown(); });
@@ -94,6 +100,7 @@ void BM_ProfilePicturesArrive(benchmark::State& state) {
     }
   }
   state.counters["worst_frame_ms"] = worst;
+  state.counters["worst_frame_at"] = static_cast<double>(worst_at);
   state.counters["mean_frame_ms"] = frames ? total / frames : 0;
   state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
 }

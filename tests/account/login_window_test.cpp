@@ -287,6 +287,17 @@ TEST_F(LoginWindow, BackKeyClosesOnlyWhenOnTop) {
   EXPECT_TRUE(h().IsActive("TLogin_Accout_Window"));
 }
 
+TEST_F(LoginWindow, WindowDestroyedWhileAReplyIsOutIsLeftAlone) {
+  Enter(Fresh_Email("gone"), "123456");
+  ASSERT_TRUE(h().Tap("Login_Button"));
+  window->Object().Destroy();
+  h().Step();
+  auto e = device->Wait_For(IDs::Ret_Set_Login);
+  ASSERT_TRUE(e && e->ID == IDs::Ret_Set_Login);
+  h().Step(3);
+  EXPECT_EQ(h().FindAny("TLogin_Accout_Window"), nullptr) << "the reply reached nothing and built nothing";
+}
+
 TEST_F(LoginWindow, BackgroundDarkensInAQuarterSecond) {
   auto* image = h().Find("TLogin_Accout_Window")->GetComponent<engine::Image>();
   EXPECT_LT(image->color.a, 0.5f);
