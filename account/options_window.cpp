@@ -251,10 +251,8 @@ void TOptions_Window::PickImage(int maxSize) {
         }
         quellor::DebugLog("Image picked: " + std::to_string(picture->Width()) + "x" + std::to_string(picture->Height()));
         auto cropped = std::make_shared<engine::Picture>(ClipTexture(*picture, 128, 128));
-        if (ProFile_Image && ProFile_Image->Element()) {
-          ProFile_Image->Element()->sprite = engine::Sprite::Whole(cropped, "", 100);
-          ProFile_Image->Element()->color = engine::Color{1, 1, 1, 1};
-        }
+        // Through the view, so that a download it still waits for cannot cover it.
+        ProFile_Image->Show(engine::Sprite::Whole(cropped, "", 100));
         auto* codec = engine::Engine::Current().Codec();
         auto jpeg = codec ? codec->EncodeJpeg(*cropped, 80) : std::nullopt;
         if (!jpeg) return;

@@ -41,6 +41,10 @@ class ImageComponents : public ::testing::Test {
       TScripted_Reply reply;
       const std::string& t = r.Target;
       if (t.rfind("/pic/", 0) == 0) reply.Body = red_png;
+      else if (t.rfind("/slow/", 0) == 0) {
+        reply.Body = red_png;
+        reply.Delay = std::chrono::milliseconds(300);
+      }
       else if (t == "/text") reply.Body = "<html>not a picture</html>";
       else if (t.rfind("/graph/", 0) == 0) reply.Body = R"({"data":{"url":")" + Url("/pic/fb.png") + R"("}})";
       else reply.Status = 404;
@@ -192,6 +196,17 @@ TEST_F(ImageComponents, NonAddressesShowTheDefaultOrTheStandBy) {
   Pic(0).Show("");
   device->h->Step();
   EXPECT_TRUE(Pic(0).Showing_Default()) << "an empty address brings the default back";
+}
+
+TEST_F(ImageComponents, ALaterPictureIsNotCoveredByASlowDownload) {
+  Pic(0).Show(Url("/slow/old.png"));
+  device->h->Step(2);
+  auto picked = engine::Sprite::Whole(std::make_shared<engine::Picture>(Solid(128, 128, {0, 0, 1, 1})));
+  Pic(0).Show(picked);
+  device->h->Step();
+  ASSERT_TRUE(device->Run_Until([&] { return Pic(0).Is_Shown(); }));
+  ASSERT_EQ(Requests_To("/slow/"), 1u);
+  EXPECT_EQ(Pic(0).Element()->sprite, picked);
 }
 
 TEST_F(ImageComponents, FlagsByLowerCaseCodeWithTheOldPictureForUnknownOnes) {
