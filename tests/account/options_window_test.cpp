@@ -188,18 +188,31 @@ TEST_F(OptionsWindow, PickedPictureIsCroppedShownAndSent) {
   EXPECT_NEAR(centre.r, 0, 0.1);
 }
 
+// A PNG whose header claims width x height (refused from the header alone).
+std::string Png_Header(uint32_t width, uint32_t height) {
+  std::string b = "\x89PNG\r\n\x1a\n";
+  b += std::string("\0\0\0\x0dIHDR", 8);
+  for (uint32_t v : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) b += static_cast<char>((v >> shift) & 0xFF);
+  b += std::string("\x08\x06\0\0\0", 5);
+  b += std::string(4, '\0');  // the checksum is not looked at before the size
+  return b;
+}
+
 TEST_F(OptionsWindow, UnusablePictureSaysSoAndSendsNothing) {
-  const auto file = h().Folder() / "notes.png";
-  std::ofstream(file) << "these are not pixels";
   const size_t before = device->events.size();
-  engine::Picker().ScriptNext(file);
-  ASSERT_TRUE(h().Tap("ProFile_Image"));
-  h().Step(2);
-  engine::GameObject* toast = h().Find("Message_Toast");
-  ASSERT_NE(toast, nullptr);
-  EXPECT_EQ(toast->FindChild("Message_Text")->GetComponent<engine::Text>()->GetText(), Menu(126));
-  EXPECT_TRUE(window->ProFile_Image->Showing_Default());
-  TMessage_Toast::Off();
+  for (const std::string& content : {std::string("these are not pixels"), Png_Header(5000, 5000)}) {
+    const auto file = h().Folder() / "unusable.png";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
+    engine::Picker().ScriptNext(file);
+    ASSERT_TRUE(h().Tap("ProFile_Image"));
+    h().Step(2);
+    engine::GameObject* toast = h().Find("Message_Toast");
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->FindChild("Message_Text")->GetComponent<engine::Text>()->GetText(), Menu(126));
+    EXPECT_TRUE(window->ProFile_Image->Showing_Default());
+    TMessage_Toast::Off();
+  }
   // A cancelled pick: no word, nothing sent.
   engine::Picker().ScriptNext(std::nullopt);
   ASSERT_TRUE(h().Tap("ProFile_Image"));
