@@ -20,6 +20,7 @@
 #include "net/event_args.h"
 #include "net/leaderboard_datas.h"
 #include "net/level_datas.h"
+#include "net/title_client.h"
 #include "net/user.h"
 
 namespace {
@@ -269,8 +270,10 @@ void TLogin_Accout_Window::OnEvent(const TEventArgs& e) {
 }
 
 // The device now plays as another account: what the screens kept of the old one
-// (progress, pages, rankings) goes, so that the reload shows only the new account's.
+// (progress, pages, rankings, challengers, the notice) goes, so that the reload shows
+// only the new account's.
 void TLogin_Accout_Window::Forget_Old_Account() {
+  TTitle_Client::Instance().Reset();
   TLevel_Datas::Instance().Reset();
   TLevel_Page_Datas::Instance().Reset();
   TLeaderBoard_Datas::Instance().Reset();

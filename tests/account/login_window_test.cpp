@@ -220,6 +220,7 @@ TEST_F(LoginWindow, RestoreSwitchesTheAccountAndForgetsTheOldOne) {
   ASSERT_NE(guest_id, bound_id);
   ASSERT_TRUE(TLevel_Datas::Instance().Total_CC(10));
   TLevel_Datas::Instance().Get_Level_Data(7)->Star = 3;  // progress of the guest account
+  TTitle_Client::Instance().Challenger_User_ary.emplace();  // and its challengers
   Open();
   ASSERT_TRUE(h().Tap("Get_Account_Button"));
   Enter(name, "141421");
@@ -230,6 +231,7 @@ TEST_F(LoginWindow, RestoreSwitchesTheAccountAndForgetsTheOldOne) {
   EXPECT_TRUE(Flashing(window->Login_ID_Text));
   EXPECT_TRUE(window->IsChange_UId());
   EXPECT_EQ(TLevel_Datas::Instance().Get_Level_Data(7), nullptr) << "the guest's progress does not follow";
+  EXPECT_FALSE(TTitle_Client::Instance().Challenger_User_ary);
   EXPECT_EQ(TGameData::Instance().Login_Name(), name);
   ASSERT_TRUE(h().Tap("Close_Button"));
   EXPECT_EQ(closed, 1);
