@@ -270,6 +270,16 @@ TEST_F(ImageComponents, UrlImageReadsShippedFilesOnly) {
     EXPECT_EQ(image->sprite, nullptr) << name;
   }
   EXPECT_EQ(Requests_To("/pic/web.png"), 0u);
+  // A picture among the shipped files (a folder the build may add), with a backslash.
+  engine::Web().Settings().file_roots.push_back(engine::AppPaths::SourceAssets() / "test" / "account" / "shipped");
+  pic.Set_FileName("sub\\..\\Account_Test.png");
+  device->h->Step(10);
+  EXPECT_EQ(image->sprite, nullptr) << "a name that climbs is refused";
+  pic.Set_FileName("Account_Test.png");
+  ASSERT_TRUE(device->Run_Until([&] { return pic.Is_ReadOK(); }));
+  ASSERT_NE(image->sprite, nullptr);
+  EXPECT_EQ(image->sprite->picture->Width(), 2);
+  EXPECT_EQ(image->color, engine::Color::White());
 }
 
 TEST(PictureResizes, ScaleTakesTheWholeAndClipTakesTheCentre) {
