@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/debug_log.h"
+#include "common/state_reset.h"
 #include "common/web_address.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
@@ -25,6 +26,8 @@ TTransport_State& State() {
   static TTransport_State state;
   return state;
 }
+
+const quellor::StateReset kSend_Cmd_Reset("TSend_Cmd", [] { TSend_Cmd::Reset(); });
 
 void Redact_In_Place(quellor::wire::Json& value) {
   if (value.is_object()) {
