@@ -232,6 +232,8 @@ TEST_F(LoginWindow, RestoreSwitchesTheAccountAndForgetsTheOldOne) {
   EXPECT_TRUE(window->IsChange_UId());
   EXPECT_EQ(TLevel_Datas::Instance().Get_Level_Data(7), nullptr) << "the guest's progress does not follow";
   EXPECT_FALSE(TTitle_Client::Instance().Challenger_User_ary);
+  for (const auto& line : h().Log()) EXPECT_EQ(line.find("141421"), std::string::npos) << line;
+  EXPECT_FALSE(engine::Prefs().HasKey("Login_Key"));
   EXPECT_EQ(TGameData::Instance().Login_Name(), name);
   ASSERT_TRUE(h().Tap("Close_Button"));
   EXPECT_EQ(closed, 1);
