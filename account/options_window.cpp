@@ -182,6 +182,9 @@ void TOptions_Window::Close() {
   if (FClose_callback) {
     auto action = FClose_callback;
     action();
+  } else {
+    // Opened without a close action: nobody else would ever close it.
+    Hiden();
   }
 }
 

@@ -245,6 +245,11 @@ TEST_F(OptionsWindow, LanguageButtonsStoreAndMarkTheChoice) {
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(language_changed);
   EXPECT_FALSE(h().IsActive("Options_Window"));
+  // Opened without a close action, it closes itself.
+  window->Show(nullptr);
+  h().Step();
+  ASSERT_TRUE(h().Tap("Cancel_Button"));
+  EXPECT_FALSE(h().IsActive("Options_Window"));
 }
 
 TEST_F(OptionsWindow, ClosingAfterAChangeOfLanguageSwitchesEveryOpenWindow) {
