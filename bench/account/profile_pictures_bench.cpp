@@ -1,8 +1,9 @@
 // The frames of a screen while 100 profile pictures arrive (a ranking page coming into
 // view): each picture is a 400 x 400 JPEG from a loopback server, decoded, scaled and
 // cached on the picture worker. Reported: the worst and the mean frame, in ms, over
-// every frame from the first Show until the last picture is on screen; the frame
-// budget at 30 fps is 33.3 ms. Kinds: 0 = first sight (download, decode, write the
+// every frame from the first Show until the last picture is on screen (wall time, and
+// the main thread's own processor time, which a busy machine does not inflate); the
+// frame budget at 30 fps is 33.3 ms. Kinds: 0 = first sight (download, decode, write the
 // cache), 1 = a later run (read back from the cache files), 2 = in memory.
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+
+#include <time.h>
 
 #include "account/account_behaviours.h"
 #include "account/picture_worker.h"
@@ -23,6 +26,13 @@
 #include "scripted_http_server.h"
 
 namespace {
+
+// The main thread's own processor time: a frame's cost without the waits of a busy machine.
+double Thread_Cpu_Ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 std::string Jpeg(engine::ImageCodec& codec, int seed) {
   engine::Picture p(400, 400);
@@ -60,7 +70,7 @@ void BM_ProfilePicturesArrive(benchmark::State& state) {
   for (int i = 0; i < 100; ++i)
     views.push_back(h.FindAny("Pa_Image (" + std::to_string(i) + ")")->GetComponent<TProFile_Image>());
 
-  double worst = 0, total = 0;
+  double worst = 0, total = 0, worst_cpu = 0;
   int64_t worst_at = 0;  // frame of the round (1: the first after the Show calls)
   int64_t frames = 0;
   int round = 0;
@@ -87,7 +97,9 @@ void BM_ProfilePicturesArrive(benchmark::State& state) {
     while (!all) {
       ++frame;
       const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = Thread_Cpu_Ms();
       h.Step();
+      worst_cpu = std::max(worst_cpu, Thread_Cpu_Ms() - c0);
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       if (ms > worst) {
         worst = ms;
@@ -100,6 +112,7 @@ void BM_ProfilePicturesArrive(benchmark::State& state) {
     }
   }
   state.counters["worst_frame_ms"] = worst;
+  state.counters["worst_frame_cpu_ms"] = worst_cpu;
   state.counters["worst_frame_at"] = static_cast<double>(worst_at);
   state.counters["mean_frame_ms"] = frames ? total / frames : 0;
   state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
