@@ -121,7 +121,44 @@ void TProFile_Cache::Remember(const std::string& url, engine::SpriteRef sprite) 
   }
 }
 
+TProFile_Cache::TLine& TProFile_Cache::Line() {
+  static TLine line;
+  // Requests of an engine that has gone never complete: a new engine starts a new line.
+  if (line.engine != engine::Engine::CurrentOrNull()) {
+    line = TLine();
+    line.engine = engine::Engine::CurrentOrNull();
+  }
+  return line;
+}
+
+void TProFile_Cache::Download(const std::string& url, engine::WebCallback done, const engine::Trackable* owner) {
+  static const std::shared_ptr<void> kNobody = std::make_shared<char>(0);  // never goes
+  Line().waiting.push_back({url, std::move(done), owner ? owner->Token() : std::weak_ptr<void>(kNobody)});
+  Pump();
+}
+
+int TProFile_Cache::Downloads_In_Flight() { return Line().in_flight; }
+
+void TProFile_Cache::Pump() {
+  TLine& line = Line();
+  while (line.in_flight < std::max(1, Settings().max_downloads) && !line.waiting.empty()) {
+    TWaiting next = std::move(line.waiting.front());
+    line.waiting.pop_front();
+    if (next.owner.expired()) continue;
+    ++line.in_flight;
+    // No owner for the engine: the slot must be given back even when the asker has gone.
+    engine::Web().Get(next.url, [done = std::move(next.done), owner = next.owner](const engine::WebResponse& r) {
+      --Line().in_flight;
+      if (!owner.expired()) done(r);
+      Pump();
+    });
+  }
+}
+
 void TProFile_Cache::Reset() {
+  TLine& line = Line();
+  line.in_flight = 0;
+  line.waiting.clear();
   auto& m = Memory();
   m.sprites.clear();
   m.order.clear();

@@ -7,7 +7,9 @@
 // in memory, so a list that scrolls back does not read them again.
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <optional>
 #include <span>
@@ -16,7 +18,9 @@
 
 #include "engine/image_codec.h"
 #include "engine/picture.h"
+#include "engine/ref.h"
 #include "engine/sprite.h"
+#include "engine/web_client.h"
 
 struct TProFile_Settings {
   // Bytes the cache may hold on disk.
@@ -27,6 +31,9 @@ struct TProFile_Settings {
   int64_t max_pixels = 2048 * 2048;
   // Sprites kept in memory.
   std::size_t memory_sprites = 128;
+  // Picture requests in flight at once; the rest wait in line, so that a screen
+  // asking for a hundred never opens a hundred connections in one frame.
+  int max_downloads = 8;
   // Base address of Facebook's Graph API; a picture address under it is asked for the
   // final picture's address first.
   std::string facebook_graph_url = "https://graph.facebook.com/";
@@ -59,7 +66,12 @@ class TProFile_Cache {
 
   static engine::SpriteRef Remembered(const std::string& url);
   static void Remember(const std::string& url, engine::SpriteRef sprite);
-  // Forgets the sprites in memory and the settings (tests).
+  // A picture request through the line; done runs on the main thread unless the
+  // owner has gone by then.
+  static void Download(const std::string& url, engine::WebCallback done, const engine::Trackable* owner);
+  static int Downloads_In_Flight();
+
+  // Forgets the sprites in memory, the line of requests and the settings (tests).
   static void Reset();
 
  private:
@@ -68,4 +80,17 @@ class TProFile_Cache {
     std::unordered_map<std::string, std::pair<engine::SpriteRef, std::list<std::string>::iterator>> sprites;
   };
   static TMemory& Memory();
+
+  struct TWaiting {
+    std::string url;
+    engine::WebCallback done;
+    std::weak_ptr<void> owner;
+  };
+  struct TLine {
+    const void* engine = nullptr;  // the engine the requests in flight belong to
+    int in_flight = 0;
+    std::deque<TWaiting> waiting;
+  };
+  static TLine& Line();
+  static void Pump();
 };

@@ -114,7 +114,7 @@ void TProFile_Image::Fetch(std::string url, unsigned ticket) {
           return Put(sprite, ticket);
         }
         if (Is_Error(url)) return Put_Default(ticket);
-        engine::Web().Get(
+        TProFile_Cache::Download(
             url,
             [this, url, file, ticket, codec](const engine::WebResponse& r) {
               const auto& settings = TProFile_Cache::Settings();

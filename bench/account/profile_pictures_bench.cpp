@@ -73,6 +73,31 @@ void BM_ProfilePicturesArrive(benchmark::State& state) {
   double worst = 0, total = 0, worst_cpu = 0;
   int64_t worst_at = 0;  // frame of the round (1: the first after the Show calls)
   int64_t frames = 0;
+  auto all_shown = [&] { return std::all_of(views.begin(), views.end(), [](auto* v) { return v->Is_Shown(); }); };
+  // Frames until every view holds its picture, as a frame loop that also waits.
+  auto run = [&](bool measure) {
+    for (int64_t frame = 1;; ++frame) {
+      const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = Thread_Cpu_Ms();
+      h.Step();
+      const double cpu = Thread_Cpu_Ms() - c0;
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      if (measure) {
+        worst_cpu = std::max(worst_cpu, cpu);
+        if (ms > worst) {
+          worst = ms;
+          worst_at = frame;
+        }
+        total += ms;
+        ++frames;
+      }
+      if (all_shown()) return;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  };
+  auto show_all = [&](int batch) {
+    for (int i = 0; i < 100; ++i) views[i]->Show(server.Url() + std::to_string(batch) + "/" + std::to_string(i));
+  };
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -84,32 +109,15 @@ void BM_ProfilePicturesArrive(benchmark::State& state) {
     h.Step(2);
     // The cache (and memory) filled once before measuring a later run.
     if (kind != 0 && round == 1) {
-      for (int i = 0; i < 100; ++i) views[i]->Show(server.Url() + std::to_string(batch) + "/" + std::to_string(i));
-      h.StepUntil([&] { return std::all_of(views.begin(), views.end(), [](auto* v) { return v->Is_Shown(); }); }, 100000);
+      show_all(batch);
+      run(false);
       if (kind == 1) TProFile_Cache::Reset();
       for (auto* v : views) v->Show("Default");
       h.Step(2);
     }
     state.ResumeTiming();
-    for (int i = 0; i < 100; ++i) views[i]->Show(server.Url() + std::to_string(batch) + "/" + std::to_string(i));
-    bool all = false;
-    int64_t frame = 0;
-    while (!all) {
-      ++frame;
-      const auto t0 = std::chrono::steady_clock::now();
-      const double c0 = Thread_Cpu_Ms();
-      h.Step();
-      worst_cpu = std::max(worst_cpu, Thread_Cpu_Ms() - c0);
-      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-      if (ms > worst) {
-        worst = ms;
-        worst_at = frame;
-      }
-      total += ms;
-      ++frames;
-      all = std::all_of(views.begin(), views.end(), [](auto* v) { return v->Is_Shown(); });
-      if (!all) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    show_all(batch);
+    run(true);
   }
   state.counters["worst_frame_ms"] = worst;
   state.counters["worst_frame_cpu_ms"] = worst_cpu;

@@ -209,6 +209,21 @@ TEST_F(ImageComponents, ALaterPictureIsNotCoveredByASlowDownload) {
   EXPECT_EQ(Pic(0).Element()->sprite, picked);
 }
 
+TEST_F(ImageComponents, DownloadsWaitInLineAndAViewThatGoesGivesItsPlaceBack) {
+  TProFile_Cache::Settings().max_downloads = 2;
+  for (int i = 0; i < 4; ++i) Pic(i).Show(Url("/slow/line" + std::to_string(i) + ".png"));
+  ASSERT_TRUE(device->Run_Until([&] { return TProFile_Cache::Downloads_In_Flight() == 2; }));
+  device->h->Step(3);
+  EXPECT_EQ(TProFile_Cache::Downloads_In_Flight(), 2);
+  // The first asker goes while its request is out; the others still get theirs.
+  Pic(0).Object().Destroy();
+  device->h->Step();
+  ASSERT_TRUE(device->Run_Until([&] { return Pic(1).Is_Shown() && Pic(2).Is_Shown() && Pic(3).Is_Shown(); }));
+  for (int i = 1; i < 4; ++i) Expect_Red_100(Pic(i));
+  EXPECT_EQ(TProFile_Cache::Downloads_In_Flight(), 0);
+  EXPECT_EQ(Requests_To("/slow/line"), 4u);
+}
+
 TEST_F(ImageComponents, FlagsByLowerCaseCodeWithTheOldPictureForUnknownOnes) {
   auto& flag = *device->h->FindAny("Test_Flag")->GetComponent<TFlag_Image>();
   auto* image = flag.Object().GetComponent<engine::Image>();
