@@ -22,7 +22,10 @@ namespace quellor::app {
 
 void GalleryScene::Register() { engine::ComponentRegistry::Global().Add<GalleryScene>("GalleryScene"); }
 
-void GalleryScene::Configure(const engine::LayoutFields& f) { Click_AudioClip = f.Clip("Click_AudioClip"); }
+void GalleryScene::Configure(const engine::LayoutFields& f) {
+  Click_AudioClip = f.Clip("Click_AudioClip");
+  Music_AudioClip = f.Clip("Music_AudioClip");
+}
 
 engine::Text* GalleryScene::TextNamed(const char* name) const {
   engine::GameObject* o = Object().FindChild(name, true);
@@ -61,7 +64,17 @@ void GalleryScene::OnCreate() {
   engine::Text* toggle_text = TextNamed("Toggle_Text");
   if (auto* o = Object().FindChild("Music_Toggle", true); o && toggle_text) {
     auto* toggle = o->GetComponent<engine::Toggle>();
-    auto show = [toggle_text](bool on) { toggle_text->SetText(on ? "Music 音樂 ON" : "Music 音乐 OFF"); };
+    auto show = [this, toggle_text](bool on) {
+      toggle_text->SetText(on ? "Music 音樂 ON" : "Music 音乐 OFF");
+      if (!sound_ || !Music_AudioClip) return;
+      if (on) {
+        sound_->clip = Music_AudioClip;
+        sound_->loop = true;
+        sound_->Play();
+      } else {
+        sound_->Stop();
+      }
+    };
     show(toggle->IsOn());
     toggle->OnValueChanged().Add(show);
   }

@@ -54,27 +54,27 @@ std::vector<TrackDef> Tracks() {
       {"Bunny_Hop", 126, 2, 65, kMajor, {0, 0, 4, 4, 4, 4, 0, 0}, {3, 3, 0, 0, 4, 4, 0, 4},
        Rhythm::Medium, false, 71, 0, -1, 21, Comp::Offbeat, 58, Bass::OomPah, -1, Drums::Polka, 22},
       {"Cuckoo_Clock", 112, 3, 67, kMajor, {0, 4, 0, 3, 0, 4, 14, 0}, {3, 0, 4, 0, 3, 0, 14, 4},
-       Rhythm::Waltz, false, 10, 1, -1, 45, Comp::Waltz, 45, Bass::Waltz, -1, Drums::Clock, 33, 79},
+       Rhythm::Waltz, false, 10, 0, -1, 45, Comp::Waltz, 45, Bass::Waltz, -1, Drums::Clock, 33, 79},
       {"Darktown_Strutters_Ball", 152, 4, 58, kMajor, {10, 15, 11, 14, 10, 15, 11, 14}, {13, 13, 10, 15, 11, 14, 10, 14},
        Rhythm::Swing, true, 56, 0, 71, 3, Comp::Stride, 32, Bass::Walking, -1, Drums::Swing, 44},
       {"Fantasyland", 84, 3, 63, kLydian, {0, 1, 0, 1, 5, 3, 1, 4}, {3, 0, 3, 0, 5, 2, 1, 4},
        Rhythm::Sparse, false, 8, 1, -1, 46, Comp::Arp, 48, Bass::Whole, 49, Drums::Sparkle, 55},
       {"Happy_Birthday_Mambo", 176, 4, 62, kMajor, {0, 4, 4, 0, 0, 3, 4, 0}, {3, 0, 4, 0, 3, 0, 4, 4},
-       Rhythm::Busy, false, 56, 1, 65, 0, Comp::Montuno, 32, Bass::Tumbao, -1, Drums::Mambo, 66},
+       Rhythm::Busy, false, 56, 0, 65, 0, Comp::Montuno, 32, Bass::Tumbao, -1, Drums::Mambo, 66},
       {"How_About_It", 104, 4, 57, kDorian, {10, 13, 10, 13, 11, 14, 10, 14}, {13, 16, 12, 15, 11, 14, 10, 14},
        Rhythm::Medium, false, 11, 1, -1, 26, Comp::BossaComp, 35, Bass::Bossa, -1, Drums::Bossa, 77},
       {"Jigsaw_Puzzle", 120, 4, 62, kMajor, {0, 3, 4, 0, 5, 1, 4, 0}, {5, 2, 3, 0, 1, 4, 0, 4},
        Rhythm::Busy, false, 13, 1, 70, 45, Comp::Block, 70, Bass::OomPah, -1, Drums::Soft, 88},
       {"Merengue_de_Limon", 148, 4, 69, kMajor, {0, 4, 4, 0, 0, 4, 4, 0}, {3, 0, 4, 0, 3, 0, 4, 4},
-       Rhythm::Busy, false, 21, 1, 65, 24, Comp::Offbeat, 33, Bass::Merengue, -1, Drums::Merengue, 99},
+       Rhythm::Busy, false, 21, 0, 65, 24, Comp::Offbeat, 33, Bass::Merengue, -1, Drums::Merengue, 99},
       {"Rainbow_Forest", 96, 4, 64, kMajor, {0, 3, 5, 4, 0, 3, 1, 4}, {3, 0, 3, 4, 5, 2, 3, 4},
-       Rhythm::Medium, false, 73, 1, -1, 24, Comp::Arp, 32, Bass::Whole, 89, Drums::Forest, 111, 123},
+       Rhythm::Medium, false, 73, 0, -1, 24, Comp::Arp, 32, Bass::Whole, 89, Drums::Forest, 111, 123},
       {"Robot_Boogie", 116, 4, 52, kMixolydian, {0, 0, 3, 0, 4, 3, 0, 4}, {3, 3, 0, 0, 4, 3, 0, 0},
        Rhythm::Busy, true, 80, 1, -1, 4, Comp::Stabs, 38, Bass::Boogie, -1, Drums::Machine, 122},
       {"Title", 128, 4, 60, kMajor, {0, 4, 5, 3, 0, 4, 3, 4}, {5, 3, 0, 4, 5, 3, 1, 4},
        Rhythm::Medium, false, 9, 1, 48, 0, Comp::Strum, 33, Bass::Pop, 48, Drums::Pop, 133},
       {"Palmtrees", 100, 4, 65, kMajor, {0, 3, 4, 3, 0, 3, 4, 0}, {5, 3, 0, 4, 5, 3, 4, 4},
-       Rhythm::Medium, false, 114, 1, -1, 24, Comp::Offbeat, 33, Bass::Reggae, -1, Drums::Reggae, 144},
+       Rhythm::Medium, false, 114, 0, -1, 24, Comp::Offbeat, 33, Bass::Reggae, -1, Drums::Reggae, 144},
       {"Waiting", 80, 4, 56, kMajor, {0, 5, 3, 4, 0, 5, 1, 4}, {3, 0, 3, 4, 5, 2, 3, 4},
        Rhythm::Sparse, false, 10, 1, -1, 46, Comp::Arp, 32, Bass::Whole, 89, Drums::None, 155},
   };
@@ -436,8 +436,8 @@ Score Compose(const TrackDef& t) {
       DrumBar(w, at, t.beats_per_bar, bar == 7);
       // The track's own voice: a cuckoo's falling third, birds up high.
       if (t.extra == 79 && bar % 4 == 3) {
-        w.Add(at, 0.45, kExtra, t.root + 28, 96);
-        w.Add(at + 0.5, 1.2, kExtra, t.root + 24, 90);
+        w.Add(at, 0.45, kExtra, t.root + 16, 96);
+        w.Add(at + 0.5, 1.2, kExtra, t.root + 12, 90);
       }
       if (t.extra == 123 && bar % 4 == 1) w.Add(at + 1.5, 1.5, kExtra, 84 + static_cast<int>(w.Rng()() % 8), 70);
     }
