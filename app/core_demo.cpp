@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/random_source.h"
+#include "common/random_source.h"
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
 

@@ -2,8 +2,8 @@
 
 #include <openssl/evp.h>
 
-#include "base/helper.h"
-#include "base/ini/text_utf8.h"
+#include "base/helper_digest.h"
+#include "common/text_utf8.h"
 
 std::string THelper::MD5Hash(std::span<const uint8_t> _bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "base/helper.h"
-#include "core/debug_log.h"
+#include "base/helper_format.h"
+#include "common/debug_log.h"
 
 namespace {
 

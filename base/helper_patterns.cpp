@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "base/helper.h"
-#include "core/debug_log.h"
+#include "base/helper_patterns.h"
+#include "common/debug_log.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "base/music_manager.h"
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "engine/audio_system.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"

@@ -6,12 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "base/ini/ini_file.h"
+#include "common/ini_file.h"
 
 class TText_Datas {
  public:
   // Created, and the texts loaded, on first use.
   static TText_Datas& Instance();
+  // Back to the start of a run: the next Instance() loads the texts anew.
+  static void Reset() { FInstance.reset(); }
 
   // Loads the current language's table, replacing the one loaded before; a missing
   // resource leaves an empty table.

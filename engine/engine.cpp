@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "engine/component_registry.h"
 #include "engine/layout_loader.h"
 #include "engine/resource_store.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "engine/world.h"
 
 namespace engine {

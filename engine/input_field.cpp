@@ -1,6 +1,6 @@
 #include "engine/input_field.h"
 
-#include "base/ini/text_utf8.h"
+#include "common/text_utf8.h"
 #include "engine/engine.h"
 #include "engine/layout_fields.h"
 #include "engine/text.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/random_source.h"
+#include "common/random_source.h"
 #include "engine/engine.h"
 #include "engine/layout_fields.h"
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "engine/engine.h"
 #include "engine/image_codec.h"
 #include "engine/resource_store.h"

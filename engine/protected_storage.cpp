@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "engine/atomic_file.h"
 #include "engine/resource_store.h"
 

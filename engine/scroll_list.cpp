@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "engine/engine.h"
 #include "engine/layout_fields.h"
 #include "engine/scroll_view.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/ini/text_utf8.h"
+#include "common/text_utf8.h"
 
 namespace engine {
 namespace {

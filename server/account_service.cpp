@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/ini/text_utf8.h"
-#include "core/debug_log.h"
+#include "common/text_utf8.h"
+#include "common/debug_log.h"
 #include "server/image_codec.h"
 #include "server/reply_records.h"
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <filesystem>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "server/account_service.h"
 #include "server/command_dispatch.h"
 #include "server/level_catalogue.h"

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "base/ini/ini_file.h"
-#include "core/random_source.h"
+#include "common/ini_file.h"
+#include "common/random_source.h"
 #include "core/zuvo.h"
 #include "server/picture_maker.h"
 

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "server/game_server.h"
 #include "server/reply_records.h"
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "server/player_cache.h"
 #include "server/ranking_index.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/ini/ini_file.h"
-#include "core/debug_log.h"
+#include "common/ini_file.h"
+#include "common/debug_log.h"
 #include "core/zuvo_data.h"
 #include "server/reply_records.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "net/level_datas.h"
 #include "net/send_cmd.h"
 #include "net/title_client.h"

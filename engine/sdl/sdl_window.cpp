@@ -3,7 +3,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "engine/image_codec.h"
 
 namespace engine::sdl {

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/ini/text_utf8.h"
-#include "core/debug_log.h"
+#include "common/text_utf8.h"
+#include "common/debug_log.h"
 
 namespace engine::sdl {
 

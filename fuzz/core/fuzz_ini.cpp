@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/ini/ini_file.h"
+#include "common/ini_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

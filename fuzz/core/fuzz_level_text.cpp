@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "core/zuvo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

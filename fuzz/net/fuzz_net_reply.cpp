@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "core/zuvo_data.h"
 #include "net/client.h"
 #include "net/event_args.h"

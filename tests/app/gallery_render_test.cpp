@@ -7,8 +7,9 @@
 #include <cstdlib>
 
 #include "app/gallery_scene.h"
-#include "core/debug_log.h"
-#include "core/random_source.h"
+#include "app/game_behaviours.h"
+#include "common/debug_log.h"
+#include "common/random_source.h"
 #include "engine/audio_system.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
@@ -65,7 +66,7 @@ class GalleryRender : public ::testing::Test {
     eo.renderer = renderer_;
     eo.audio = audio_;
     engine_ = std::make_unique<engine::Engine>(std::move(eo));
-    GalleryScene::Register();
+    RegisterGameBehaviours();
     ASSERT_TRUE(engine_->LoadSceneNow("gallery"));
   }
   void TearDown() override {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 
 namespace engine::sdl {
 namespace {

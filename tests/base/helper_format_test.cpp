@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/helper.h"
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "base/ini/ini_file.h"
-#include "base/ini/text_utf8.h"
+#include "common/ini_file.h"
+#include "common/text_utf8.h"
 
 namespace {
 

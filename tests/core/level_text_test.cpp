@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "core/zuvo.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "board_test_util.h"
-#include "core/random_source.h"
+#include "common/random_source.h"
 #include "core/zuvo.h"
 
 namespace {
