@@ -54,7 +54,7 @@ std::vector<TrackDef> Tracks() {
       {"Bunny_Hop", 126, 2, 65, kMajor, {0, 0, 4, 4, 4, 4, 0, 0}, {3, 3, 0, 0, 4, 4, 0, 4},
        Rhythm::Medium, false, 71, 0, -1, 21, Comp::Offbeat, 58, Bass::OomPah, -1, Drums::Polka, 22},
       {"Cuckoo_Clock", 112, 3, 67, kMajor, {0, 4, 0, 3, 0, 4, 14, 0}, {3, 0, 4, 0, 3, 0, 14, 4},
-       Rhythm::Waltz, false, 10, 0, -1, 45, Comp::Waltz, 45, Bass::Waltz, -1, Drums::Clock, 33, 79},
+       Rhythm::Waltz, false, 10, 0, -1, 45, Comp::Waltz, 45, Bass::Waltz, 49, Drums::Clock, 33, 79},
       {"Darktown_Strutters_Ball", 152, 4, 58, kMajor, {10, 15, 11, 14, 10, 15, 11, 14}, {13, 13, 10, 15, 11, 14, 10, 14},
        Rhythm::Swing, true, 56, 0, 71, 3, Comp::Stride, 32, Bass::Walking, -1, Drums::Swing, 44},
       {"Fantasyland", 84, 3, 63, kLydian, {0, 1, 0, 1, 5, 3, 1, 4}, {3, 0, 3, 0, 5, 2, 1, 4},

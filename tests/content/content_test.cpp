@@ -267,8 +267,8 @@ TEST(Music, EveryTrackLastsAMinuteAndLoopsWithoutAClickOrAGap) {
       EXPECT_LE(std::abs(ch->front() - ch->back()), typical);
       // Sound on both sides of the seam: no silent gap.
       size_t window = s.rate / 20;
-      EXPECT_GT(RmsDb(*ch, 0, window), -50);
-      EXPECT_GT(RmsDb(*ch, n - window, window), -50);
+      EXPECT_GT(RmsDb(*ch, 0, window), -45);
+      EXPECT_GT(RmsDb(*ch, n - window, window), -45);
     }
   }
 }
