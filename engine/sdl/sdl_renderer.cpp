@@ -167,6 +167,11 @@ void SdlRenderer::DrawSliced(const Sprite& sprite, SDL_FRect dst, Color tint, fl
   }
   float dx[4] = {dst.x, dst.x + left, dst.x + dst.w - right, dst.x + dst.w};
   float dy[4] = {dst.y, dst.y + top, dst.y + dst.h - bottom, dst.y + dst.h};
+  if (angle == 0) {
+    // Whole pixels: pieces that each round on their own leave a seam between them.
+    for (float& x : dx) x = std::round(x);
+    for (float& y : dy) y = std::round(y);
+  }
   float cut = dst.x + dst.w * fill;
   SetTint(texture, tint);
   for (int row = 0; row < 3; ++row)

@@ -97,11 +97,13 @@ class TDevice : public engine::Trackable {
     o.extra_scene_roots = {engine::AppPaths::SourceAssets() / "test" / "account" / "scenes"};
     o.extra_resource_roots = {engine::AppPaths::SourceAssets() / "test" / "account" / "resources"};
     o.audio = audio;
+    o.generated_shipped = engine::AppPaths::SourceAssets() / "test" / "account" / "shipped";
     o.renderer = std::move(renderer);
     o.screen_width = width;
     o.screen_height = height;
 #ifdef QUELLOR_GENERATED_RESOURCES_DIR
-    o.extra_resource_roots.push_back(QUELLOR_GENERATED_RESOURCES_DIR);
+    // The game's own pictures and sounds first; the test's stand in where the build has none.
+    o.extra_resource_roots.insert(o.extra_resource_roots.begin(), QUELLOR_GENERATED_RESOURCES_DIR);
 #endif
     h = std::make_unique<engine::Harness>(o);
     TNet_Glue::Set_Current(std::make_shared<TDevice_Glue>(device_id));

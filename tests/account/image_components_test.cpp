@@ -285,8 +285,7 @@ TEST_F(ImageComponents, UrlImageReadsShippedFilesOnly) {
     EXPECT_EQ(image->sprite, nullptr) << name;
   }
   EXPECT_EQ(Requests_To("/pic/web.png"), 0u);
-  // A picture among the shipped files (a folder the build may add), with a backslash.
-  engine::Web().Settings().file_roots.push_back(engine::AppPaths::SourceAssets() / "test" / "account" / "shipped");
+  // A picture among the shipped files the build made (the test's own folder here).
   pic.Set_FileName("sub\\..\\Account_Test.png");
   device->h->Step(10);
   EXPECT_EQ(image->sprite, nullptr) << "a name that climbs is refused";

@@ -37,7 +37,7 @@ TEST(Screens, BothWindowsInEveryLanguage) {
   for (const TLanguage& l : {TLanguage{10, "en_US"}, TLanguage{41, "zh_TW"}, TLanguage{40, "zh_CN"}}) {
     TDevice d(Fresh_Device("shots"), l.code, renderer, window->PixelWidth(), window->PixelHeight());
     ASSERT_TRUE(d.Login());
-    TUsers::Instance().Owner->Country = "tw";
+    TUsers::Instance().Owner->Country = "us";
     for (const char* screen : {"login_bind", "login_restore", "login_forgot", "login_bound", "options"}) {
       const std::string s = screen;
       if (s == "options") {

@@ -215,6 +215,27 @@ TEST_F(GalleryRender, SlicedImagesKeepTheirCornersAndStretchTheMiddle) {
   EXPECT_FALSE(beyond.r > 0.8f && beyond.g < 0.2f) << "nothing drawn past the fill";
 }
 
+TEST_F(GalleryRender, SlicedPiecesMeetWithoutASeamAtAnyPosition) {
+  auto& o = engine_->Scene().CreateObject("Sliced", &Object("Canvas"));
+  auto* image = &o.AddComponent<engine::Image>();
+  image->sprite = FramedSprite();
+  image->border_scale = 10;
+  for (float shift : {0.0f, 0.37f, 0.5f, 0.81f}) {
+    o.Rect().anchored_position = {shift, 300 + shift};
+    o.Rect().SetSize({401.3f + shift, 120.7f});
+    Step();
+    engine::Picture frame = Frame();
+    const engine::Vec2 left = engine_->CanvasToScreen({shift - 190, 300});
+    const engine::Vec2 right = engine_->CanvasToScreen({shift + 190, 300});
+    int gaps = 0;
+    for (int x = static_cast<int>(left.x); x <= static_cast<int>(right.x); ++x) {
+      const Color c = frame.Pixel(x, static_cast<int>(left.y));
+      gaps += c.r < 0.5f && c.g < 0.5f;
+    }
+    EXPECT_EQ(gaps, 0) << "shift " << shift;
+  }
+}
+
 // Draws one overlay label from the UI pass, as debug readouts do.
 class OverlayProbe : public engine::Behaviour {
  protected:
