@@ -6,14 +6,12 @@
 #include <fstream>
 #include <iostream>
 
-#include "app/gallery_scene.h"
-#include "base/base_behaviours.h"
+#include "app/game_behaviours.h"
+#include "base/helper_ads.h"
 #include "gameplay/autoplay.h"
-#include "gameplay/gameplay_behaviours.h"
 #include "gameplay/play_level_flow.h"
 #include "net/game_net_glue.h"
 #include "net/net_glue.h"
-#include "base/helper.h"
 #include "common/debug_log.h"
 #include "engine/engine.h"
 #include "engine/resource_store.h"
@@ -172,9 +170,7 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   eo.use_secret_service = settings.protected_storage == "keyring";
   engine::Engine game(std::move(eo));
   game.Device().SetScreen(window->PixelWidth(), window->PixelHeight(), 96 * window->PixelDensity());
-  GalleryScene::Register();
-  RegisterBaseBehaviours();
-  RegisterGameplayBehaviours();
+  RegisterGameBehaviours();
   TNet_Glue::Set_Current(std::make_shared<TGame_Net_Glue>());
   if (options.play_level) TPlay_Level_Flow::Requested_Level = *options.play_level;
   TAutoplay::Pace = options.autoplay_pace;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/state_reset.h"
 #include "engine/component.h"
 #include "engine/geometry.h"
 
@@ -21,6 +22,12 @@ class TAutoplay : public engine::Behaviour {
   // Set when the run ends: 0 cleared and acknowledged, 1 not.
   static inline int Exit_Status = -1;
   static inline std::string Summary;
+  static inline const quellor::StateReset Settings_Reset{"TAutoplay", [] {
+    Pace = 0.6f;
+    Give_Up_After = 900;
+    Exit_Status = -1;
+    Summary.clear();
+  }};
 
  protected:
   void OnFrame() override;

@@ -1,6 +1,7 @@
 // The play window's clock, time budget and stars, the power-ups and their costs, the
 // too-few-points question, the bomber's targets and shake, and the tutorial hand.
 #include <algorithm>
+#include "base/helper.h"
 #include <cmath>
 #include <cstdio>
 

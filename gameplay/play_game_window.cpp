@@ -1,10 +1,12 @@
 #include "gameplay/play_game_window.h"
+#include "base/helper.h"
 
 #include "base/fader_image.h"
 #include "base/info_window.h"
 #include "base/text_datas.h"
 #include "common/debug_log.h"
 #include "common/random_source.h"
+#include "common/state_reset.h"
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
 #include "engine/button.h"
@@ -39,6 +41,7 @@ std::shared_ptr<TPlay_Partners>& Partners_Slot() {
   static std::shared_ptr<TPlay_Partners> partners;
   return partners;
 }
+const quellor::StateReset kPartners_Reset("TPlay_Game_Window partners", [] { Partners_Slot().reset(); });
 std::string Text(int n) { return TText_Datas::Instance().Get_Menu_Text(n); }
 }  // namespace
 
@@ -68,62 +71,50 @@ void TPlay_Game_Window::Configure(const engine::LayoutFields& fields) {
   FPa_Sprite_ary = fields.Sprites("Pa_Sprite_ary");
 }
 
-void TPlay_Game_Window::Setup() {
-  engine::GameObject* self = &Object();
+void TPlay_Game_Window::Setup(TSetup& s) {
   FSelf_Rect = &Object().Rect();
-  auto child = [self](std::string_view name) { return THelper::GetChild_Object(self, name, true); };
-  auto text = [self](std::string_view name) { return THelper::GetChild_Component<engine::Text>(self, name, true); };
-  auto button = [self](std::string_view name) {
-    return THelper::GetChild_Component<engine::Button>(self, name, true);
-  };
-  auto image = [self](std::string_view name) {
-    return THelper::GetChild_Component<engine::Image>(self, name, true);
-  };
-  FTimer_Group = child("Timer_Group");
-  FGame_Content = child("Game_Content");
-  FPa_Group = THelper::GetChild_Object(FGame_Content, "Pa_Group", true);
-  Challenger_Group = child("Challenger_Group");
-  FPaShdow_Group = child("PaShdow_Group");
-  Piece_Text = text("Piece_Text");
-  for (int i = 0; i < 3; ++i) Star_Image_ary[i] = image("Star" + std::to_string(i));
-  Time_Bar_Image = image("Timer_Bar_Image");
-  Play_Time_Text = text("Play_Time_Text");
-  Timer_Label_Text = text("Timer_Label_Text");
-  Options_Button = button("Options_Button");
-  Hints_Button = button("Hints_Button");
-  Shuffle_Button = button("Shuffle_Button");
-  Bomber_Button = button("Bomber_Button");
-  Back_Button = button("Back_Button");
-  Hints_Button_Text = text("Hints_Button_Text");
-  Shuffle_Button_Text = text("Shuffle_Button_Text");
-  Bomber_Button_Text = text("Bomber_Button_Text");
-  Hand_Image = image("Hand_Image");
-  Pa_Bg_Image = image("Pa_Bg_Image");
-  Cursor_Image = THelper::GetChild_Component<engine::Image>(self, "Cursor_Image", false);
+  FTimer_Group = s.Object("Timer_Group");
+  FGame_Content = s.Object("Game_Content");
+  FPa_Group = s.Object("Pa_Group");
+  Challenger_Group = s.Object("Challenger_Group");
+  FPaShdow_Group = s.Object("PaShdow_Group");
+  Piece_Text = s.Child<engine::Text>("Piece_Text");
+  for (int i = 0; i < 3; ++i) Star_Image_ary[i] = s.Child<engine::Image>("Star" + std::to_string(i));
+  Time_Bar_Image = s.Child<engine::Image>("Timer_Bar_Image");
+  Play_Time_Text = s.Child<engine::Text>("Play_Time_Text");
+  Timer_Label_Text = s.Child<engine::Text>("Timer_Label_Text");
+  Options_Button = s.Child<engine::Button>("Options_Button");
+  Hints_Button = s.Child<engine::Button>("Hints_Button");
+  Shuffle_Button = s.Child<engine::Button>("Shuffle_Button");
+  Bomber_Button = s.Child<engine::Button>("Bomber_Button");
+  Back_Button = s.Child<engine::Button>("Back_Button");
+  Hints_Button_Text = s.Child<engine::Text>("Hints_Button_Text");
+  Shuffle_Button_Text = s.Child<engine::Text>("Shuffle_Button_Text");
+  Bomber_Button_Text = s.Child<engine::Text>("Bomber_Button_Text");
+  Hand_Image = s.Child<engine::Image>("Hand_Image");
+  Pa_Bg_Image = s.Child<engine::Image>("Pa_Bg_Image");
+  Cursor_Image = s.Optional<engine::Image>("Cursor_Image");
 
   const TPlay_Clips& clips = Partners().Clips();
   Pa_Image_ary.clear();
   for (int i = 0; i < kPool; ++i) {
-    auto* pa = THelper::GetChild_Component<TPa_Image>(FPa_Group, "Pa_Image (" + std::to_string(i) + ")", true);
+    auto* pa = s.Child<TPa_Image>("Pa_Image (" + std::to_string(i) + ")");
     pa->Pa0_AudioClip = clips.Pa0_AudioClip;
     pa->Pa1_AudioClip = clips.Pa1_AudioClip;
     Pa_Image_ary.push_back(pa);
-    THelper::GetChild_Component<engine::Button>(&pa->Object(), pa->Object().Name(), true)
-        ->AddClickListener([this, i] { On_Pa_Click(i); });
+    s.Child<engine::Button>(pa->Object().Name())->AddClickListener([this, i] { On_Pa_Click(i); });
   }
   Pa_Point_Image_ary.clear();
   for (int i = 0; i < kDots; ++i) {
-    Pa_Point_Image_ary.push_back(THelper::GetChild_Component<TPa_Point_Image>(
-        FGame_Content, "Pa_Point_Image (" + std::to_string(i) + ")", true));
+    Pa_Point_Image_ary.push_back(s.Child<TPa_Point_Image>("Pa_Point_Image (" + std::to_string(i) + ")"));
   }
   PaShadow_Image_ary.clear();
   for (int i = 0; i < kPool; ++i) {
-    PaShadow_Image_ary.push_back(THelper::GetChild_Component<TPaShadow_Image>(
-        FPaShdow_Group, "PaShadow_Image (" + std::to_string(i) + ")", true));
+    PaShadow_Image_ary.push_back(s.Child<TPaShadow_Image>("PaShadow_Image (" + std::to_string(i) + ")"));
   }
   TPa_Ptr_Image** marks[] = {&Pa_Ptr0, &Pa_Ptr1, &Pa_Ptr2, &Pa_Ptr3};
   for (int i = 0; i < 4; ++i)
-    *marks[i] = THelper::GetChild_Component<TPa_Ptr_Image>(self, "Pa_Ptr_Image (" + std::to_string(i) + ")", true);
+    *marks[i] = s.Child<TPa_Ptr_Image>("Pa_Ptr_Image (" + std::to_string(i) + ")");
 
   Hints_Button->AddClickListener([this] {
     Sound(Partners().Clips().Click_AudioClip);

@@ -135,7 +135,7 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   static const std::array<const char*, 18> Background_ary;
 
  protected:
-  void Setup() override;
+  void Setup(TSetup& s) override;
   void OnFirstFrame() override;
   void OnFrame() override;
   void OnAfterFrame() override;

@@ -7,12 +7,14 @@
 
 #include <string>
 
+#include "common/state_reset.h"
 #include "engine/component.h"
 
 class TPlay_Level_Flow : public engine::Behaviour {
  public:
   // Set by the app before the scene is loaded.
   static inline int Requested_Level = 1;
+  static inline const quellor::StateReset Level_Reset{"TPlay_Level_Flow", [] { Requested_Level = 1; }};
 
   void Play(int level);
   // The reason the flow gave up, empty while all is well.

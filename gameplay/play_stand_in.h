@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "common/state_reset.h"
 #include "gameplay/play_partners.h"
 
 class TPlay_Stand_In : public TPlay_Partners {
@@ -23,6 +24,10 @@ class TPlay_Stand_In : public TPlay_Partners {
   // Where back and a new game go (the --play-level flow sets these).
   static inline std::function<void()> On_Title_Data;
   static inline std::function<void(int)> On_Play_Level;
+  static inline const quellor::StateReset Hooks_Reset{"TPlay_Stand_In hooks", [] {
+    On_Title_Data = nullptr;
+    On_Play_Level = nullptr;
+  }};
 
  private:
   bool FClips_Loaded = false;

@@ -1,4 +1,5 @@
 #include "gameplay/result_card.h"
+#include "base/helper.h"
 
 #include "base/text_datas.h"
 #include "core/zuvo_data.h"
@@ -12,21 +13,17 @@
 #include "net/leaderboard_datas.h"
 #include "net/title_client.h"
 
-void TResult_Card::Setup() {
-  engine::GameObject* self = &Object();
-  auto text = [self](std::string_view n) { return THelper::GetChild_Component<engine::Text>(self, n, true); };
-  auto button = [self](std::string_view n) { return THelper::GetChild_Component<engine::Button>(self, n, true); };
-  Title_Text = text("Title_Text");
-  Play_Time_Text = text("Play_Time_Text");
-  Rank_Text = text("Rank_Image_Text");
-  Back_Button = button("Back_Button");
-  Retry_Button = button("Retry_Button");
-  Next_Button = button("Next_Button");
-  Back_Button_Text = text("Back_Button_Text");
-  Retry_Button_Text = text("Retry_Button_Text");
-  Next_Button_Text = text("Next_Button_Text");
-  for (int i = 0; i < 3; ++i)
-    Star_Image_ary[i] = THelper::GetChild_Component<engine::Image>(self, "Star" + std::to_string(i), true);
+void TResult_Card::Setup(TSetup& s) {
+  Title_Text = s.Child<engine::Text>("Title_Text");
+  Play_Time_Text = s.Child<engine::Text>("Play_Time_Text");
+  Rank_Text = s.Child<engine::Text>("Rank_Image_Text");
+  Back_Button = s.Child<engine::Button>("Back_Button");
+  Retry_Button = s.Child<engine::Button>("Retry_Button");
+  Next_Button = s.Child<engine::Button>("Next_Button");
+  Back_Button_Text = s.Child<engine::Text>("Back_Button_Text");
+  Retry_Button_Text = s.Child<engine::Text>("Retry_Button_Text");
+  Next_Button_Text = s.Child<engine::Text>("Next_Button_Text");
+  for (int i = 0; i < 3; ++i) Star_Image_ary[i] = s.Child<engine::Image>("Star" + std::to_string(i));
   auto run = [this](std::function<void()> TPlay_Result::*action) {
     return [this, action] {
       auto call = FResult.*action;

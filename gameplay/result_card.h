@@ -30,7 +30,7 @@ class TResult_Card : public TWindow<TResult_Card> {
   int Game_State() const { return FGame_State; }
 
  protected:
-  void Setup() override;
+  void Setup(TSetup& s) override;
   void OnFirstFrame() override;
   void OnFrame() override;
   void OnDestroy() override;
