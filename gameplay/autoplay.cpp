@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "base/helper.h"
+#include "base/helper_scene.h"
 #include "common/debug_log.h"
 #include "core/zuvo_data.h"
 #include "engine/engine.h"

@@ -1,7 +1,11 @@
+// The behaviours of gameplay/, by the type names layouts use.
+
 #include "gameplay/gameplay_behaviours.h"
 
+#include "base/base_behaviours.h"
 #include "engine/component_registry.h"
 #include "gameplay/autoplay.h"
+#include "gameplay/example_window.h"
 #include "gameplay/pa_image.h"
 #include "gameplay/pa_point_image.h"
 #include "gameplay/pa_ptr_image.h"
@@ -11,7 +15,9 @@
 #include "gameplay/result_card.h"
 
 void RegisterGameplayBehaviours() {
+  RegisterBaseBehaviours();
   auto& r = engine::ComponentRegistry::Global();
+  r.Add<TExample_Window>("TExample_Window");
   r.Add<TPlay_Game_Window>("TPlay_Game_Window");
   r.Add<TPa_Image>("TPa_Image");
   r.Add<TPa_Point_Image>("TPa_Point_Image");

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "base/helper.h"
+#include "base/helper_audio.h"
 #include "engine/easing.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"

@@ -1,10 +1,12 @@
 // The play window's clock, time budget and stars, the power-ups and their costs, the
 // too-few-points question, the bomber's targets and shake, and the tutorial hand.
 #include <algorithm>
-#include "base/helper.h"
 #include <cmath>
 #include <cstdio>
 
+#include "base/helper_ads.h"
+#include "base/helper_audio.h"
+#include "base/helper_scene.h"
 #include "base/message_window.h"
 #include "base/text_datas.h"
 #include "common/debug_log.h"

@@ -1,7 +1,9 @@
 #include "gameplay/play_game_window.h"
-#include "base/helper.h"
 
 #include "base/fader_image.h"
+#include "base/helper_ads.h"
+#include "base/helper_audio.h"
+#include "base/helper_scene.h"
 #include "base/info_window.h"
 #include "base/text_datas.h"
 #include "common/debug_log.h"

@@ -1,6 +1,7 @@
 #include "gameplay/play_stand_in.h"
 
-#include "base/helper.h"
+#include "base/helper_format.h"
+#include "base/helper_scene.h"
 #include "base/message_window.h"
 #include "base/text_datas.h"
 #include "common/debug_log.h"

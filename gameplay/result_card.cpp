@@ -1,6 +1,7 @@
 #include "gameplay/result_card.h"
-#include "base/helper.h"
 
+#include "base/helper_ads.h"
+#include "base/helper_scene.h"
 #include "base/text_datas.h"
 #include "core/zuvo_data.h"
 #include "engine/button.h"
