@@ -199,7 +199,7 @@ void CompBar(Writer& w, double bar, int beats, const Chord& c, int key_root) {
       for (int b = 0; b < beats; ++b) chord(b + 0.5, 0.35, 66);
       break;
     case Comp::Waltz:
-      chord(1, 0.5, 60); chord(2, 0.5, 58);
+      chord(1, 0.9, 60); chord(2, 0.95, 58);
       break;
     case Comp::Stride:
       chord(1, 0.45, 64); chord(3, 0.45, 64);
@@ -342,7 +342,7 @@ void MelodySection(Writer& w, double start, const std::vector<int>& chords, unsi
         at += d;
       }
     }
-    r.push_back({end, phrase_beats - end - 0.25});  // the phrase's long last note
+    r.push_back({end, phrase_beats - end - (cadence ? 0 : 0.25)});  // the phrase's long last note
     return r;
   };
   auto motif = make_rhythm(false), contrast = make_rhythm(false), home = make_rhythm(true);
@@ -394,7 +394,9 @@ void MelodySection(Writer& w, double start, const std::vector<int>& chords, unsi
       if (key < low) { idx += 2; direction = 1; key = key_of(idx); }
       if (rng() % 4 == 0) direction = -direction;
       int vel = strong ? 100 : 86;
-      w.Add(start + beat, len * 0.92, kLead, key, vel);
+      // The section's last note sounds on into the next, so the loop has no hole at its seam.
+      double held = last ? len + 0.25 : len * 0.92;
+      w.Add(start + beat, held, kLead, key, vel);
       if (counter) w.Add(start + beat, len * 0.92, kCounter, key_of(idx - 2), vel - 16);
     }
   }
