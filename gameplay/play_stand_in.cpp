@@ -85,7 +85,7 @@ void TPlay_Stand_In::Background_On(const std::string& file_name) {
   engine::Image* image = Background();
   if (!image) return;
   engine::Engine& e = engine::Engine::Current();
-  const auto bytes = engine::ResourceStore::ReadFile(e.Paths().shipped / file_name);
+  const auto bytes = engine::ResourceStore::ReadFile(e.Paths().ShippedFile(file_name));
   engine::ImageCodec* codec = e.Codec();
   if (!bytes || !codec) return;  // the backdrop colour stays
   std::string error;
