@@ -593,8 +593,22 @@ void TPlay_Game_Window::Move_Cursor(int dx, int dy) {
   FCursor = c;
 }
 
+bool TPlay_Game_Window::Takes_Keys() const {
+  // The front-most window, the info line aside: it takes no input and stays on top for
+  // its fade, when keys should already work.
+  const engine::GameObject* parent = Object().Parent();
+  if (!parent) return false;
+  for (size_t i = parent->ChildCount(); i-- > 0;) {
+    const engine::GameObject* sibling = parent->Child(i);
+    if (!sibling->ActiveSelf() || sibling->Destroying()) continue;
+    if (sibling->Name() == "TAD_Image" || sibling->Name() == "Info_Window") continue;
+    return sibling == &Object();
+  }
+  return false;
+}
+
 void TPlay_Game_Window::Keys() {
-  if (!THelper::IsTop_Transform(&Object())) return;
+  if (!Takes_Keys()) return;
   engine::InputState& input = engine::Input();
   if (input.KeyDown(engine::Key::Left)) Move_Cursor(-1, 0);
   if (input.KeyDown(engine::Key::Right)) Move_Cursor(1, 0);

@@ -155,6 +155,7 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   void Sound(const engine::AudioClipRef& clip);
   void Fetch_Level_Picture();
   void Keys();
+  bool Takes_Keys() const;
   void Move_Cursor(int dx, int dy);
   // play_game_board.cpp
   void Choose_Slide_Mode();

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug_log.h"
+#include "common/debug_log.h"
 #include "engine/app_paths.h"
 #include "engine/audio_system.h"
 #include "engine/image_codec.h"
