@@ -185,8 +185,8 @@ void TPlay_Game_Window::Info_Hide() {
 void TPlay_Game_Window::Show() {
   if (!Prepare()) return;
   TPlay_Partners& partners = Partners();
-  Pa_Bg_Image->Object().SetActive(false);
-  for (auto* shadow : PaShadow_Image_ary) shadow->Hide(false);
+  // A game played before (a retry) leaves nothing behind: picture, shadows, marks, dots.
+  Hide_Board_Elements();
   Choose_Slide_Mode();
   THelper::PlayMusic(Bgm_ary[static_cast<size_t>(std::max(0, Level)) % Bgm_ary.size()], 1, 1, true);
   THelper::Show_AdMob_Banner();
