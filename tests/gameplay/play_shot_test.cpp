@@ -75,3 +75,18 @@ TEST_F(PlayShot, TooFewPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayShot, KeyboardCursor) {
+  for (engine::Key key : {engine::Key::Right, engine::Key::Right, engine::Key::Down, engine::Key::Enter,
+                          engine::Key::Down}) {
+    h->GetEngine().Input().QueueKeyDown(key);
+    h->GetEngine().Input().QueueKeyUp(key);
+    h->Step();
+  }
+  h->StepSeconds(0.3f);
+  Shot("Play_Cursor.png");
+}
+
+}  // namespace
