@@ -5,6 +5,7 @@
 #include "base/message_window.h"
 #include "base/text_datas.h"
 #include "common/debug_log.h"
+#include "core/zuvo_data.h"
 #include "engine/engine.h"
 #include "engine/image.h"
 #include "engine/image_codec.h"
@@ -68,6 +69,10 @@ void TPlay_Stand_In::Show_Pause(std::function<void()> back, std::function<void()
         if (auto* m = TMessage_Window::Instance()) m->Hide();
         if (resume) resume();
       });
+}
+
+bool TPlay_Stand_In::Challenger_Is_You_Win() {
+  return TZuvo_Data::Instance1().Complete_Time() < TZuvo_Data::Instance0().Complete_Time();
 }
 
 void TPlay_Stand_In::Show_Result(TPlay_Result result) {
