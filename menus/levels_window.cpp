@@ -1,0 +1,198 @@
+// TLevels_Window: showing the menu, its buttons and the back key.
+
+#include "menus/levels_window.h"
+
+#include "base/ad_image.h"
+#include "base/busy_window.h"
+#include "base/fader_image.h"
+#include "base/flash_image.h"
+#include "base/game_data.h"
+#include "base/message_window.h"
+#include "base/text_datas.h"
+#include "engine/button.h"
+#include "engine/device_info.h"
+#include "engine/engine.h"
+#include "engine/preferences.h"
+#include "engine/text.h"
+#include "menus/account_link.h"
+#include "menus/leaderboard_window.h"
+#include "menus/levels_page.h"
+#include "menus/levels_page_window.h"
+#include "net/title_client.h"
+#include "net/user.h"
+
+namespace {
+constexpr float kSwap_Fade = 0.25f;
+}
+
+int TLevels_Window::Select_Page() {
+  if (FSelect_Page == -1) FSelect_Page = engine::Engine::Current().Prefs().GetInt("Select_Page", 0);
+  return FSelect_Page;
+}
+
+void TLevels_Window::Set_Select_Page(int value) {
+  FSelect_Page = value;
+  // Written through at once.
+  engine::Engine::Current().Prefs().SetInt("Select_Page", value);
+}
+
+void TLevels_Window::Setup() {
+  engine::GameObject* self = &Object();
+  FLevels_Page = THelper::GetChild_Component<TLevels_Page>(self, "Levels_Page", true);
+  Exit_Button = THelper::GetChild_Component<engine::Button>(self, "Exit_Button", true);
+  Hints_Button = THelper::GetChild_Component<engine::Button>(self, "Hints_Button", true);
+  Hints_Button_Text = THelper::GetChild_Component<engine::Text>(self, "Hints_Button_Text", true);
+  Velmora_Button = THelper::GetChild_Component<engine::Button>(self, "Velmora_Button", true);
+  Binding_Account_Button = THelper::GetChild_Component<engine::Button>(self, "Binding_Account_Button", true);
+  Binding_Account_Image = THelper::GetChild_Component<engine::Image>(self, "Binding_Account_Image", true);
+  Rank_Button = THelper::GetChild_Component<engine::Button>(self, "Rank_Button", true);
+  Rate_Button = THelper::GetChild_Component<engine::Button>(self, "Rate_Button", true);
+  Options_Button = THelper::GetChild_Component<engine::Button>(self, "Options_Button", true);
+  Free_Hits_Image = THelper::GetChild_Component<TFlash_Image>(self, "Free_Hits_Image", true);
+
+  Exit_Button->AddClickListener([this] { OnClick_Exit(); });
+  Hints_Button->AddClickListener([this] { OnClick_Hints(); });
+  Velmora_Button->AddClickListener([this] {
+    Ask(93, [] { engine::Engine::Current().Device().OpenUrl(Home_Page_Url); });
+  });
+  Rate_Button->AddClickListener([this] {
+    Ask(94, [] { engine::Engine::Current().Device().OpenUrl(Store_Page_Url); });
+  });
+  Rank_Button->AddClickListener([this] { OnClick_Rank(); });
+  Options_Button->AddClickListener([this] { OnClick_Options(); });
+  Binding_Account_Button->AddClickListener([this] { OnClick_Binding_Account(); });
+}
+
+void TLevels_Window::Lay_Out() {
+  Object().Rect().Stretch({0, 0}, {0, -static_cast<float>(THelper::AD_Height())});
+  Object().BringToFront();
+}
+
+void TLevels_Window::Show() {
+  if (!Prepare()) return;
+  TAD_Image::Off();
+  THelper::PlayMusic("Bgm/Title", 1, 1, true);
+  Lay_Out();
+  Free_Hits_Image->Show(true);
+  // Update_Language rebuilds the level list too.
+  Update_Language();
+  Update_Binding_Image();
+  Object().SetActive(true);
+}
+
+void TLevels_Window::Hide() { Object().SetActive(false); }
+
+void TLevels_Window::Update_Language() {
+  if (!Ready()) return;
+  Hints_Button_Text->SetText(std::to_string(TUsers::Instance().Hints));
+  FLevels_Page->Show();
+}
+
+void TLevels_Window::Update_Level_Page() {
+  if (Ready()) FLevels_Page->RefreshActiveCellViews();
+}
+
+void TLevels_Window::OnClick_Display_All_Level_Button() {
+  if (Ready()) FLevels_Page->Show();
+}
+
+void TLevels_Window::OnClick_Page(int _page) {
+  Set_Select_Page(_page);
+  Hide();
+  if (TLevels_Page_Window* grid = TLevels_Page_Window::Instance()) grid->Show(Select_Page());
+}
+
+void TLevels_Window::Buy_Free_Hints_HandleShowResult(engine::AdResult result) {
+  if (result == engine::AdResult::Finished) TTitle_Client::Instance().Req_Buy_Item("Free_Hints", 0);
+}
+
+void TLevels_Window::Ask(int message, std::function<void()> ok) {
+  TMessage_Window* window = TMessage_Window::Instance();
+  if (!window) return;
+  const TText_Datas& texts = TText_Datas::Instance();
+  window->Show(texts.Get_Menu_Text(message), texts.Get_Menu_Text(6), [ok] {
+    TMessage_Window::Off();
+    ok();
+  }, texts.Get_Menu_Text(7), [] { TMessage_Window::Off(); });
+}
+
+void TLevels_Window::OnClick_Exit() {
+  TMessage_Window* window = TMessage_Window::Instance();
+  if (!window) return;
+  const TText_Datas& texts = TText_Datas::Instance();
+  window->Show(texts.Get_Menu_Text(17), texts.Get_Menu_Text(18), [] {
+    if (TFader_Image* fader = TFader_Image::Instance()) fader->FaderIn(0.5f, std::string("ExitGame"));
+    else engine::Engine::Current().LoadScene("ExitGame");
+  }, texts.Get_Menu_Text(19), [window] { window->Hide(); });
+}
+
+void TLevels_Window::OnClick_Hints() {
+  Free_Hits_Image->Hide();
+  TMessage_Window* window = TMessage_Window::Instance();
+  if (!window) return;
+  const TText_Datas& texts = TText_Datas::Instance();
+  window->Show(texts.Get_Menu_Text(26), texts.Get_Menu_Text(6), [this, window] {
+    THelper::Reward_For_Video([this] { Buy_Free_Hints_HandleShowResult(engine::AdResult::Finished); });
+    window->Hide();
+  }, texts.Get_Menu_Text(7), [window] { window->Hide(); });
+}
+
+void TLevels_Window::OnClick_Rank() {
+  TFader_Image* fader = TFader_Image::Instance();
+  if (!fader) return;
+  fader->FaderIn(kSwap_Fade, [fader] {
+    if (TLeaderBoard_Window* board = TLeaderBoard_Window::Instance()) {
+      board->Show([fader] {
+        fader->FaderIn(kSwap_Fade, [fader] {
+          TLeaderBoard_Window::Off();
+          fader->FaderOut(kSwap_Fade, nullptr);
+        });
+      });
+    }
+    fader->FaderOut(kSwap_Fade, nullptr);
+  });
+}
+
+void TLevels_Window::OnClick_Options() {
+  TAccount_Link& account = TAccount_Link::Instance();
+  TFader_Image* fader = TFader_Image::Instance();
+  if (!account.Show_Options || !fader) return;
+  fader->FaderIn(kSwap_Fade, [this, fader, &account] {
+    account.Show_Options([this, fader, &account] {
+      fader->FaderIn(kSwap_Fade, [this, fader, &account] {
+        if (account.Change_SystemLanguage && account.Change_SystemLanguage()) {
+          TText_Datas::Instance().Init();
+          Update_Language();
+        }
+        if (account.Off_Options) account.Off_Options();
+        fader->FaderOut(kSwap_Fade, nullptr);
+      });
+    });
+    fader->FaderOut(kSwap_Fade, nullptr);
+  });
+}
+
+void TLevels_Window::OnClick_Binding_Account() {
+  TAccount_Link& account = TAccount_Link::Instance();
+  if (!account.Show_Login) return;
+  account.Show_Login([this, &account] {
+    if (account.IsChange_UId && account.IsChange_UId()) {
+      Hide();
+      if (TBusy_Window* busy = TBusy_Window::Instance()) busy->Show();
+      TTitle_Client::Instance().Req_Title_Data();
+    } else {
+      Update_Binding_Image();
+    }
+  });
+}
+
+void TLevels_Window::Update_Binding_Image() {
+  Binding_Account_Image->Object().SetActive(!TGameData::Instance().Login_Name().empty());
+}
+
+void TLevels_Window::OnFrame() {
+  if (!Ready()) return;
+  // The back key belongs to the front-most window: a dialog, the rankings or the
+  // options above this menu take it, so one press never closes one and opens another.
+  if (THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) Exit_Button->Click();
+}
