@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "app/gallery_scene.h"
-#include "base/helper.h"
+#include "base/helper_ads.h"
 #include "common/debug_log.h"
 #include "engine/engine.h"
 #include "engine/resource_store.h"

@@ -4,18 +4,19 @@
 
 #include <algorithm>
 
+#include "base/helper_audio.h"
 #include "engine/easing.h"
 
 void TMessage_Toast::Configure(const engine::LayoutFields& fields) {
   Show_audioClip = fields.Clip("Show_audioClip");
 }
 
-void TMessage_Toast::Setup() {
+void TMessage_Toast::Setup(TSetup& s) {
   engine::GameObject* self = &Object();
   FSelf_Rect = &self->Rect();
   FSelf_Image = self->GetComponent<engine::Image>();
   if (FSelf_Image) FDefault_Color = FSelf_Image->color;
-  Message_Text = THelper::GetChild_Component<engine::Text>(self, "Message_Text", true);
+  Message_Text = s.Child<engine::Text>("Message_Text");
   FText_ary = self->GetComponentsInChildren<engine::Text>(true);
   FImage_ary = self->GetComponentsInChildren<engine::Image>(true);
 }

@@ -41,7 +41,7 @@ class TMessage_Toast : public TWindow<TMessage_Toast> {
   engine::AudioClipRef Show_audioClip;
 
  protected:
-  void Setup() override;
+  void Setup(TSetup& s) override;
   void OnFirstFrame() override;
   void OnFrame() override;
   void OnDestroy() override;

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/game_data.h"
-#include "base/helper.h"
+#include "base/helper_ads.h"
+#include "base/helper_settings.h"
 #include "engine/harness.h"
 #include "net_fixture.h"
 
