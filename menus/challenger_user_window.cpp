@@ -2,6 +2,10 @@
 
 #include "menus/challenger_user_window.h"
 
+#include "base/helper_ads.h"
+#include "base/helper_audio.h"
+#include "base/helper_format.h"
+#include "base/setup.h"
 #include "base/text_datas.h"
 #include "common/random_source.h"
 #include "engine/button.h"
@@ -33,19 +37,18 @@ const std::vector<std::shared_ptr<TUser>>& Candidates() {
 // ---- a card ------------------------------------------------------------------------------
 
 void TChallenger_User_Image::OnCreate() {
-  engine::GameObject* self = &Object();
-  FReady = THelper::Try_Setup([&] {
-    NickName_Text = THelper::GetChild_Component<engine::Text>(self, "NickName_Text", true);
-    Level_Text = THelper::GetChild_Component<engine::Text>(self, "Level_Text", true);
-    Winner_Text = THelper::GetChild_Component<engine::Text>(self, "Winner_Text", true);
-    Icon_Image = THelper::GetChild_Component<engine::Image>(self, "Icon_Image", true);
-    Challenger_Button = THelper::GetChild_Component<engine::Button>(self, "Challenger_Button", true);
-    Challenger_Button_Text = THelper::GetChild_Component<engine::Text>(self, "Challenger_Button_Text", true);
-    ProFile_Image = THelper::GetChild_Component<engine::Image>(self, "ProFile_Image", true);
-    Flag_Image = THelper::GetChild_Component<engine::Image>(self, "Flag_Image", true);
-    iOS_Image = THelper::GetChild_Component<engine::Image>(self, "iOS_Image", true);
-    Android_Image = THelper::GetChild_Component<engine::Image>(self, "Android_Image", true);
-    Rank_Text = THelper::GetChild_Component<engine::Text>(self, "Rank_Text", true);
+  FReady = TSetup::Run(Object(), [&](TSetup& s) {
+    NickName_Text = s.Child<engine::Text>("NickName_Text");
+    Level_Text = s.Child<engine::Text>("Level_Text");
+    Winner_Text = s.Child<engine::Text>("Winner_Text");
+    Icon_Image = s.Child<engine::Image>("Icon_Image");
+    Challenger_Button = s.Child<engine::Button>("Challenger_Button");
+    Challenger_Button_Text = s.Child<engine::Text>("Challenger_Button_Text");
+    ProFile_Image = s.Child<engine::Image>("ProFile_Image");
+    Flag_Image = s.Child<engine::Image>("Flag_Image");
+    iOS_Image = s.Child<engine::Image>("iOS_Image");
+    Android_Image = s.Child<engine::Image>("Android_Image");
+    Rank_Text = s.Child<engine::Text>("Rank_Text");
   });
   if (FReady) {
     Challenger_Button->AddClickListener([this] {
@@ -88,20 +91,18 @@ void TChallenger_User_Image::Hide() { Object().SetActive(false); }
 
 // ---- the window ------------------------------------------------------------------------
 
-void TChallenger_User_Window::Setup() {
-  engine::GameObject* self = &Object();
-  Cancel_Button = THelper::GetChild_Component<engine::Button>(self, "Cancel_Button", true);
+void TChallenger_User_Window::Setup(TSetup& s) {
+  Cancel_Button = s.Child<engine::Button>("Cancel_Button");
   for (int i = 0; i < 5; ++i) {
-    Challenger_User_Image_ary[i] = THelper::GetChild_Component<TChallenger_User_Image>(
-        self, "Challenger_User_Image (" + std::to_string(i) + ")", true);
+    Challenger_User_Image_ary[i] = s.Child<TChallenger_User_Image>("Challenger_User_Image (" + std::to_string(i) + ")");
   }
-  Scroll_View = THelper::GetChild_Component<engine::ScrollView>(self, "Scroll_View", true);
-  Title_Text = THelper::GetChild_Component<engine::Text>(self, "Title_Text", true);
-  Single_Play_Button = THelper::GetChild_Component<engine::Button>(self, "Single_Play_Button", true);
-  Single_Play_Button_Text = THelper::GetChild_Component<engine::Text>(self, "Single_Play_Button_Text", true);
-  Challenger_Play_Button = THelper::GetChild_Component<engine::Button>(self, "Challenger_Play_Button", true);
+  Scroll_View = s.Child<engine::ScrollView>("Scroll_View");
+  Title_Text = s.Child<engine::Text>("Title_Text");
+  Single_Play_Button = s.Child<engine::Button>("Single_Play_Button");
+  Single_Play_Button_Text = s.Child<engine::Text>("Single_Play_Button_Text");
+  Challenger_Play_Button = s.Child<engine::Button>("Challenger_Play_Button");
   Challenger_Play_Button_Text =
-      THelper::GetChild_Component<engine::Text>(self, "Challenger_Play_Button_Text", true);
+      s.Child<engine::Text>("Challenger_Play_Button_Text");
   Cancel_Button->AddClickListener([this] { Hide(); });
   Single_Play_Button->AddClickListener([] { Choose(-1); });
   Challenger_Play_Button->AddClickListener([] {

@@ -63,6 +63,6 @@ class TChallenger_User_Window : public TWindow<TChallenger_User_Window> {
   static constexpr float kCard_Size = 176;
 
  protected:
-  void Setup() override;
+  void Setup(TSetup& s) override;
   void OnFrame() override;
 };

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "base/busy_window.h"
-#include "base/helper.h"
+#include "base/helper_audio.h"
+#include "base/helper_format.h"
+#include "base/setup.h"
 #include "base/text_datas.h"
 #include "engine/button.h"
 #include "engine/image.h"
@@ -46,15 +48,13 @@ TRanking_Row_View Ranking_Row_View(const TLeaderBoard_Win_Data* row) { return Vi
 // ---- cells -----------------------------------------------------------------------------
 
 void TLeaderBoard_CellView::OnCreate() {
-  engine::GameObject* self = &Object();
-  FReady = THelper::Try_Setup([&] {
-    FSelf_Image = self->GetComponent<engine::Image>();
-    FSelf_Button = self->GetComponent<engine::Button>();
-    if (!FSelf_Image || !FSelf_Button) throw TLookup_Error(self->Name() + " Image or Button is null !!!");
-    auto text = [&](std::string_view name) { return THelper::GetChild_Component<engine::Text>(self, name, true); };
-    auto image = [&](std::string_view name) { return THelper::GetChild_Component<engine::Image>(self, name, true); };
-    Data_Group = THelper::GetChild_Object(self, "Data_Group", true);
-    Busy_Image = THelper::GetChild_Component<TBusy_Image>(self, "Busy_Image", true);
+  FReady = TSetup::Run(Object(), [&](TSetup& s) {
+    FSelf_Image = s.Own<engine::Image>();
+    FSelf_Button = s.Own<engine::Button>();
+    auto text = [&](std::string_view name) { return s.Child<engine::Text>(name); };
+    auto image = [&](std::string_view name) { return s.Child<engine::Image>(name); };
+    Data_Group = s.Object("Data_Group");
+    Busy_Image = s.Child<TBusy_Image>("Busy_Image");
     ProFile_Image = image("ProFile_Image");
     Flag_Image = image("Flag_Image");
     Rank_Text = text("Rank_Text");
@@ -161,8 +161,8 @@ void TLeaderBoard_User_Page::Set_Select_Data(const std::optional<TLeaderBoard_En
 
 void TLeaderBoard_User_Page::OnCreate() {
   FInstance = this;
-  THelper::Try_Setup([this] {
-    scroller = THelper::GetChild_Component<engine::ScrollList>(&Object(), "Scroller", true);
+  TSetup::Run(Object(), [&](TSetup& s) {
+    scroller = s.Child<engine::ScrollList>("Scroller");
     scroller->source = this;
   });
   TEventArgs::Add_OnEventArgs(this, [this](const TEventArgs& e) {

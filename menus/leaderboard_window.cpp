@@ -5,6 +5,10 @@
 #include <algorithm>
 
 #include "base/ad_image.h"
+#include "base/helper_ads.h"
+#include "base/helper_audio.h"
+#include "base/helper_format.h"
+#include "base/setup.h"
 #include "base/text_datas.h"
 #include "engine/button.h"
 #include "engine/image.h"
@@ -19,29 +23,25 @@ void TLeaderBoard_Window::Configure(const engine::LayoutFields& fields) {
   Click_AudioClip = fields.Clip("Click_AudioClip");
 }
 
-void TLeaderBoard_Window::Setup() {
-  engine::GameObject* self = &Object();
-  auto text = [&](std::string_view name) { return THelper::GetChild_Component<engine::Text>(self, name, true); };
-  auto image = [&](std::string_view name) { return THelper::GetChild_Component<engine::Image>(self, name, true); };
-  auto button = [&](std::string_view name) { return THelper::GetChild_Component<engine::Button>(self, name, true); };
+void TLeaderBoard_Window::Setup(TSetup& s) {
+  auto text = [&](std::string_view name) { return s.Child<engine::Text>(name); };
+  auto image = [&](std::string_view name) { return s.Child<engine::Image>(name); };
+  auto button = [&](std::string_view name) { return s.Child<engine::Button>(name); };
   Level_Button = button("Level_Button");
   Level_Button_Text = text("Level_Button_Text");
   Win_Button = button("Win_Button");
   Win_Button_Text = text("Win_Button_Text");
   Close_Button = button("Close_Button");
   Close_Button_Text = text("Close_Button_Text");
-  FLeaderBoard_User_Page = THelper::GetChild_Component<TLeaderBoard_User_Page>(self, "LeaderBoard_User_Page", true);
+  FLeaderBoard_User_Page = s.Child<TLeaderBoard_User_Page>("LeaderBoard_User_Page");
   LeaderBoard_User_Image = image("LeaderBoard_User_Image");
   Close_LeaderBoard_User_Image_Button = button("Close_LeaderBoard_User_Image_Button");
   Close_LeaderBoard_User_Image_Button_Text = text("Close_LeaderBoard_User_Image_Button_Text");
-  LeaderBoard_User_Group = THelper::GetChild_Object(self, "LeaderBoard_User_Group", true);
-  engine::GameObject* group = LeaderBoard_User_Group;
-  auto detail_text = [&](std::string_view name) {
-    return THelper::GetChild_Component<engine::Text>(group, name, true);
-  };
-  auto detail_image = [&](std::string_view name) {
-    return THelper::GetChild_Component<engine::Image>(group, name, true);
-  };
+  LeaderBoard_User_Group = s.Object("LeaderBoard_User_Group");
+  // The detail's fields are looked up below its group, apart from the window's own.
+  bool detail_ok = TSetup::Run(*LeaderBoard_User_Group, [&](TSetup& d) {
+    auto detail_text = [&](std::string_view name) { return d.Child<engine::Text>(name); };
+    auto detail_image = [&](std::string_view name) { return d.Child<engine::Image>(name); };
   ProFile_Image = detail_image("ProFile_Image");
   Flag_Image = detail_image("Flag_Image");
   Rank_Text = detail_text("Rank_Text");
@@ -58,6 +58,8 @@ void TLeaderBoard_Window::Setup() {
   Star_Image = detail_image("Star_Image");
   Play_Time_Image = detail_image("Play_Time_Image");
   Win_Image = detail_image("Win_Image");
+  });
+  if (!detail_ok) throw TLookup_Error(THelper::Missing_Child_Text(&Object(), "LeaderBoard_User_Group"));
 
   Level_Button->AddClickListener([this] { Show_Page(TPage_Type::Level_Page); });
   Win_Button->AddClickListener([this] { Show_Page(TPage_Type::Win_Page); });

@@ -50,7 +50,7 @@ class TLeaderBoard_Window : public TWindow<TLeaderBoard_Window> {
   engine::AudioClipRef Show_AudioClip, Click_AudioClip;
 
  protected:
-  void Setup() override;
+  void Setup(TSetup& s) override;
   void OnFrame() override;
 
  private:

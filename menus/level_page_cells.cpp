@@ -6,8 +6,10 @@
 
 #include "base/flash_image.h"
 #include "base/game_data.h"
-#include "base/helper.h"
+#include "base/helper_audio.h"
+#include "base/helper_format.h"
 #include "base/memo_window.h"
+#include "base/setup.h"
 #include "base/text_datas.h"
 #include "common/debug_log.h"
 #include "engine/button.h"
@@ -21,11 +23,6 @@
 #include "net/level_datas.h"
 
 namespace {
-
-template <class T>
-T* Child(engine::GameObject& self, std::string_view name) {
-  return THelper::GetChild_Component<T>(&self, name, true);
-}
 
 // A press on a cell's own body refreshes every visible cell of the menu.
 void Refresh_On_Press(engine::GameObject& self) {
@@ -41,11 +38,11 @@ void Refresh_On_Press(engine::GameObject& self) {
 // ---- title cell ---------------------------------------------------------------------
 
 void TLevel_Title_CellView::OnCreate() {
-  THelper::Try_Setup([this] {
-    Total_Level_Text = Child<engine::Text>(Object(), "Total_Level_Text");
-    User_Level_Text = Child<engine::Text>(Object(), "User_Level_Text");
-    Rank_Image = Child<engine::Image>(Object(), "Rank_Image");
-    Rank_Image_Text = Child<engine::Text>(Object(), "Rank_Image_Text");
+  TSetup::Run(Object(), [&](TSetup& s) {
+    Total_Level_Text = s.Child<engine::Text>("Total_Level_Text");
+    User_Level_Text = s.Child<engine::Text>("User_Level_Text");
+    Rank_Image = s.Child<engine::Image>("Rank_Image");
+    Rank_Image_Text = s.Child<engine::Text>("Rank_Image_Text");
   });
   Refresh_On_Press(Object());
   Capture_Colors(false);
@@ -76,9 +73,9 @@ void TLevel_Memo_CellView::Configure(const engine::LayoutFields& fields) {
 }
 
 void TLevel_Memo_CellView::OnCreate() {
-  THelper::Try_Setup([this] {
-    Level_Memo_Group = Child<engine::Button>(Object(), "Level_Memo_Group");
-    Level_Memo_Text = Child<engine::Text>(Object(), "Level_Memo_Text");
+  TSetup::Run(Object(), [&](TSetup& s) {
+    Level_Memo_Group = s.Child<engine::Button>("Level_Memo_Group");
+    Level_Memo_Text = s.Child<engine::Text>("Level_Memo_Text");
   });
   if (Level_Memo_Group) {
     Level_Memo_Group->AddClickListener([this] {
@@ -102,13 +99,13 @@ void TLevel_Button_CellView::Configure(const engine::LayoutFields& fields) {
 }
 
 void TLevel_Button_CellView::OnCreate() {
-  THelper::Try_Setup([this] {
-    Play_Game_Button = Child<engine::Button>(Object(), "Play_Game_Button");
-    Play_Game_Image = Child<TFlash_Image>(Object(), "Play_Game_Image");
-    Play_Game_Button_Text = Child<TFlash_Text>(Object(), "Play_Game_Button_Text");
-    Dispay_All_Level_Button = Child<engine::Button>(Object(), "Dispay_All_Level_Button");
-    Dispay_All_Level_Image = Child<engine::Image>(Object(), "Dispay_All_Level_Image");
-    Dispay_All_Level_Button_Text = Child<engine::Text>(Object(), "Dispay_All_Level_Button_Text");
+  TSetup::Run(Object(), [&](TSetup& s) {
+    Play_Game_Button = s.Child<engine::Button>("Play_Game_Button");
+    Play_Game_Image = s.Child<TFlash_Image>("Play_Game_Image");
+    Play_Game_Button_Text = s.Child<TFlash_Text>("Play_Game_Button_Text");
+    Dispay_All_Level_Button = s.Child<engine::Button>("Dispay_All_Level_Button");
+    Dispay_All_Level_Image = s.Child<engine::Image>("Dispay_All_Level_Image");
+    Dispay_All_Level_Button_Text = s.Child<engine::Text>("Dispay_All_Level_Button_Text");
   });
   if (Play_Game_Button) {
     Play_Game_Button->AddClickListener([] {
@@ -143,13 +140,12 @@ void TLevel_Page_Group::Configure(const engine::LayoutFields& fields) {
 }
 
 void TLevel_Page_Group::OnCreate() {
-  FReady = THelper::Try_Setup([this] {
-    Level_Label_Text = Child<engine::Text>(Object(), "Level_Label_Text");
-    Level_Bar_Image0 = Child<engine::Image>(Object(), "Level_Bar_Image0");
-    Level_Bar_Image = Child<engine::Image>(Object(), "Level_Bar_Image");
-    Level_Bar_Text = Child<engine::Text>(Object(), "Level_Bar_Text");
-    Self_Button = Object().GetComponent<engine::Button>();
-    if (!Self_Button) throw TLookup_Error(Object().Name() + " Button is null !!!");
+  FReady = TSetup::Run(Object(), [&](TSetup& s) {
+    Level_Label_Text = s.Child<engine::Text>("Level_Label_Text");
+    Level_Bar_Image0 = s.Child<engine::Image>("Level_Bar_Image0");
+    Level_Bar_Image = s.Child<engine::Image>("Level_Bar_Image");
+    Level_Bar_Text = s.Child<engine::Text>("Level_Bar_Text");
+    Self_Button = s.Own<engine::Button>();
   });
   if (!FReady) return;
   FHighlighted = Self_Button->highlighted_sprite;
@@ -192,9 +188,9 @@ void TLevel_Page_Group::Update_Data() {
 // ---- row of two page tiles ------------------------------------------------------------------
 
 void TLevel_Page_CellView::OnCreate() {
-  THelper::Try_Setup([this] {
-    Page_Data_Group[0] = Child<TLevel_Page_Group>(Object(), "Page_Data_Group0");
-    Page_Data_Group[1] = Child<TLevel_Page_Group>(Object(), "Page_Data_Group1");
+  TSetup::Run(Object(), [&](TSetup& s) {
+    Page_Data_Group[0] = s.Child<TLevel_Page_Group>("Page_Data_Group0");
+    Page_Data_Group[1] = s.Child<TLevel_Page_Group>("Page_Data_Group1");
   });
   Capture_Colors(true);
 }

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "base/game_data.h"
-#include "base/helper.h"
+#include "base/setup.h"
 #include "engine/engine.h"
 #include "menus/level_page_cells.h"
 #include "net/level_datas.h"
@@ -57,8 +57,8 @@ TLevels_Page* TLevels_Page::Instance() {
 
 void TLevels_Page::OnCreate() {
   FInstance = this;
-  THelper::Try_Setup([this] {
-    scroller = THelper::GetChild_Component<engine::ScrollList>(&Object(), "Scroller", true);
+  TSetup::Run(Object(), [&](TSetup& s) {
+    scroller = s.Child<engine::ScrollList>("Scroller");
     scroller->source = this;
   });
 }

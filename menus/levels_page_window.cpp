@@ -6,6 +6,9 @@
 
 #include "base/ad_image.h"
 #include "base/busy_window.h"
+#include "base/helper_ads.h"
+#include "base/helper_audio.h"
+#include "base/setup.h"
 #include "base/text_datas.h"
 #include "engine/button.h"
 #include "engine/image.h"
@@ -39,22 +42,20 @@ void TLevel_Data_Group::Configure(const engine::LayoutFields& fields) {
 }
 
 void TLevel_Data_Group::OnCreate() {
-  engine::GameObject* self = &Object();
-  FReady = THelper::Try_Setup([&] {
-    Level_Text = THelper::GetChild_Component<engine::Text>(self, "Level_Text", true);
-    Play_Text = THelper::GetChild_Component<engine::Text>(self, "Play_Text", true);
-    Self_Image = self->GetComponent<engine::Image>();
-    Self_Button = self->GetComponent<engine::Button>();
-    if (!Self_Image || !Self_Button) throw TLookup_Error(self->Name() + " Image or Button is null !!!");
+  FReady = TSetup::Run(Object(), [&](TSetup& s) {
+    Level_Text = s.Child<engine::Text>("Level_Text");
+    Play_Text = s.Child<engine::Text>("Play_Text");
+    Self_Image = s.Own<engine::Image>();
+    Self_Button = s.Own<engine::Button>();
     for (int i = 0; i < 3; ++i) {
-      StarA_ary[i] = THelper::GetChild_Component<engine::Image>(self, "StarA_" + std::to_string(i), true);
-      Star_ary[i] = THelper::GetChild_Component<engine::Image>(self, "Star" + std::to_string(i), true);
+      StarA_ary[i] = s.Child<engine::Image>("StarA_" + std::to_string(i));
+      Star_ary[i] = s.Child<engine::Image>("Star" + std::to_string(i));
     }
-    Locked_Image = THelper::GetChild_Component<engine::Image>(self, "Locked_Image", true);
-    Locked_Image_Animation = THelper::GetChild_Component<engine::NamedAnimation>(self, "Locked_Image", true);
-    Data_Group = THelper::GetChild_Object(self, "Data_Group", true);
-    Busy_Image = THelper::GetChild_Component<TBusy_Image>(self, "Busy_Image", true);
-    Winner_Image = THelper::GetChild_Component<engine::Image>(self, "Winner_Image", true);
+    Locked_Image = s.Child<engine::Image>("Locked_Image");
+    Locked_Image_Animation = s.Child<engine::NamedAnimation>("Locked_Image");
+    Data_Group = s.Object("Data_Group");
+    Busy_Image = s.Child<TBusy_Image>("Busy_Image");
+    Winner_Image = s.Child<engine::Image>("Winner_Image");
   });
   if (FReady) Self_Button->AddClickListener([this] { OnClick(); });
 }
@@ -147,10 +148,10 @@ void TLevel_Data_Group::Unlocked_Level_HandleShowResult(engine::AdResult result)
 // ---- a row of four tiles ------------------------------------------------------------------
 
 void TLevel_Datas_CellView::OnCreate() {
-  THelper::Try_Setup([this] {
+  TSetup::Run(Object(), [&](TSetup& s) {
     for (int k = 0; k < 4; ++k) {
       Level_Data_Group[k] =
-          THelper::GetChild_Component<TLevel_Data_Group>(&Object(), "Level_Data_Group" + std::to_string(k), true);
+          s.Child<TLevel_Data_Group>("Level_Data_Group" + std::to_string(k));
     }
   });
   Capture_Colors(true);
@@ -169,13 +170,12 @@ void TLevels_Page_Window::Configure(const engine::LayoutFields& fields) {
   Show_AudioClip = fields.Clip("Show_AudioClip");
 }
 
-void TLevels_Page_Window::Setup() {
-  engine::GameObject* self = &Object();
-  Close_Button = THelper::GetChild_Component<engine::Button>(self, "Close_Button", true);
-  Close_Button_Text = THelper::GetChild_Component<engine::Text>(self, "Close_Button_Text", true);
-  Page_Title_Text = THelper::GetChild_Component<engine::Text>(self, "Page_Title_Text", false);
-  scroller = THelper::GetChild_Component<engine::ScrollList>(self, "Scroller", true);
-  Busy_Image = THelper::GetChild_Component<TBusy_Image>(self, "Busy_Image", true);
+void TLevels_Page_Window::Setup(TSetup& s) {
+  Close_Button = s.Child<engine::Button>("Close_Button");
+  Close_Button_Text = s.Child<engine::Text>("Close_Button_Text");
+  Page_Title_Text = s.Optional<engine::Text>("Page_Title_Text");
+  scroller = s.Child<engine::ScrollList>("Scroller");
+  Busy_Image = s.Child<TBusy_Image>("Busy_Image");
   scroller->source = this;
   Close_Button->AddClickListener([this] {
     Hide();

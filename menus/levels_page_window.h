@@ -97,7 +97,7 @@ class TLevels_Page_Window : public TWindow<TLevels_Page_Window>, public engine::
   const std::vector<TLevel_Row_Item>& Datas() const { return FDatas; }
 
  protected:
-  void Setup() override;
+  void Setup(TSetup& s) override;
   void OnFrame() override;
   void OnDestroy() override;
 

@@ -7,7 +7,10 @@
 #include "base/fader_image.h"
 #include "base/flash_image.h"
 #include "base/game_data.h"
+#include "base/helper_ads.h"
+#include "base/helper_audio.h"
 #include "base/message_window.h"
+#include "base/setup.h"
 #include "base/text_datas.h"
 #include "engine/button.h"
 #include "engine/device_info.h"
@@ -36,19 +39,18 @@ void TLevels_Window::Set_Select_Page(int value) {
   engine::Engine::Current().Prefs().SetInt("Select_Page", value);
 }
 
-void TLevels_Window::Setup() {
-  engine::GameObject* self = &Object();
-  FLevels_Page = THelper::GetChild_Component<TLevels_Page>(self, "Levels_Page", true);
-  Exit_Button = THelper::GetChild_Component<engine::Button>(self, "Exit_Button", true);
-  Hints_Button = THelper::GetChild_Component<engine::Button>(self, "Hints_Button", true);
-  Hints_Button_Text = THelper::GetChild_Component<engine::Text>(self, "Hints_Button_Text", true);
-  Velmora_Button = THelper::GetChild_Component<engine::Button>(self, "Velmora_Button", true);
-  Binding_Account_Button = THelper::GetChild_Component<engine::Button>(self, "Binding_Account_Button", true);
-  Binding_Account_Image = THelper::GetChild_Component<engine::Image>(self, "Binding_Account_Image", true);
-  Rank_Button = THelper::GetChild_Component<engine::Button>(self, "Rank_Button", true);
-  Rate_Button = THelper::GetChild_Component<engine::Button>(self, "Rate_Button", true);
-  Options_Button = THelper::GetChild_Component<engine::Button>(self, "Options_Button", true);
-  Free_Hits_Image = THelper::GetChild_Component<TFlash_Image>(self, "Free_Hits_Image", true);
+void TLevels_Window::Setup(TSetup& s) {
+  FLevels_Page = s.Child<TLevels_Page>("Levels_Page");
+  Exit_Button = s.Child<engine::Button>("Exit_Button");
+  Hints_Button = s.Child<engine::Button>("Hints_Button");
+  Hints_Button_Text = s.Child<engine::Text>("Hints_Button_Text");
+  Velmora_Button = s.Child<engine::Button>("Velmora_Button");
+  Binding_Account_Button = s.Child<engine::Button>("Binding_Account_Button");
+  Binding_Account_Image = s.Child<engine::Image>("Binding_Account_Image");
+  Rank_Button = s.Child<engine::Button>("Rank_Button");
+  Rate_Button = s.Child<engine::Button>("Rate_Button");
+  Options_Button = s.Child<engine::Button>("Options_Button");
+  Free_Hits_Image = s.Child<TFlash_Image>("Free_Hits_Image");
 
   Exit_Button->AddClickListener([this] { OnClick_Exit(); });
   Hints_Button->AddClickListener([this] { OnClick_Hints(); });

@@ -51,7 +51,7 @@ class TLevels_Window : public TWindow<TLevels_Window> {
   static inline std::string Store_Page_Url;
 
  protected:
-  void Setup() override;
+  void Setup(TSetup& s) override;
   void OnFrame() override;
 
  private:

@@ -2,14 +2,17 @@
 
 #include "menus/title_manger.h"
 
+#include "base/ad_image.h"
 #include "base/busy_window.h"
 #include "base/fader_image.h"
-#include "base/ad_image.h"
-#include "base/helper.h"
+#include "base/helper_ads.h"
+#include "base/helper_audio.h"
+#include "base/helper_settings.h"
 #include "base/info_window.h"
 #include "base/memo_window.h"
 #include "base/message_toast.h"
 #include "base/message_window.h"
+#include "base/setup.h"
 #include "base/text_datas.h"
 #include "common/debug_log.h"
 #include "engine/button.h"
@@ -77,11 +80,11 @@ void TTitle_Manger::Configure(const engine::LayoutFields& f) {
 
 void TTitle_Manger::OnCreate() {
   FInstance = this;
-  THelper::Try_Setup([this] {
-    engine::GameObject* background = THelper::GetChild_Object(&Object(), "Background_Sprite", true);
-    Background_Sprite_View = THelper::GetChild_Component<engine::SpriteView>(background, "Background_Sprite", true);
+  TSetup::Run(Object(), [&](TSetup& s) {
+    engine::GameObject* background = s.Object("Background_Sprite");
+    Background_Sprite_View = s.Child<engine::SpriteView>("Background_Sprite");
     Background_Def_Pos = background->Rect().WorldPosition();
-    Dust_01 = THelper::GetChild_Object(&Object(), "Dust_01", true);
+    Dust_01 = s.Object("Dust_01");
   });
 }
 

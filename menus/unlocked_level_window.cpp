@@ -2,17 +2,18 @@
 
 #include "menus/unlocked_level_window.h"
 
+#include "base/helper_ads.h"
+#include "base/setup.h"
 #include "base/text_datas.h"
 #include "engine/button.h"
 #include "engine/text.h"
 
-void TUnlocked_Level_Window::Setup() {
-  engine::GameObject* self = &Object();
-  Cancel_Button = THelper::GetChild_Component<engine::Button>(self, "Cancel_Button", true);
-  OK_Button = THelper::GetChild_Component<engine::Button>(self, "OK_Button", true);
-  OK_Button_Text = THelper::GetChild_Component<engine::Text>(self, "OK_Button_Text", true);
-  Message_Text = THelper::GetChild_Component<engine::Text>(self, "Message_Text", true);
-  Content_Group = THelper::GetChild_Object(self, "Content_Group", true);
+void TUnlocked_Level_Window::Setup(TSetup& s) {
+  Cancel_Button = s.Child<engine::Button>("Cancel_Button");
+  OK_Button = s.Child<engine::Button>("OK_Button");
+  OK_Button_Text = s.Child<engine::Text>("OK_Button_Text");
+  Message_Text = s.Child<engine::Text>("Message_Text");
+  Content_Group = s.Object("Content_Group");
   OK_Button->AddClickListener([this] { Press(true); });
   Cancel_Button->AddClickListener([this] { Press(false); });
 }

@@ -26,7 +26,7 @@ class TUnlocked_Level_Window : public TWindow<TUnlocked_Level_Window> {
   engine::GameObject* Content_Group = nullptr;
 
  protected:
-  void Setup() override;
+  void Setup(TSetup& s) override;
   void OnFrame() override;
 
  private:
