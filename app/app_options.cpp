@@ -143,7 +143,7 @@ Options:
                               without it, the log goes to standard error
   --window WxH                window size in screen points (default 450x800)
   --fullscreen                start full screen (F11 toggles)
-  --scene NAME                the first scene (default: gallery)
+  --scene NAME                the first scene (default: Title; gallery shows every UI element)
   --settings FILE             deployment settings file (default: the shipped
                               settings.ini in the assets' shipped folder)
   --setting KEY=VALUE         override one deployment setting

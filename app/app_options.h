@@ -22,7 +22,7 @@ struct AppOptions {
   std::string log_file;
   int window_width = 450, window_height = 800;
   bool fullscreen = false;
-  std::string scene = "gallery";
+  std::string scene = "Title";
   std::string settings_file;  // empty: the shipped settings.ini
   std::vector<std::pair<std::string, std::string>> settings;  // --setting KEY=VALUE
 };

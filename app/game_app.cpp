@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/gallery_scene.h"
+#include "base/base_behaviours.h"
 #include "base/helper_ads.h"
 #include "common/debug_log.h"
 #include "engine/engine.h"
@@ -18,6 +19,10 @@
 #include "engine/sdl/sdl_renderer.h"
 #include "engine/sdl/sdl_window.h"
 #include "engine/sdl/ttf_text_measurer.h"
+#include "menus/levels_window.h"
+#include "menus/menus_behaviours.h"
+#include "net/game_net_glue.h"
+#include "net/net_glue.h"
 #include "net/send_cmd.h"
 #include "server/game_server.h"
 
@@ -167,6 +172,11 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   engine::Engine game(std::move(eo));
   game.Device().SetScreen(window->PixelWidth(), window->PixelHeight(), 96 * window->PixelDensity());
   GalleryScene::Register();
+  RegisterBaseBehaviours();
+  RegisterMenusBehaviours();
+  TNet_Glue::Set_Current(std::make_shared<TGame_Net_Glue>());
+  TLevels_Window::Home_Page_Url = settings.home_page_url;
+  TLevels_Window::Store_Page_Url = settings.store_page_url;
 
   if (!game.LoadSceneNow(options.scene)) {
     std::cerr << "quellor: cannot load the scene " << options.scene << " (see the log)\n";
@@ -229,6 +239,7 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
     save(options.screenshot);
   }
   if (embedded) embedded->Stop();
+  TNet_Glue::Set_Current(nullptr);
   return shot_failed ? 1 : 0;
 }
 
