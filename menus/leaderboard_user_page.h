@@ -119,6 +119,8 @@ class TLeaderBoard_User_Page : public engine::Behaviour, public engine::ScrollLi
   static TLeaderBoard_User_Page* Instance();
   static const std::optional<TLeaderBoard_Entry>& Select_Data() { return FSelect_Data; }
   static void Set_Select_Data(const std::optional<TLeaderBoard_Entry>& entry);
+  // Forgets the touched entry (a new run).
+  static void Reset() { FSelect_Data.reset(); }
 
   void Show(TPage_Type _page);
   TPage_Type Page() const { return FPage; }
