@@ -72,6 +72,7 @@ void TLeaderBoard_Window::Setup(TSetup& s) {
       Hide();
     }
   });
+  LeaderBoard_User_Image->Object().SetActive(false);
   Close_LeaderBoard_User_Image_Button->AddClickListener(
       [this] { LeaderBoard_User_Image->Object().SetActive(false); });
 }

@@ -177,6 +177,7 @@ void TLevels_Page_Window::Setup(TSetup& s) {
   scroller = s.Child<engine::ScrollList>("Scroller");
   Busy_Image = s.Child<TBusy_Image>("Busy_Image");
   scroller->source = this;
+  Busy_Image->Hide();
   Close_Button->AddClickListener([this] {
     Hide();
     if (TLevels_Window* levels = TLevels_Window::Instance()) levels->Show();

@@ -137,6 +137,11 @@ class MenusTest : public ::testing::Test {
     }
     return true;
   }
+  // A tap at the centre of the element, as a finger would; one frame.
+  void Tap_Object(const engine::GameObject& o) {
+    const engine::Bounds b = o.Rect().WorldRect();
+    h->TapAt({(b.min.x + b.max.x) / 2, (b.min.y + b.max.y) / 2});
+  }
   // Until the levels window is shown and the cover has gone.
   void Wait_Menu() {
     ASSERT_TRUE(Until([&] { return TLevels_Window::Is_Active() && !h->IsActive("Fader_Image"); })) << Log_Text();
