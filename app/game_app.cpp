@@ -6,8 +6,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "app/gallery_scene.h"
-#include "base/base_behaviours.h"
+#include "app/game_behaviours.h"
 #include "base/helper_ads.h"
 #include "common/debug_log.h"
 #include "engine/engine.h"
@@ -171,9 +170,7 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   eo.use_secret_service = settings.protected_storage == "keyring";
   engine::Engine game(std::move(eo));
   game.Device().SetScreen(window->PixelWidth(), window->PixelHeight(), 96 * window->PixelDensity());
-  GalleryScene::Register();
-  RegisterBaseBehaviours();
-  RegisterMenusBehaviours();
+  RegisterGameBehaviours();
   TNet_Glue::Set_Current(std::make_shared<TGame_Net_Glue>());
   TLevels_Window::Home_Page_Url = settings.home_page_url;
   TLevels_Window::Store_Page_Url = settings.store_page_url;

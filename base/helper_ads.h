@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/state_reset.h"
+
 // The ad network's unit identifiers and consent default: deployment settings.
 struct TAd_Settings {
   std::string banner_unit_id, interstitial_unit_id, rewarded_unit_id;
@@ -31,6 +33,18 @@ inline TAd_Settings Ad_Settings;
 inline std::string ADMOB_BANNERS_AD_UNIT_ID;
 inline std::string ADMOB_INTERSTISIALS_AD_UNIT_ID;
 inline std::string ADMOB_REWARDEDVIDEO_UNIT_ID;
+// Back to the start of a run (common/state_reset.h).
+inline const quellor::StateReset Ads_State_Reset("THelper ads", [] {
+  Remove_AD_Flag0 = false;
+  Remove_AD_Time = 0;
+  FNotch_Flag = -1;
+  Show_AdMob_Banner_Flag = false;
+  Development_Environment = false;
+  Ad_Settings = {};
+  ADMOB_BANNERS_AD_UNIT_ID.clear();
+  ADMOB_INTERSTISIALS_AD_UNIT_ID.clear();
+  ADMOB_REWARDEDVIDEO_UNIT_ID.clear();
+});
 
 bool Remove_AD_Flag();
 bool Have_Notch();

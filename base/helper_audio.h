@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "common/state_reset.h"
 #include "engine/audio_clip.h"
 
 namespace engine {
@@ -26,6 +27,11 @@ void PauseMusic();
 void UnpauseMusic();
 inline std::string FMusic_name;
 inline bool FPauseMusic = false;
+// Back to the start of a run (common/state_reset.h).
+inline const quellor::StateReset Audio_State_Reset("THelper audio", [] {
+  FMusic_name.clear();
+  FPauseMusic = false;
+});
 // At Sound_Volume; so the effective volume squared, times the global factor.
 engine::AudioSource* PlaySound(const engine::AudioClipRef& clip);
 engine::AudioSource* PlaySound(const engine::AudioClipRef& clip, float volume);

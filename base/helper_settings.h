@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/state_reset.h"
+
 namespace THelper {
 
 // Flags and slider positions; a missing flag or volume reads (and is stored as) 1.
@@ -22,6 +24,12 @@ float Sound_Volume();
 float soundVolume();
 inline float mGlobalVolume = 1;
 inline bool mLoaded = false;
+// Back to the start of a run; registered beside the fields, so every file that uses
+// them carries the registration (common/state_reset.h).
+inline const quellor::StateReset Settings_State_Reset("THelper settings", [] {
+  mGlobalVolume = 1;
+  mLoaded = false;
+});
 // Clamped to 15..60, stored, and applied with vertical sync off.
 void Set_Screen_FrameRate(int value);
 int Screen_FrameRate();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/helper_audio.h"
+#include "common/state_reset.h"
 #include "engine/easing.h"
 
 void TMessage_Toast::Configure(const engine::LayoutFields& fields) {
@@ -24,6 +25,8 @@ void TMessage_Toast::Setup(TSetup& s) {
 void TMessage_Toast::OnFirstFrame() {
   FScreen_Rate = static_cast<float>(engine::Engine::Current().ScreenHeight()) / 1280.0f;
 }
+
+const quellor::StateReset kMessage_Toast_Reset("TMessage_Toast", [] { TMessage_Toast::Reset(); });
 
 void TMessage_Toast::OnDestroy() {
   // Queued toasts belong to the scene that asked for them.

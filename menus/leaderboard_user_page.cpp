@@ -9,6 +9,7 @@
 #include "base/helper_format.h"
 #include "base/setup.h"
 #include "base/text_datas.h"
+#include "common/state_reset.h"
 #include "engine/button.h"
 #include "engine/image.h"
 #include "engine/text.h"
@@ -44,6 +45,8 @@ TRanking_Row_View View_Of(const TRow* row) {
 
 TRanking_Row_View Ranking_Row_View(const TLeaderBoard_Data* row) { return View_Of(row); }
 TRanking_Row_View Ranking_Row_View(const TLeaderBoard_Win_Data* row) { return View_Of(row); }
+
+const quellor::StateReset kLeaderBoard_User_Page_Reset("TLeaderBoard_User_Page", [] { TLeaderBoard_User_Page::Reset(); });
 
 // ---- cells -----------------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "base/message_window.h"
 #include "base/setup.h"
 #include "base/text_datas.h"
+#include "common/state_reset.h"
 #include "engine/button.h"
 #include "engine/device_info.h"
 #include "engine/engine.h"
@@ -27,6 +28,12 @@
 namespace {
 constexpr float kSwap_Fade = 0.25f;
 }
+
+const quellor::StateReset kLevels_Window_Reset("TLevels_Window", [] {
+  TLevels_Window::Reset();
+  TLevels_Window::Home_Page_Url.clear();
+  TLevels_Window::Store_Page_Url.clear();
+});
 
 int TLevels_Window::Select_Page() {
   if (FSelect_Page == -1) FSelect_Page = engine::Engine::Current().Prefs().GetInt("Select_Page", 0);

@@ -15,6 +15,7 @@
 #include "base/setup.h"
 #include "base/text_datas.h"
 #include "common/debug_log.h"
+#include "common/state_reset.h"
 #include "engine/button.h"
 #include "engine/easing.h"
 #include "engine/engine.h"
@@ -33,6 +34,8 @@
 #include "net/send_cmd.h"
 #include "net/title_client.h"
 #include "net/user.h"
+
+const quellor::StateReset kPlay_Link_Reset("TPlay_Link", [] { TPlay_Link::Instance() = TPlay_Link(); });
 
 TTitle_Manger* TTitle_Manger::Instance() {
   if (TTitle_Manger* cached = FInstance.Get()) return cached;

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "common/debug_log.h"
+#include "common/state_reset.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "net/engine_cmd_poster.h"
@@ -25,6 +26,8 @@ TTransport_State& State() {
   static TTransport_State state;
   return state;
 }
+
+const quellor::StateReset kSend_Cmd_Reset("TSend_Cmd", [] { TSend_Cmd::Reset(); });
 
 std::string Lower(std::string_view text) {
   std::string out(text);

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "common/debug_log.h"
+#include "common/state_reset.h"
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
 #include "net/leaderboard_datas.h"
@@ -51,6 +52,8 @@ TTitle_Client& TTitle_Client::Instance() {
   static TTitle_Client client;
   return client;
 }
+
+const quellor::StateReset kTitle_Client_Reset("TTitle_Client", [] { TTitle_Client::Instance().Reset(); });
 
 TTitle_Client::TTitle_Client() {
   TSend_Cmd::Add_OnCmdEvent(std::string(Cmd_Id), [](const std::string& job_id, const std::string& str) {

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "base/base_behaviours.h"
+#include "app/game_behaviours.h"
+#include "common/state_reset.h"
 #include "base/helper_ads.h"
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
@@ -48,38 +49,15 @@ struct TMenus_Seed {
   std::vector<int> record_level; // levels of which every ranked player has a record
 };
 
-// Back to the start of a run: every shared record the menus and the link keep.
-inline void Reset_Run() {
-  TSend_Cmd::Reset();
-  TEventArgs::Reset();
-  TClient::Instance().Reset();
-  TTitle_Client::Instance().Reset();
-  TUsers::Instance().Reset();
-  TLeaderBoard_Datas::Instance().Reset();
-  TLeaderBoard_Win_Datas::Instance().Reset();
-  TLevel_Datas::Instance().Reset();
-  TLevel_Page_Datas::Instance().Reset();
-  TLevels_Window::Reset();
-  TLeaderBoard_User_Page::Reset();
-  TPlay_Link::Instance() = TPlay_Link();
-  TZuvo::Instance().Pa_ary.clear();
-  TZuvo_Data::Instance0().Clear();
-  THelper::Remove_AD_Flag0 = false;
-  THelper::Remove_AD_Time = 0;
-  THelper::Show_AdMob_Banner_Flag = false;
-  THelper::FNotch_Flag = -1;
-}
-
 class MenusTest : public ::testing::Test {
  protected:
   MenusTest() {
-    RegisterBaseBehaviours();
-    RegisterMenusBehaviours();
+    RegisterGameBehaviours();
   }
   ~MenusTest() override {
     h.reset();
     if (server) server->Stop();
-    Reset_Run();
+    quellor::ResetAllState();
     TNet_Glue::Set_Current(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
@@ -95,7 +73,7 @@ class MenusTest : public ::testing::Test {
     std::string url, error;
     server = quellor::server::StartEmbeddedServer(folder.string(), &url, &error);
     ASSERT_TRUE(server) << error;
-    Reset_Run();
+    quellor::ResetAllState();
     TSend_Cmd::Settings().JSON_Server_Url.clear();
     TSend_Cmd::Settings().Embedded_Server_Url = url;
     TNet_Glue::Set_Current(std::make_shared<TGame_Net_Glue>());
