@@ -19,7 +19,7 @@
 #include "engine/sdl/sdl_window.h"
 #include "engine/sdl/ttf_text_measurer.h"
 #include "menus/levels_window.h"
-#include "menus/menus_behaviours.h"
+#include "menus/title_manger.h"
 #include "net/game_net_glue.h"
 #include "net/net_glue.h"
 #include "net/send_cmd.h"
@@ -174,6 +174,11 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   TNet_Glue::Set_Current(std::make_shared<TGame_Net_Glue>());
   TLevels_Window::Home_Page_Url = settings.home_page_url;
   TLevels_Window::Store_Page_Url = settings.store_page_url;
+  TTitle_Manger::On_Menu_Ready = [started] {
+    char line[96];
+    std::snprintf(line, sizeof line, "Start-up: menu ready after %.1f ms", MsSince(started));
+    quellor::DebugLog(line);
+  };
 
   if (!game.LoadSceneNow(options.scene)) {
     std::cerr << "quellor: cannot load the scene " << options.scene << " (see the log)\n";

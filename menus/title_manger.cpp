@@ -19,6 +19,7 @@
 #include "engine/button.h"
 #include "engine/easing.h"
 #include "engine/engine.h"
+#include "engine/image.h"
 #include "engine/layout_fields.h"
 #include "engine/sprite_view.h"
 #include "engine/text.h"
@@ -35,7 +36,10 @@
 #include "net/title_client.h"
 #include "net/user.h"
 
-const quellor::StateReset kPlay_Link_Reset("TPlay_Link", [] { TPlay_Link::Instance() = TPlay_Link(); });
+const quellor::StateReset kPlay_Link_Reset("TPlay_Link", [] {
+  TPlay_Link::Instance() = TPlay_Link();
+  TTitle_Manger::On_Menu_Ready = nullptr;
+});
 
 TTitle_Manger* TTitle_Manger::Instance() {
   if (TTitle_Manger* cached = FInstance.Get()) return cached;
@@ -168,8 +172,21 @@ void TTitle_Manger::Enter_State() {
     case TGameState::Ret_Title_Data: {
       TLevels_Window::Off();
       if (TBusy_Window* busy = TBusy_Window::Instance()) busy->Hide();
-      if (TFader_Image* fader = TFader_Image::Instance()) fader->FaderOut(1, nullptr);
+      if (TFader_Image* fader = TFader_Image::Instance()) {
+        // The windows are in place: the lifting cover lets taps through to the menu.
+        auto* cover = fader->Object().GetComponent<engine::Image>();
+        if (cover) cover->receives_taps = false;
+        engine::Ref<engine::Image> cover_ref(cover);
+        fader->FaderOut(1, [cover_ref] {
+          if (engine::Image* image = cover_ref.Get()) image->receives_taps = true;
+        });
+      }
       if (TLevels_Window* levels = TLevels_Window::Instance()) levels->Show();
+      if (!FMenu_Ready_Logged) {
+        FMenu_Ready_Logged = true;
+        quellor::DebugLog("Title: menu ready");
+        if (On_Menu_Ready) On_Menu_Ready();
+      }
       break;
     }
     case TGameState::Req_Play_Game: {

@@ -4,6 +4,7 @@
 // calls for, the lost connection and granted items. The same object carries the
 // shared sound clips and the picture behind the board (title_background.cpp).
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ class TTitle_Manger : public engine::Behaviour {
   void OnNext_Req_Play_Game(int _level);
   void OnNext_Req_Title_Data();
   void OnEventArgs(const TEventArgs& _e);
+
+  // Runs once, the first time the menu is shown and takes taps (the app logs the
+  // start-up figure from it).
+  static inline std::function<void()> On_Menu_Ready;
 
   TGameState GameState() const { return FGameState; }
   TGameState Next_GameState() const { return FNext_GameState; }
@@ -98,4 +103,5 @@ class TTitle_Manger : public engine::Behaviour {
   float FNext_Delay = 0;
   bool FBackground_Ready = false;
   bool FDisconnected = false;
+  bool FMenu_Ready_Logged = false;
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -39,15 +40,9 @@
 #include "net/title_client.h"
 #include "net/user.h"
 #include "server/game_server.h"
-#include "server/sqlite_storage.h"
+#include "tests/menus/seed_players.h"
 
 inline constexpr const char* kTest_Device = "MENUSTEST001";
-
-struct TMenus_Seed {
-  int ranked_players = 0;        // other players with figures in both rankings
-  int owner_cleared = 0;         // levels 1..n cleared by this device's player
-  std::vector<int> record_level; // levels of which every ranked player has a record
-};
 
 class MenusTest : public ::testing::Test {
  protected:
@@ -65,7 +60,8 @@ class MenusTest : public ::testing::Test {
 
   // Seeds the database, starts the server and the harness, loads the title scene
   // and lets the title manager log in and show the levels window.
-  void Start(const TMenus_Seed& seed = {}, int language = 10, bool wait_menu = true) {
+  void Start(const TMenus_Seed& seed = {}, int language = 10, bool wait_menu = true,
+             std::shared_ptr<engine::RenderBackend> renderer = nullptr, int width = 720, int height = 1280) {
     folder = std::filesystem::temp_directory_path() /
              ("quellor-menus-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter()));
     std::filesystem::create_directories(folder);
@@ -78,13 +74,22 @@ class MenusTest : public ::testing::Test {
     TSend_Cmd::Settings().Embedded_Server_Url = url;
     TNet_Glue::Set_Current(std::make_shared<TGame_Net_Glue>());
     engine::HarnessOptions o;
-    o.screen_width = 720;
-    o.screen_height = 1280;
+    o.screen_width = width;
+    o.screen_height = height;
+    o.renderer = std::move(renderer);
     // Generated resources and shipped pictures sit side by side, as the build makes them.
     const auto generated = folder / "generated";
     std::filesystem::create_directories(generated / "resources");
     std::filesystem::create_directories(generated / "shipped");
     o.extra_resource_roots = {generated / "resources"};
+    // The build's pictures and sounds (or $QUELLOR_GENERATED_DIR's), for screens drawn
+    // as a player sees them.
+    std::filesystem::path built;
+#ifdef QUELLOR_GENERATED_RESOURCES_DIR
+    built = QUELLOR_GENERATED_RESOURCES_DIR;
+#endif
+    if (const char* env = std::getenv("QUELLOR_GENERATED_DIR")) built = env;
+    if (!built.empty() && std::filesystem::is_directory(built)) o.extra_resource_roots.push_back(built);
     h = std::make_unique<engine::Harness>(o);
     Write_Test_Background(generated / "shipped" / "Bg_Test.png");
     h->GetEngine().Device().SetIdentifier(kTest_Device);
@@ -157,55 +162,8 @@ class MenusTest : public ::testing::Test {
   }
 
   void Seed(const TMenus_Seed& seed) {
-    if (seed.ranked_players == 0 && seed.owner_cleared == 0) return;
-    using namespace quellor::server;
-    TSqlite_Settings settings;
-    settings.path = (folder / "quellor-server.sqlite").string();
-    settings.synchronous_full = false;
     std::string error;
-    auto storage = TSqlite_Storage::Open(settings, &error);
-    ASSERT_TRUE(storage) << error;
-    const char* countries[] = {"tw", "us", "jp", "de", "fr", "br", "kr", "gb"};
-    ASSERT_TRUE(storage->Write([&](TStorage_Tx& tx) {
-      for (int i = 0; i < seed.ranked_players; ++i) {
-        TPlayer p;
-        p.nickname = "Player " + std::to_string(i + 1);
-        p.os = i % 3 == 0 ? "iOS" : "Android";
-        p.country = countries[i % 8];
-        p.hints = 30;
-        p.created_at = p.login_at = 1'700'000'000;
-        p.stars_total = 3 * (seed.ranked_players - i);
-        p.level_top = seed.ranked_players - i;
-        p.time_total = 30.0 * (i + 1);
-        p.level_reach_at = 1'700'000'000 + i;
-        p.wins = (seed.ranked_players - i) / 2;
-        p.win_time = 20.0 * (i + 1);
-        p.win_reach_at = 1'700'000'000 + i;
-        p.cleared_count = p.level_top;
-        const int64_t id = tx.CreatePlayer(p);
-        ranked_ids.push_back(id);
-        for (int level : seed.record_level) {
-          tx.PutProgress(id, TLevel_Progress{level, 3, 40.0 + i, false});
-          tx.PutRecord(TPlay_Record{id, level, "[Data]\r\n0=6,40.5\r\n", 40.5, 1'700'000'000});
-        }
-      }
-      if (seed.owner_cleared > 0) {
-        TPlayer owner;
-        owner.nickname = "Tester";
-        owner.os = "Android";
-        owner.country = "tw";
-        owner.hints = 30;
-        owner.created_at = owner.login_at = 1'700'000'000;
-        owner_id = tx.CreatePlayer(owner);
-        tx.LinkDevice(kTest_Device, owner_id);
-        for (int level = 1; level <= seed.owner_cleared; ++level) {
-          tx.PutProgress(owner_id, TLevel_Progress{level, 1 + level % 3, 20.0 + level % 7, level % 5 == 0});
-        }
-        owner.id = owner_id;
-        tx.SumProgress(owner);
-        owner.level_reach_at = 1'700'000'100;
-        tx.UpdatePlayer(owner);
-      }
-    }));
+    ASSERT_TRUE(Seed_Players(folder / "quellor-server.sqlite", seed, kTest_Device, &ranked_ids, &owner_id, &error))
+        << error;
   }
 };

@@ -11,10 +11,40 @@
 #include "menus/unlocked_level_window.h"
 #include "menus_fixture.h"
 
+#include <cstdlib>
+
+#include "engine/sdl/sdl_image_codec.h"
+#include "engine/sdl/sdl_renderer.h"
+#include "engine/sdl/sdl_window.h"
+#include "engine/sdl/ttf_text_measurer.h"
+
 namespace {
+
+// With QUELLOR_SCREENSHOT_DIR set, each step of the walk is also drawn by the SDL
+// backend offscreen and written there as <screen>-<language>.png.
+struct TOffscreen {
+  TOffscreen() {
+    if (!std::getenv("QUELLOR_SCREENSHOT_DIR")) return;
+    engine::sdl::WindowOptions wo;
+    wo.headless = true;
+    wo.width = 540;
+    wo.height = 960;
+    std::string error;
+    window = engine::sdl::SdlWindow::Open(wo, error);
+    if (!window) return;
+    renderer = std::make_shared<engine::sdl::SdlRenderer>(window->Renderer(),
+                                                          std::make_shared<engine::sdl::TtfTextMeasurer>());
+  }
+  std::unique_ptr<engine::sdl::SdlWindow> window;
+  std::shared_ptr<engine::sdl::SdlRenderer> renderer;
+};
 
 class TextsFit : public MenusTest, public ::testing::WithParamInterface<int> {
  protected:
+  TOffscreen offscreen;
+  std::string Language() const {
+    return GetParam() == 10 ? "en_US" : GetParam() == 40 ? "zh_CN" : "zh_TW";
+  }
   // The texts shown now that do not fit their boxes, one line each.
   std::vector<std::string> Overflowing(const std::string& screen) {
     std::vector<std::string> bad;
@@ -50,6 +80,13 @@ class TextsFit : public MenusTest, public ::testing::WithParamInterface<int> {
   void Check(const std::string& screen) {
     h->Step(12);
     for (const auto& line : Overflowing(screen)) ADD_FAILURE() << line;
+    if (!offscreen.window) return;
+    std::string name = screen;
+    for (char& c : name) c = c == ' ' ? '_' : c;
+    const auto file = std::filesystem::path(std::getenv("QUELLOR_SCREENSHOT_DIR")) / (name + "-" + Language() + ".png");
+    engine::sdl::SdlImageCodec codec;
+    std::string why;
+    EXPECT_TRUE(offscreen.window->SaveScreenshot(file, codec, why)) << why;
   }
 };
 
@@ -58,7 +95,11 @@ TEST_P(TextsFit, EveryWindowInEveryLanguage) {
   seed.ranked_players = 5;
   seed.owner_cleared = 1234;
   seed.record_level = {1235};
-  Start(seed, GetParam());
+  if (offscreen.window) {
+    Start(seed, GetParam(), true, offscreen.renderer, offscreen.window->PixelWidth(), offscreen.window->PixelHeight());
+  } else {
+    Start(seed, GetParam());
+  }
   const TText_Datas& texts = TText_Datas::Instance();
   // The longest notice the server might send still fits its cell (it is clipped to it).
   TTitle_Client::Instance().Title_Memo = texts.Get_Menu_Text(39);
