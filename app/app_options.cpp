@@ -105,6 +105,23 @@ bool ParseAppOptions(int argc, const char* const* argv, AppOptions& o, std::stri
     } else if (name == "--scene") {
       if (!next(o.scene)) return false;
       if (o.scene.empty()) return error = "--scene needs a name", false;
+    } else if (name == "--play-level") {
+      if (!next(v)) return false;
+      if (!ToLong(v, n) || n < 0 || n > 1000000) return error = "--play-level: not a level number: " + v, false;
+      o.play_level = static_cast<int>(n);
+      o.scene = "Play";
+    } else if (name == "--autoplay") {
+      // An optional count: "--autoplay", "--autoplay 5" or "--autoplay=5".
+      o.autoplay = true;
+      if (inline_value || (i + 1 < args.size() && ToLong(args[i + 1], n))) {
+        if (!next(v)) return false;
+        if (!ToLong(v, n) || n < 1 || n > 100000) return error = "--autoplay: a number of levels: " + v, false;
+        o.autoplay_levels = static_cast<int>(n);
+      }
+    } else if (name == "--autoplay-pace") {
+      if (!next(v)) return false;
+      if (!ToDouble(v, d) || d < 0 || d > 60) return error = "--autoplay-pace: seconds in [0, 60]: " + v, false;
+      o.autoplay_pace = static_cast<float>(d);
     } else if (name == "--settings") {
       if (!next(o.settings_file)) return false;
     } else if (name == "--setting") {
@@ -144,6 +161,15 @@ Options:
   --window WxH                window size in screen points (default 450x800)
   --fullscreen                start full screen (F11 toggles)
   --scene NAME                the first scene (default: Title; gallery shows every UI element)
+  --play-level N              log in and play level N at once (0: the server's choice);
+                              after the result an end card offers retry and next
+  --autoplay [N]              a bot plays: from the title, N levels (default 1) through
+                              the menus, tapping buttons and tiles where they are drawn;
+                              with --play-level the open level only. One line per level
+                              "autoplay: level L cleared in T s, S stars, M pairs"; exits
+                              0 after the last (1 and a reason when one could not be
+                              finished)
+  --autoplay-pace SECONDS     the bot's time for one pair (default 0.6)
   --settings FILE             deployment settings file (default: the shipped
                               settings.ini in the assets' shipped folder)
   --setting KEY=VALUE         override one deployment setting
@@ -161,7 +187,9 @@ overridden by its environment variable, and that by --setting (or --server-url):
 Server and page addresses must be https://, or http:// to this machine (loopback).
 
 Other environment: QUELLOR_ASSETS_DIR (the assets folder), SDL_VIDEODRIVER,
-SDL_AUDIODRIVER. Keys: Escape is back, F11 toggles full screen.
+SDL_AUDIODRIVER. Keys: Escape is back, F11 toggles full screen; in a level the
+arrows move the board cursor, Enter taps, H hint, S shuffle, B bomber (a gamepad's
+D-pad, A, X, Y, shoulder and B buttons do the same).
 )";
 }
 
