@@ -28,6 +28,7 @@
 #include "menus/leaderboard_window.h"
 #include "menus/levels_page_window.h"
 #include "menus/levels_window.h"
+#include "menus/play_hand_over.h"
 #include "menus/play_link.h"
 #include "menus/unlocked_level_window.h"
 #include "net/client.h"
@@ -40,6 +41,10 @@ const quellor::StateReset kPlay_Link_Reset("TPlay_Link", [] {
   TPlay_Link::Instance() = TPlay_Link();
   TTitle_Manger::On_Menu_Ready = nullptr;
 });
+
+namespace {
+constexpr float kSwap_Fade = 0.25f;
+}
 
 TTitle_Manger* TTitle_Manger::Instance() {
   if (TTitle_Manger* cached = FInstance.Get()) return cached;
@@ -87,6 +92,7 @@ void TTitle_Manger::Configure(const engine::LayoutFields& f) {
 
 void TTitle_Manger::OnCreate() {
   FInstance = this;
+  Install_Play_Hand_Over();
   TSetup::Run(Object(), [&](TSetup& s) {
     engine::GameObject* background = s.Object("Background_Sprite");
     Background_Sprite_View = s.Child<engine::SpriteView>("Background_Sprite");
@@ -234,11 +240,17 @@ void TTitle_Manger::Enter_Ret_Play_Game() {
 }
 
 void TTitle_Manger::Start_Play(int flag) {
-  if (TLevels_Page_Window* grid = TLevels_Page_Window::Instance()) grid->Hide();
-  if (TLevels_Window* levels = TLevels_Window::Instance()) levels->Hide();
-  TPlay_Link& play = TPlay_Link::Instance();
-  play.Challenger_Flag = flag;
-  if (play.Show) play.Show();
+  TPlay_Link::Instance().Challenger_Flag = flag;
+  // The cover hides the swap from the menus to the board.
+  auto swap = [] {
+    if (TLevels_Page_Window* grid = TLevels_Page_Window::Instance()) grid->Hide();
+    if (TLevels_Window* levels = TLevels_Window::Instance()) levels->Hide();
+    TPlay_Link& play = TPlay_Link::Instance();
+    if (play.Show) play.Show();
+    if (TFader_Image* fader = TFader_Image::Instance()) fader->FaderOut(kSwap_Fade, nullptr);
+  };
+  if (TFader_Image* fader = TFader_Image::Instance()) fader->FaderIn(kSwap_Fade, swap);
+  else swap();
 }
 
 void TTitle_Manger::OnClick_Level_Button(int _level) {

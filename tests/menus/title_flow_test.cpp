@@ -41,6 +41,8 @@ TEST_P(PlayAnswers, OpenWhatTheAnswerCallsFor) {
   EXPECT_EQ(TTitle_Client::Instance().Play_Game_Cmd_State, c.expected_state);
   EXPECT_FALSE(h->IsActive("Busy_Window"));
   const bool plays = c.expected_state >= 2;
+  // A game opens under the cover, which lifts again.
+  if (plays) ASSERT_TRUE(Until([&] { return shown == 1 && !h->IsActive("Fader_Image"); }));
   EXPECT_EQ(shown, plays ? 1 : 0);
   EXPECT_EQ(TLevels_Window::Is_Active(), !plays);
   if (plays) EXPECT_EQ(TPlay_Link::Instance().Challenger_Flag, c.expected_state - 2);
