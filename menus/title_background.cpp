@@ -15,6 +15,10 @@ namespace {
 
 constexpr engine::Color kWhite{1, 1, 1, 1};
 constexpr engine::Color kGray{0.5f, 0.5f, 0.5f, 1};
+// The drift's ±5 units belong to a view 100 units high; a view of another height
+// drifts by the same share of it.
+constexpr float kDesign_View_Height = 100;
+constexpr float kOverscan = 1.02f;
 // Larger shipped pictures are not backgrounds but faults.
 constexpr int64_t kMax_Background_Pixels = 4096LL * 4096;
 
@@ -53,8 +57,12 @@ void TTitle_Manger::Load_Background(const std::string& filename) {
     return;
   }
   auto shared = std::make_shared<const engine::Picture>(std::move(*picture));
-  // The picture's height fills the camera's.
-  const float height = std::max(1.0f, engine.Scene().camera_height);
+  // Large enough to cover the camera's view at either end of the drift.
+  const float view_height = std::max(1.0f, engine.Scene().camera_height);
+  const float view_width = view_height * engine.ScreenWidth() / std::max(1, engine.ScreenHeight());
+  const float drift = 5 * view_height / kDesign_View_Height;
+  const float aspect = static_cast<float>(shared->Height()) / std::max(1, shared->Width());
+  const float height = std::max(view_height * kOverscan, (view_width + 2 * drift) * kOverscan * aspect);
   Background_Sprite_View->sprite = engine::Sprite::Whole(shared, filename, shared->Height() / height);
   FBackground_Ready = true;
 }
@@ -95,9 +103,9 @@ void TTitle_Manger::Background_LateUpdate() {
   }
   Background_Time1 = std::max(0.0f, Background_Time1 - dt);
   const float t = 1 - Background_Time1 / Background_Time0;
-  const float offset = FBackground_Dir <= 0 ? 5 - 10 * t : -5 + 10 * t;
+  FBackground_Offset = FBackground_Dir <= 0 ? 5 - 10 * t : -5 + 10 * t;
   engine::Vec3 position = Background_Def_Pos;
-  position.x += offset;
+  position.x += FBackground_Offset * engine::Engine::Current().Scene().camera_height / kDesign_View_Height;
   Background_Sprite_View->Object().Rect().SetWorldPosition(position);
   if (Background_Time1 <= 0) {
     Background_Time1 = Background_Time0;

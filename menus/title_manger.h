@@ -65,6 +65,8 @@ class TTitle_Manger : public engine::Behaviour {
   int FBackground_Dir = 0;
   float Background_Time0 = 90;
   float Background_Time1 = 0;
+  // The sideways offset of the sweep, -5 to 5 (of a view 100 units high).
+  float Background_Offset() const { return FBackground_Offset; }
   // The picture has been read (the tint fade waits for it).
   bool Background_Ready() const { return FBackground_Ready; }
 
@@ -102,6 +104,7 @@ class TTitle_Manger : public engine::Behaviour {
   TGameState FNext_GameState = TGameState::None;
   float FNext_Delay = 0;
   bool FBackground_Ready = false;
+  float FBackground_Offset = 0;
   bool FDisconnected = false;
   bool FMenu_Ready_Logged = false;
 };

@@ -163,8 +163,10 @@ TEST_P(BackgroundDrift, SweepsTenUnitsEveryNinetySeconds) {
   title->Background_Time1 = GetParam().left;
   h->GetEngine().Time().frame_time = GetParam().dt;
   title->Background_LateUpdate();
+  EXPECT_NEAR(title->Background_Offset(), GetParam().expected_offset, 1e-3);
+  // The same share of the view whatever its height.
   const float x = title->Background_Sprite_View->Object().Rect().WorldPosition().x - title->Background_Def_Pos.x;
-  EXPECT_NEAR(x, GetParam().expected_offset, 1e-3);
+  EXPECT_NEAR(x, GetParam().expected_offset * h->Scene().camera_height / 100, 1e-3);
   EXPECT_EQ(title->FBackground_Dir, GetParam().expected_dir);
 }
 
