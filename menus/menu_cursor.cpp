@@ -137,7 +137,9 @@ void TMenu_Cursor::Place() {
 
 void TMenu_Cursor::OnFrame() {
   engine::InputState& input = engine::Input();
-  if (input.PointerHeld()) FShown = false;
+  // A finger or the mouse takes over from the keys.
+  if (input.PointerHeld() || input.PointerPosition() != FPointer) FShown = false;
+  FPointer = input.PointerPosition();
   engine::GameObject* window = Front_Window();
   const bool usable = window && window->Name() != "TPlay_Game_Window" && window->Name() != "Fader_Image";
   if (usable) {

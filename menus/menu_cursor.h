@@ -30,4 +30,5 @@ class TMenu_Cursor : public engine::Behaviour {
   engine::Ref<engine::Image> FImage;
   engine::Ref<engine::Button> FFocus;
   bool FShown = false;
+  engine::Vec2 FPointer;
 };

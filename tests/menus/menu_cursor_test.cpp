@@ -48,7 +48,7 @@ TEST_F(MenuCursor, ArrowsAndEnterPlayALevelFromTheGrid) {
   ASSERT_TRUE(Until([&] { return shown == 1; })) << Log_Text();
   EXPECT_EQ(TPlay_Link::Instance().Level, 3);
   // A tap hides the highlight.
-  h->TapAt({0, 0});
+  h->TapAt({10, 10});
   EXPECT_FALSE(Any("Menu_Cursor_Mark").ActiveSelf());
 }
 
