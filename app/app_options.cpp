@@ -184,6 +184,7 @@ overridden by its environment variable, and that by --setting (or --server-url):
   Ad_Interstitial_Id   QUELLOR_AD_INTERSTITIAL_ID
   Ad_Rewarded_Id       QUELLOR_AD_REWARDED_ID
   Protected_Storage    QUELLOR_PROTECTED_STORAGE   keyring or file
+  Facebook_Graph_Url   QUELLOR_FACEBOOK_GRAPH_URL  base of Facebook's Graph API (profile pictures)
 Server and page addresses must be https://, or http:// to this machine (loopback).
 
 Other environment: QUELLOR_ASSETS_DIR (the assets folder), SDL_VIDEODRIVER,

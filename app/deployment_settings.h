@@ -22,6 +22,8 @@ struct DeploymentSettings {
   std::string ad_interstitial_id;
   std::string ad_rewarded_id;
   std::string protected_storage = "keyring";  // "keyring" or "file"
+  // Base of Facebook's Graph API: profile pictures under it are asked for their address.
+  std::string facebook_graph_url = "https://graph.facebook.com/";
 };
 
 // Every setting: its key in the [Deployment] section and its environment variable.
@@ -42,8 +44,5 @@ std::optional<std::string> ProcessEnv(const char* name);
 DeploymentSettings ResolveSettings(std::string_view file_text, const EnvLookup& env,
                                    const std::vector<std::pair<std::string, std::string>>& overrides,
                                    std::vector<std::string>& problems);
-
-// True for https:// addresses, and http:// ones to a loopback host.
-bool IsAcceptableUrl(std::string_view url);
 
 }  // namespace quellor::app

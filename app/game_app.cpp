@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "account/profile_cache.h"
 #include "app/game_behaviours.h"
 #include "base/helper_ads.h"
 #include "gameplay/autoplay.h"
@@ -137,6 +138,7 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   THelper::Ad_Settings.banner_unit_id = settings.ad_banner_id;
   THelper::Ad_Settings.interstitial_unit_id = settings.ad_interstitial_id;
   THelper::Ad_Settings.rewarded_unit_id = settings.ad_rewarded_id;
+  TProFile_Cache::Settings().facebook_graph_url = settings.facebook_graph_url;
 
   engine::sdl::WindowOptions wo;
   wo.width = options.window_width;

@@ -33,6 +33,18 @@ TEST(DeploymentSettings, FlagsBeatEnvironmentBeatsFile) {
   EXPECT_EQ(s.protected_storage, "file");
 }
 
+TEST(DeploymentSettings, FacebookGraphBaseIsASecureAddress) {
+  std::vector<std::string> problems;
+  auto s = ResolveSettings("", Env({}), {}, problems);
+  EXPECT_EQ(s.facebook_graph_url, "https://graph.facebook.com/");
+  s = ResolveSettings("[Deployment]\nFacebook_Graph_Url = https://graph.example/v19.0/\n", Env({}), {}, problems);
+  EXPECT_EQ(s.facebook_graph_url, "https://graph.example/v19.0/");
+  EXPECT_TRUE(problems.empty());
+  s = ResolveSettings("", Env({{"QUELLOR_FACEBOOK_GRAPH_URL", "http://graph.example/"}}), {}, problems);
+  EXPECT_EQ(s.facebook_graph_url, "https://graph.facebook.com/") << "plain http elsewhere is refused";
+  EXPECT_EQ(problems.size(), 1u);
+}
+
 TEST(DeploymentSettings, EmptyServerUrlMeansTheEmbeddedServer) {
   std::vector<std::string> problems;
   auto s = ResolveSettings("[Deployment]\nServer_Url =\n", Env({}), {}, problems);
@@ -61,8 +73,15 @@ TEST(DeploymentSettings, OnlyHttpsOrLoopbackAddresses) {
       {"http://127.evil.example/", false},  {"http://user@127.0.0.1/", false},
       {"ftp://games.example/", false},      {"https:///nohost", false},
       {"games.example", false},             {"http://[::1]evil/", false},
+      // Refused by the transport, so refused here too.
+      {"http://127.300.0.1:1/", false},     {"https://user:pw@example.com/", false},
   };
-  for (const auto& [url, ok] : cases) EXPECT_EQ(IsAcceptableUrl(url), ok) << url;
+  for (const auto& [url, ok] : cases) {
+    std::vector<std::string> problems;
+    auto s = ResolveSettings("", nullptr, {{"Server_Url", url}}, problems);
+    EXPECT_EQ(s.server_url, ok ? url : "") << url;
+    EXPECT_EQ(problems.size(), ok ? 0u : 1u) << url;
+  }
 }
 
 }  // namespace
