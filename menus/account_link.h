@@ -23,3 +23,6 @@ struct TAccount_Link {
     return link;
   }
 };
+
+// Points the link at the account room's windows.
+void Install_Account_Links();

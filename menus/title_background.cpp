@@ -1,13 +1,9 @@
 // TTitle_Manger: the picture behind the board, its slow drift and its grey tint.
 
 #include <algorithm>
-#include <cstdint>
 
-#include "common/debug_log.h"
-#include "engine/app_paths.h"
 #include "engine/engine.h"
-#include "engine/image_codec.h"
-#include "engine/resource_store.h"
+#include "account/streaming_assets_image.h"
 #include "engine/sprite_view.h"
 #include "menus/title_manger.h"
 
@@ -19,53 +15,26 @@ constexpr engine::Color kGray{0.5f, 0.5f, 0.5f, 1};
 // drifts by the same share of it.
 constexpr float kDesign_View_Height = 100;
 constexpr float kOverscan = 1.02f;
-// Larger shipped pictures are not backgrounds but faults.
-constexpr int64_t kMax_Background_Pixels = 4096LL * 4096;
 
 }  // namespace
 
-void TTitle_Manger::Load_Background(const std::string& filename) {
-  FBackground_Ready = false;
+// Scales the picture the loader put on the sprite view to cover the camera's view at
+// either end of the drift (once per picture).
+void TTitle_Manger::Fit_Background() {
+  const engine::SpriteRef& sprite = Background_Sprite_View->sprite;
+  if (!sprite || sprite == FFitted_Sprite || sprite->height <= 0 || sprite->width <= 0) return;
+  FFitted_Sprite = sprite;
   engine::Engine& engine = engine::Engine::Current();
-  // Shipped pictures are named, never given a path: a name with a folder part is refused.
-  if (!engine::ResourceStore::IsSafePath(filename) || filename.find('/') != std::string::npos) {
-    quellor::DebugLog("Background: refused name " + filename);
-    return;
-  }
-  std::optional<std::string> bytes;
-  for (const auto& folder : {engine.Paths().shipped}) {
-    bytes = engine::ResourceStore::ReadFile(folder / filename);
-    if (bytes) break;
-  }
-  if (!bytes) {
-    // The generated pictures sit next to the other generated resources.
-    for (const auto& root : engine.Options().extra_resource_roots) {
-      bytes = engine::ResourceStore::ReadFile(root.parent_path() / "shipped" / filename);
-      if (bytes) break;
-    }
-  }
-  if (!bytes || !engine.Codec()) {
-    quellor::DebugLog("Background: no picture " + filename);
-    return;
-  }
-  std::string error;
-  auto picture = engine::DecodePicture(
-      *engine.Codec(), std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()),
-      kMax_Background_Pixels, error);
-  if (!picture) {
-    quellor::DebugLog("Background: " + filename + ": " + error);
-    return;
-  }
-  auto shared = std::make_shared<const engine::Picture>(std::move(*picture));
-  // Large enough to cover the camera's view at either end of the drift.
   const float view_height = std::max(1.0f, engine.Scene().camera_height);
   const float view_width = view_height * engine.ScreenWidth() / std::max(1, engine.ScreenHeight());
   const float drift = 5 * view_height / kDesign_View_Height;
-  const float aspect = static_cast<float>(shared->Height()) / std::max(1, shared->Width());
+  const float aspect = static_cast<float>(sprite->height) / sprite->width;
   const float height = std::max(view_height * kOverscan, (view_width + 2 * drift) * kOverscan * aspect);
-  Background_Sprite_View->sprite = engine::Sprite::Whole(shared, filename, shared->Height() / height);
-  FBackground_Ready = true;
+  const float scale = height / (sprite->height / sprite->pixels_per_unit);
+  Background_Sprite_View->Object().Rect().scale = {scale, scale, 1};
 }
+
+bool TTitle_Manger::Background_Ready() const { return Background_Sprite && Background_Sprite->Is_ReadOK(); }
 
 void TTitle_Manger::Background_On(const std::string& _filename) {
   if (!Background_Sprite_View) return;
@@ -73,7 +42,8 @@ void TTitle_Manger::Background_On(const std::string& _filename) {
   FFader_Background_Time0 = FFader_Background_Time1 = 1;
   Background_Sprite_View->Object().SetActive(true);
   Background_Sprite_View->color = kWhite;
-  Load_Background(_filename);
+  // The loader reads the shipped picture (or a web address) and fades it in from black.
+  if (Background_Sprite) Background_Sprite->Set_FileName(_filename);
   if (Dust_01) Dust_01->SetActive(true);
 }
 
@@ -95,7 +65,8 @@ void TTitle_Manger::Background_FaderWhite() {
 void TTitle_Manger::Background_LateUpdate() {
   if (!Background_Sprite_View || !Background_Sprite_View->Object().ActiveInScene()) return;
   const float dt = engine::Time().frame_time;
-  if (FFader_Background_Dir != 0 && FBackground_Ready) {
+  Fit_Background();
+  if (FFader_Background_Dir != 0 && Background_Ready()) {
     FFader_Background_Time1 = std::max(0.0f, FFader_Background_Time1 - dt);
     const float t = 1 - FFader_Background_Time1 / FFader_Background_Time0;
     Background_Sprite_View->color = FFader_Background_Dir < 0 ? engine::Lerp(kWhite, kGray, t) : engine::Lerp(kGray, kWhite, t);

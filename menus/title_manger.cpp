@@ -3,6 +3,9 @@
 #include "menus/title_manger.h"
 
 #include "base/ad_image.h"
+#include "account/login_accout_window.h"
+#include "account/options_window.h"
+#include "account/streaming_assets_image.h"
 #include "base/busy_window.h"
 #include "base/fader_image.h"
 #include "base/helper_ads.h"
@@ -24,6 +27,7 @@
 #include "engine/sprite_view.h"
 #include "engine/text.h"
 #include "engine/tween_runner.h"
+#include "menus/account_link.h"
 #include "menus/challenger_user_window.h"
 #include "menus/leaderboard_window.h"
 #include "menus/levels_page_window.h"
@@ -39,6 +43,7 @@
 
 const quellor::StateReset kPlay_Link_Reset("TPlay_Link", [] {
   TPlay_Link::Instance() = TPlay_Link();
+  TAccount_Link::Instance() = TAccount_Link();
   TTitle_Manger::On_Menu_Ready = nullptr;
 });
 
@@ -93,9 +98,11 @@ void TTitle_Manger::Configure(const engine::LayoutFields& f) {
 void TTitle_Manger::OnCreate() {
   FInstance = this;
   Install_Play_Hand_Over();
+  Install_Account_Links();
   TSetup::Run(Object(), [&](TSetup& s) {
     engine::GameObject* background = s.Object("Background_Sprite");
     Background_Sprite_View = s.Child<engine::SpriteView>("Background_Sprite");
+    Background_Sprite = s.Child<TStreamingAssets_Image>("Background_Sprite");
     Background_Def_Pos = background->Rect().WorldPosition();
     Dust_01 = s.Object("Dust_01");
   });
@@ -129,6 +136,7 @@ void TTitle_Manger::OnFirstFrame() {
 void TTitle_Manger::Switch_Windows_Off() {
   TPlay_Link& play = TPlay_Link::Instance();
   if (play.Off_Others) play.Off_Others();
+  TOptions_Window::Off();
   TMessage_Window::Off();
   TMemo_Window::Off();
   TMessage_Toast::Off();
@@ -138,6 +146,7 @@ void TTitle_Manger::Switch_Windows_Off() {
   TBusy_Window::Off();
   TLeaderBoard_Window::Off();
   TUnlocked_Level_Window::Off();
+  TLogin_Accout_Window::Off();
   TAD_Image::Off();
   if (play.Off) play.Off();
   TChallenger_User_Window::Off();

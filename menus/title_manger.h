@@ -12,12 +12,14 @@
 #include "engine/component.h"
 #include "engine/geometry.h"
 #include "engine/ref.h"
+#include "engine/sprite.h"
 
 namespace engine {
 class GameObject;
 class SpriteView;
 }  // namespace engine
 class TEventArgs;
+class TStreamingAssets_Image;
 
 class TTitle_Manger : public engine::Behaviour {
  public:
@@ -68,7 +70,8 @@ class TTitle_Manger : public engine::Behaviour {
   // The sideways offset of the sweep, -5 to 5 (of a view 100 units high).
   float Background_Offset() const { return FBackground_Offset; }
   // The picture has been read (the tint fade waits for it).
-  bool Background_Ready() const { return FBackground_Ready; }
+  bool Background_Ready() const;
+  TStreamingAssets_Image* Background_Sprite = nullptr;
 
   // ---- shared sound clips ---------------------------------------------------------
   engine::AudioClipRef Click_AudioClip, Error_AudioClip, Hints_AudioClip, Ready_AudioClip,
@@ -96,14 +99,14 @@ class TTitle_Manger : public engine::Behaviour {
   void Start_Play(int flag);
   void Switch_Windows_Off();
   void On_Toast_Finished();
-  void Load_Background(const std::string& filename);
+  void Fit_Background();
 
   static inline engine::Ref<TTitle_Manger> FInstance;
 
   TGameState FGameState = TGameState::None;
   TGameState FNext_GameState = TGameState::None;
   float FNext_Delay = 0;
-  bool FBackground_Ready = false;
+  engine::SpriteRef FFitted_Sprite;
   float FBackground_Offset = 0;
   bool FDisconnected = false;
   bool FMenu_Ready_Logged = false;

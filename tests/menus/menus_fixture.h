@@ -92,6 +92,7 @@ class MenusTest : public ::testing::Test {
     if (!built.empty() && std::filesystem::is_directory(built)) o.extra_resource_roots.push_back(built);
     h = std::make_unique<engine::Harness>(o);
     Write_Test_Background(generated / "shipped" / "Bg_Test.png");
+    h->GetEngine().Web().Settings().file_roots.push_back(generated / "shipped");
     h->GetEngine().Device().SetIdentifier(kTest_Device);
     h->GetEngine().Prefs().SetInt("SystemLanguage", language);
     h->GetEngine().Ads().script.show_card = false;

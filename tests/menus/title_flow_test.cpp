@@ -184,12 +184,16 @@ TEST_F(MenusTest, TintFadeWaitsForThePictureAndBackgroundOnCancelsIt) {
   title->Background_LateUpdate();
   EXPECT_FLOAT_EQ(title->FFader_Background_Time1, 1);  // not read: the fade waits
   title->Background_On("Bg_Test.png");
-  ASSERT_TRUE(title->Background_Ready()) << Last_Log();
+  ASSERT_TRUE(Until([&] { return title->Background_Ready(); })) << Log_Text();
   title->Background_FaderGray();
+  h->GetEngine().Time().frame_time = 0.5f;
   title->Background_LateUpdate();
   EXPECT_NEAR(title->Background_Sprite_View->color.r, 0.75f, 1e-3);
+  // Again during the grey fade: the fade stops and the picture comes back white.
   title->Background_On("Bg_Test.png");
   EXPECT_EQ(title->FFader_Background_Dir, 0);
+  ASSERT_TRUE(Until([&] { return title->Background_Ready(); }));
+  title->Background_LateUpdate();
   EXPECT_FLOAT_EQ(title->Background_Sprite_View->color.r, 1);
   EXPECT_TRUE(h->FindAny("Dust_01")->ActiveSelf());
   title->Background_Off();

@@ -1,0 +1,27 @@
+// The levels window's way to the account room's windows.
+
+#include "menus/account_link.h"
+
+#include "account/login_accout_window.h"
+#include "account/options_window.h"
+
+void Install_Account_Links() {
+  TAccount_Link& link = TAccount_Link::Instance();
+  link.Show_Options = [](std::function<void()> close) {
+    if (TOptions_Window* window = TOptions_Window::Instance()) window->Show(std::move(close));
+  };
+  link.Off_Options = [] { TOptions_Window::Off(); };
+  link.Options_Is_Active = [] { return TOptions_Window::Is_Active(); };
+  link.Change_SystemLanguage = [] {
+    TOptions_Window* window = TOptions_Window::Instance();
+    return window && window->Change_SystemLanguage();
+  };
+  link.Show_Login = [](std::function<void()> close) {
+    if (TLogin_Accout_Window* window = TLogin_Accout_Window::Instance()) window->Show(std::move(close));
+  };
+  link.Off_Login = [] { TLogin_Accout_Window::Off(); };
+  link.IsChange_UId = [] {
+    TLogin_Accout_Window* window = TLogin_Accout_Window::Instance();
+    return window && window->IsChange_UId();
+  };
+}
