@@ -1,7 +1,7 @@
 #pragma once
 // What the levels window needs of the account room's windows (options, login
-// account). The account room installs its calls here when it is linked in; until
-// then the buttons that open them do nothing.
+// account). The account room fills it in when its behaviours are registered
+// (account/account_link_install.cpp); until then the buttons that open them do nothing.
 
 #include <functional>
 
@@ -23,6 +23,3 @@ struct TAccount_Link {
     return link;
   }
 };
-
-// Points the link at the account room's windows.
-void Install_Account_Links();

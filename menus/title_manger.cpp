@@ -27,7 +27,6 @@
 #include "engine/sprite_view.h"
 #include "engine/text.h"
 #include "engine/tween_runner.h"
-#include "menus/account_link.h"
 #include "menus/challenger_user_window.h"
 #include "menus/leaderboard_window.h"
 #include "menus/levels_page_window.h"
@@ -43,7 +42,6 @@
 
 const quellor::StateReset kPlay_Link_Reset("TPlay_Link", [] {
   TPlay_Link::Instance() = TPlay_Link();
-  TAccount_Link::Instance() = TAccount_Link();
   TTitle_Manger::On_Menu_Ready = nullptr;
 });
 
@@ -98,7 +96,6 @@ void TTitle_Manger::Configure(const engine::LayoutFields& f) {
 void TTitle_Manger::OnCreate() {
   FInstance = this;
   Install_Play_Hand_Over();
-  Install_Account_Links();
   TSetup::Run(Object(), [&](TSetup& s) {
     engine::GameObject* background = s.Object("Background_Sprite");
     Background_Sprite_View = s.Child<engine::SpriteView>("Background_Sprite");

@@ -250,3 +250,25 @@ TEST_F(LevelsScreens, AnOpenLevelAsksToPlayItAndBackKeysLeadHome) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenusTest, TheBarOpensTheOptionsAndTheAccountWindowsAndTheirBackKeyReturns) {
+  Start();
+  ASSERT_TRUE(h->Tap("Options_Button"));
+  ASSERT_TRUE(Until([&] { return h->IsActive("Options_Window") && !h->IsActive("Fader_Image"); })) << Log_Text();
+  h->PressBack();
+  ASSERT_TRUE(Until([&] { return !h->IsActive("Options_Window") && !h->IsActive("Fader_Image"); }));
+  EXPECT_TRUE(TLevels_Window::Is_Active());
+  EXPECT_FALSE(h->IsActive("Message_Window"));  // the same press opened no exit question
+
+  ASSERT_TRUE(h->Tap("Binding_Account_Button"));
+  ASSERT_TRUE(Until([&] { return h->IsActive("TLogin_Accout_Window"); })) << Log_Text();
+  h->PressBack();
+  h->Step();
+  EXPECT_FALSE(h->IsActive("TLogin_Accout_Window"));
+  EXPECT_TRUE(TLevels_Window::Is_Active());
+  EXPECT_FALSE(h->IsActive("Message_Window"));
+}
+
+}  // namespace
