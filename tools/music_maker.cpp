@@ -22,7 +22,7 @@ constexpr int kRate = 44100;
 constexpr double kTargetLufs = -18;
 
 struct Event {
-  double second;
+  double sample;
   bool on;
   int channel, key, velocity;
 };
@@ -48,32 +48,42 @@ bool Render(const Score& score, const std::string& sound_font, StereoSound& out)
       fluid_synth_cc(synth, p.channel, 10, p.pan);
       fluid_synth_cc(synth, p.channel, 91, p.reverb);
     }
-    double spb = 60.0 / score.bpm, loop = score.LoopSeconds();
+    // FluidSynth starts notes on its 64-sample blocks: with a loop of whole blocks both
+    // passes fall on the grid alike, and the kept pass repeats exactly.
+    const size_t block = 64;
+
+    size_t loop = static_cast<size_t>(std::llround(score.LoopSeconds() * kRate / block)) * block;
+    double samples_per_beat = static_cast<double>(loop) / score.LoopBeats();
     std::vector<Event> events;
     for (int pass = 0; pass < 2; ++pass)
       for (const Note& n : score.notes) {
-        double on = pass * loop + n.beat * spb;
+        double on = pass * static_cast<double>(loop) + n.beat * samples_per_beat;
         events.push_back({on, true, n.channel, n.key, n.velocity});
-        events.push_back({on + n.length * spb, false, n.channel, n.key, 0});
+        events.push_back({on + n.length * samples_per_beat, false, n.channel, n.key, 0});
       }
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-      return a.second != b.second ? a.second < b.second : (!a.on && b.on);  // offs before ons
+      return a.sample != b.sample ? a.sample < b.sample : (!a.on && b.on);  // offs before ons
     });
-    size_t total = static_cast<size_t>(std::llround(2 * loop * kRate)), keep_from = total / 2;
+    // The kept loop starts a little before the downbeat, where no note begins, so that
+    // its seam lies in sound that only continues.
+    const size_t lead_in = 16 * block;
+    size_t total = 2 * loop, keep_from = loop - lead_in;
     std::vector<float> left(total), right(total);
     size_t at = 0, next = 0;
     while (at < total) {
-      while (next < events.size() && static_cast<size_t>(events[next].second * kRate) <= at) {
+      while (next < events.size() && static_cast<size_t>(events[next].sample) <= at) {
         const Event& e = events[next++];
         if (e.on) fluid_synth_noteon(synth, e.channel, e.key, e.velocity);
         else fluid_synth_noteoff(synth, e.channel, e.key);
       }
-      size_t until = next < events.size() ? std::min(total, static_cast<size_t>(events[next].second * kRate)) : total;
-      size_t len = std::max<size_t>(1, std::min<size_t>(until - at, 1024));
+      size_t until = next < events.size() ? std::min(total, static_cast<size_t>(events[next].sample)) : total;
+      size_t len = std::clamp<size_t>(until - at, 1, block);
       len = std::min(len, total - at);
       fluid_synth_write_float(synth, static_cast<int>(len), left.data() + at, 0, 1, right.data() + at, 0, 1);
       at += len;
     }
+    left.resize(total - lead_in);
+    right.resize(total - lead_in);
     out.rate = kRate;
     out.left.assign(left.begin() + keep_from, left.end());
     out.right.assign(right.begin() + keep_from, right.end());
