@@ -6,6 +6,7 @@
 
 #include "base/ad_image.h"
 #include "base/busy_window.h"
+#include "base/fader_image.h"
 #include "base/helper_ads.h"
 #include "base/helper_audio.h"
 #include "base/setup.h"
@@ -25,6 +26,7 @@
 
 namespace {
 
+constexpr float kSwap_Fade = 0.25f;
 
 void Show_If(engine::Image* image, bool shown) {
   if (image) image->Object().SetActive(shown);
@@ -179,8 +181,15 @@ void TLevels_Page_Window::Setup(TSetup& s) {
   scroller->source = this;
   Busy_Image->Hide();
   Close_Button->AddClickListener([this] {
-    Hide();
-    if (TLevels_Window* levels = TLevels_Window::Instance()) levels->Show();
+    // The cover hides the swap back to the menu.
+    engine::Ref<TLevels_Page_Window> self(this);
+    auto swap = [self] {
+      if (TLevels_Page_Window* grid = self.Get()) grid->Hide();
+      if (TLevels_Window* levels = TLevels_Window::Instance()) levels->Show();
+      if (TFader_Image* fader = TFader_Image::Instance()) fader->FaderOut(kSwap_Fade, nullptr);
+    };
+    if (TFader_Image* fader = TFader_Image::Instance()) fader->FaderIn(kSwap_Fade, swap);
+    else swap();
   });
   TEventArgs::Add_OnEventArgs(this, [this](const TEventArgs& e) {
     if (e.ID != TEventArgs::IDs::Ret_Level_Page_Data) return;

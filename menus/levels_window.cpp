@@ -107,8 +107,15 @@ void TLevels_Window::OnClick_Display_All_Level_Button() {
 
 void TLevels_Window::OnClick_Page(int _page) {
   Set_Select_Page(_page);
-  Hide();
-  if (TLevels_Page_Window* grid = TLevels_Page_Window::Instance()) grid->Show(Select_Page());
+  // The cover hides the swap to the grid.
+  engine::Ref<TLevels_Window> self(this);
+  auto swap = [self] {
+    if (TLevels_Window* levels = self.Get()) levels->Hide();
+    if (TLevels_Page_Window* grid = TLevels_Page_Window::Instance()) grid->Show(Select_Page());
+    if (TFader_Image* fader = TFader_Image::Instance()) fader->FaderOut(kSwap_Fade, nullptr);
+  };
+  if (TFader_Image* fader = TFader_Image::Instance()) fader->FaderIn(kSwap_Fade, swap);
+  else swap();
 }
 
 void TLevels_Window::Buy_Free_Hints_HandleShowResult(engine::AdResult result) {

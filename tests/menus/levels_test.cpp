@@ -1,6 +1,7 @@
 // The level menu and the level grid against a server with 3000 levels and a player
 // who has cleared the first 1499.
 
+#include "base/fader_image.h"
 #include "base/game_data.h"
 #include "base/text_datas.h"
 #include "engine/button.h"
@@ -96,7 +97,7 @@ class LevelsScreens : public MenusTest {
     }
     ASSERT_NE(tile, nullptr);
     Tap_Object(*tile);
-    ASSERT_TRUE(TLevels_Page_Window::Is_Active());
+    ASSERT_TRUE(Until([] { return TLevels_Page_Window::Is_Active() && !TFader_Image::Is_Active(); }));
     ASSERT_TRUE(Settle());
     h->Step(2);
   }
@@ -175,7 +176,7 @@ TEST_F(LevelsScreens, PageOneShowsItsLevelsAndAsksForThemOnce) {
 
   // Close, open again: nothing is asked for a second time, no busy look.
   ASSERT_TRUE(h->Tap("Close_Button"));
-  EXPECT_TRUE(TLevels_Window::Is_Active());
+  ASSERT_TRUE(Until([] { return TLevels_Window::Is_Active() && !TFader_Image::Is_Active(); }));
   EXPECT_TRUE(TTitle_Client::Instance().Req_Level_Page_Data(1));
 }
 
@@ -224,10 +225,10 @@ TEST_F(LevelsScreens, ALockedLevelOffersAVideoOnlyWhenOneIsReady) {
 
 TEST_F(LevelsScreens, AnOpenLevelAsksToPlayItAndBackKeysLeadHome) {
   Open_Page(1);
-  // Back on the grid: the menu again.
+  // Back on the grid: the menu again, under the cover.
   h->PressBack();
+  ASSERT_TRUE(Until([] { return TLevels_Window::Is_Active() && !TFader_Image::Is_Active(); }));
   EXPECT_FALSE(TLevels_Page_Window::Is_Active());
-  ASSERT_TRUE(TLevels_Window::Is_Active());
   // Back on the menu: the exit question; back again answers Cancel.
   h->PressBack();
   ASSERT_TRUE(h->IsActive("Message_Window"));

@@ -5,6 +5,8 @@
 #include "menus/levels_page_window.h"
 #include "menus_fixture.h"
 
+#include "base/fader_image.h"
+
 namespace {
 
 class MenuCursor : public MenusTest {
@@ -35,7 +37,7 @@ TEST_F(MenuCursor, ArrowsAndEnterPlayALevelFromTheGrid) {
   Key(engine::Key::Enter);
   ASSERT_TRUE(Down_To("Page_Data_Group0")) << Focus();
   Key(engine::Key::Enter);
-  ASSERT_TRUE(TLevels_Page_Window::Is_Active());
+  ASSERT_TRUE(Until([] { return TLevels_Page_Window::Is_Active() && !TFader_Image::Is_Active(); }));
   ASSERT_TRUE(Settle());
   // The grid: the first tile, then right to level 3, the next open one.
   ASSERT_TRUE(Down_To("Level_Data_Group0")) << Focus();
@@ -57,6 +59,7 @@ TEST_F(MenuCursor, DownPastTheEndOfTheViewScrollsTheGrid) {
   seed.owner_cleared = 1;
   Start(seed);
   TLevels_Window::Instance()->OnClick_Page(0);
+  ASSERT_TRUE(Until([] { return TLevels_Page_Window::Is_Active() && !TFader_Image::Is_Active(); }));
   ASSERT_TRUE(Settle());
   auto* grid = TLevels_Page_Window::Instance();
   EXPECT_EQ(grid->scroller->ScrollPosition(), 0);

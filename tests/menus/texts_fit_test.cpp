@@ -11,6 +11,8 @@
 #include "menus/unlocked_level_window.h"
 #include "menus_fixture.h"
 
+#include "base/fader_image.h"
+
 #include <cstdlib>
 
 #include "engine/sdl/sdl_image_codec.h"
@@ -117,12 +119,14 @@ TEST_P(TextsFit, EveryWindowInEveryLanguage) {
   h->PressBack();
 
   TLevels_Window::Instance()->OnClick_Page(1);
+  ASSERT_TRUE(Until([] { return TLevels_Page_Window::Is_Active() && !TFader_Image::Is_Active(); }));
   ASSERT_TRUE(Settle());
   Check("level grid");
   TUnlocked_Level_Window::Instance()->Show(nullptr, nullptr);
   Check("unlocked level");
   h->PressBack();
   h->PressBack();
+  ASSERT_TRUE(Until([] { return TLevels_Window::Is_Active() && !TFader_Image::Is_Active(); }));
 
   ASSERT_TRUE(h->Tap("Rank_Button"));
   ASSERT_TRUE(Until([&] { return TLeaderBoard_Window::Is_Active() && !h->IsActive("Fader_Image"); }));
