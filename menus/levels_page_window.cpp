@@ -6,7 +6,6 @@
 
 #include "base/ad_image.h"
 #include "base/busy_window.h"
-#include "base/fader_image.h"
 #include "base/helper_ads.h"
 #include "base/helper_audio.h"
 #include "base/setup.h"
@@ -16,6 +15,7 @@
 #include "engine/layout_fields.h"
 #include "engine/named_animation.h"
 #include "engine/text.h"
+#include "menus/cover_swap.h"
 #include "menus/levels_window.h"
 #include "menus/title_manger.h"
 #include "menus/unlocked_level_window.h"
@@ -25,8 +25,6 @@
 #include "net/user.h"
 
 namespace {
-
-constexpr float kSwap_Fade = 0.25f;
 
 void Show_If(engine::Image* image, bool shown) {
   if (image) image->Object().SetActive(shown);
@@ -181,15 +179,11 @@ void TLevels_Page_Window::Setup(TSetup& s) {
   scroller->source = this;
   Busy_Image->Hide();
   Close_Button->AddClickListener([this] {
-    // The cover hides the swap back to the menu.
     engine::Ref<TLevels_Page_Window> self(this);
-    auto swap = [self] {
+    Swap_Under_Cover([self] {
       if (TLevels_Page_Window* grid = self.Get()) grid->Hide();
       if (TLevels_Window* levels = TLevels_Window::Instance()) levels->Show();
-      if (TFader_Image* fader = TFader_Image::Instance()) fader->FaderOut(kSwap_Fade, nullptr);
-    };
-    if (TFader_Image* fader = TFader_Image::Instance()) fader->FaderIn(kSwap_Fade, swap);
-    else swap();
+    });
   });
   TEventArgs::Add_OnEventArgs(this, [this](const TEventArgs& e) {
     if (e.ID != TEventArgs::IDs::Ret_Level_Page_Data) return;

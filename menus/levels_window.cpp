@@ -19,15 +19,13 @@
 #include "engine/preferences.h"
 #include "engine/text.h"
 #include "menus/account_link.h"
+#include "menus/cover_swap.h"
 #include "menus/leaderboard_window.h"
 #include "menus/levels_page.h"
 #include "menus/levels_page_window.h"
 #include "net/title_client.h"
 #include "net/user.h"
 
-namespace {
-constexpr float kSwap_Fade = 0.25f;
-}
 
 const quellor::StateReset kLevels_Window_Reset("TLevels_Window", [] {
   TLevels_Window::Reset();
@@ -107,15 +105,11 @@ void TLevels_Window::OnClick_Display_All_Level_Button() {
 
 void TLevels_Window::OnClick_Page(int _page) {
   Set_Select_Page(_page);
-  // The cover hides the swap to the grid.
   engine::Ref<TLevels_Window> self(this);
-  auto swap = [self] {
+  Swap_Under_Cover([self] {
     if (TLevels_Window* levels = self.Get()) levels->Hide();
     if (TLevels_Page_Window* grid = TLevels_Page_Window::Instance()) grid->Show(Select_Page());
-    if (TFader_Image* fader = TFader_Image::Instance()) fader->FaderOut(kSwap_Fade, nullptr);
-  };
-  if (TFader_Image* fader = TFader_Image::Instance()) fader->FaderIn(kSwap_Fade, swap);
-  else swap();
+  });
 }
 
 void TLevels_Window::Buy_Free_Hints_HandleShowResult(engine::AdResult result) {
@@ -154,37 +148,27 @@ void TLevels_Window::OnClick_Hints() {
 }
 
 void TLevels_Window::OnClick_Rank() {
-  TFader_Image* fader = TFader_Image::Instance();
-  if (!fader) return;
-  fader->FaderIn(kSwap_Fade, [fader] {
+  Swap_Under_Cover([] {
     if (TLeaderBoard_Window* board = TLeaderBoard_Window::Instance()) {
-      board->Show([fader] {
-        fader->FaderIn(kSwap_Fade, [fader] {
-          TLeaderBoard_Window::Off();
-          fader->FaderOut(kSwap_Fade, nullptr);
-        });
-      });
+      board->Show([] { Swap_Under_Cover([] { TLeaderBoard_Window::Off(); }); });
     }
-    fader->FaderOut(kSwap_Fade, nullptr);
   });
 }
 
 void TLevels_Window::OnClick_Options() {
-  TAccount_Link& account = TAccount_Link::Instance();
-  TFader_Image* fader = TFader_Image::Instance();
-  if (!account.Show_Options || !fader) return;
-  fader->FaderIn(kSwap_Fade, [this, fader, &account] {
-    account.Show_Options([this, fader, &account] {
-      fader->FaderIn(kSwap_Fade, [this, fader, &account] {
+  if (!TAccount_Link::Instance().Show_Options) return;
+  engine::Ref<TLevels_Window> self(this);
+  Swap_Under_Cover([self] {
+    TAccount_Link::Instance().Show_Options([self] {
+      Swap_Under_Cover([self] {
+        TAccount_Link& account = TAccount_Link::Instance();
         if (account.Change_SystemLanguage && account.Change_SystemLanguage()) {
           TText_Datas::Instance().Init();
-          Update_Language();
+          if (TLevels_Window* levels = self.Get()) levels->Update_Language();
         }
         if (account.Off_Options) account.Off_Options();
-        fader->FaderOut(kSwap_Fade, nullptr);
       });
     });
-    fader->FaderOut(kSwap_Fade, nullptr);
   });
 }
 

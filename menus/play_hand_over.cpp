@@ -8,13 +8,12 @@
 #include "gameplay/play_game_window.h"
 #include "gameplay/play_stand_in.h"
 #include "gameplay/result_card.h"
+#include "menus/cover_swap.h"
 #include "menus/play_link.h"
 #include "menus/title_manger.h"
 #include "net/game_net_glue.h"
 
 namespace {
-
-constexpr float kSwap_Fade = 0.25f;
 
 // The play window's partners in the title scene: the pause question and the end card
 // stay the play room's own; the rest is the title manager's.

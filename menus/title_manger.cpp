@@ -28,6 +28,7 @@
 #include "engine/text.h"
 #include "engine/tween_runner.h"
 #include "menus/challenger_user_window.h"
+#include "menus/cover_swap.h"
 #include "menus/leaderboard_window.h"
 #include "menus/levels_page_window.h"
 #include "menus/levels_window.h"
@@ -44,10 +45,6 @@ const quellor::StateReset kPlay_Link_Reset("TPlay_Link", [] {
   TPlay_Link::Instance() = TPlay_Link();
   TTitle_Manger::On_Menu_Ready = nullptr;
 });
-
-namespace {
-constexpr float kSwap_Fade = 0.25f;
-}
 
 TTitle_Manger* TTitle_Manger::Instance() {
   if (TTitle_Manger* cached = FInstance.Get()) return cached;
@@ -247,16 +244,12 @@ void TTitle_Manger::Enter_Ret_Play_Game() {
 
 void TTitle_Manger::Start_Play(int flag) {
   TPlay_Link::Instance().Challenger_Flag = flag;
-  // The cover hides the swap from the menus to the board.
-  auto swap = [] {
+  Swap_Under_Cover([] {
     if (TLevels_Page_Window* grid = TLevels_Page_Window::Instance()) grid->Hide();
     if (TLevels_Window* levels = TLevels_Window::Instance()) levels->Hide();
     TPlay_Link& play = TPlay_Link::Instance();
     if (play.Show) play.Show();
-    if (TFader_Image* fader = TFader_Image::Instance()) fader->FaderOut(kSwap_Fade, nullptr);
-  };
-  if (TFader_Image* fader = TFader_Image::Instance()) fader->FaderIn(kSwap_Fade, swap);
-  else swap();
+  });
 }
 
 void TTitle_Manger::OnClick_Level_Button(int _level) {
