@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <map>
 
 #include "app/game_behaviours.h"
 #include "common/debug_log.h"
@@ -23,16 +22,14 @@
 #include "engine/sdl/ttf_text_measurer.h"
 #include "menus/leaderboard_window.h"
 #include "menus/levels_window.h"
-#include "net/engine_cmd_poster.h"
 #include "net/event_args.h"
 #include "net/game_net_glue.h"
 #include "net/leaderboard_datas.h"
 #include "net/net_glue.h"
 #include "net/send_cmd.h"
 #include "server/game_server.h"
+#include "tests/menus/counting_poster.h"
 #include "tests/menus/seed_players.h"
-
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -40,25 +37,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPlayers = 100'000;
-
-class TCounting_Poster : public TCmd_Poster {
- public:
-  void Post(TCmd_Post post, std::function<void(TCmd_Post_Result)> done) override {
-    for (const auto& field : post.Fields) {
-      if (field.Name != "Cmd") continue;
-      const auto json = nlohmann::json::parse(field.Value, nullptr, false);
-      if (json.is_object() && json.contains("Idx")) ++asked[json.value("Idx", -1)];
-    }
-    most_in_flight = std::max(most_in_flight, ++in_flight);
-    inner.Post(std::move(post), [this, done = std::move(done)](TCmd_Post_Result r) {
-      --in_flight;
-      done(std::move(r));
-    });
-  }
-  TEngine_Cmd_Poster inner;
-  std::map<int, int> asked;
-  int in_flight = 0, most_in_flight = 0;
-};
 
 void BM_LeaderboardFling(benchmark::State& state) {
   quellor::SetDebugLogSink([](std::string_view) {});
@@ -133,8 +111,7 @@ void BM_LeaderboardFling(benchmark::State& state) {
       total += std::chrono::duration<double>(Clock::now() - t0).count();
       ++frames;
     }
-    int twice = 0;
-    for (const auto& [idx, count] : poster->asked) twice += count > 1;
+    const int twice = poster->Asked_Twice();
     state.counters["fps"] = frames / total;
     state.counters["frame_ms"] = total / frames * 1000;
     state.counters["rows_asked"] = static_cast<double>(poster->asked.size());
