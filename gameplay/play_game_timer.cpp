@@ -107,7 +107,7 @@ bool TPlay_Game_Window::Update_TimeBar_In() {
 }
 
 void TPlay_Game_Window::Update_TimeBar_Run() {
-  if (!THelper::IsTop_Transform(&Object())) return;
+  if (!Is_Front()) return;
   const float dt = engine::Time().frame_time;
   FPlay_Time += dt;
   FPlay_Star_Time1 = std::max(0.0f, FPlay_Star_Time1 - dt);
@@ -191,27 +191,20 @@ void TPlay_Game_Window::Used_Hints() {
   }
 }
 
-void TPlay_Game_Window::Used_Shuffle() {
-  if (Hints() < 5) {
+void TPlay_Game_Window::Spend(int _cost, TGameState _next) {
+  if (Hints() < _cost) {
     Too_Few_Points();
     return;
   }
   Clear_Selection();
   Hide_Marks(true);
-  TTitle_Client::Instance().Req_Use_Hint(5);
-  Next(TGameState::Display_Shuffle0, 0);
+  TTitle_Client::Instance().Req_Use_Hint(_cost);
+  Next(_next, 0);
 }
 
-void TPlay_Game_Window::Used_Bomber() {
-  if (Hints() < 10) {
-    Too_Few_Points();
-    return;
-  }
-  Clear_Selection();
-  Hide_Marks(true);
-  TTitle_Client::Instance().Req_Use_Hint(10);
-  Next(TGameState::Display_Bomber0, 0);
-}
+void TPlay_Game_Window::Used_Shuffle() { Spend(5, TGameState::Display_Shuffle0); }
+
+void TPlay_Game_Window::Used_Bomber() { Spend(10, TGameState::Display_Bomber0); }
 
 void TPlay_Game_Window::Choose_Bomber_Targets() {
   std::vector<TPa_Image*> left = Active_Tiles();
@@ -294,7 +287,7 @@ void TPlay_Game_Window::Hand_Frame() {
     FDisplay_Hand_Delay_Time -= dt;
     if (FDisplay_Hand_Delay_Time <= 0) Display_Hand_Sprite();
   }
-  if (!hand.ActiveSelf() || !THelper::IsTop_Transform(&Object())) return;
+  if (!hand.ActiveSelf() || !Is_Front()) return;
   FDisplay_Hand_Time1 = std::max(0.0f, FDisplay_Hand_Time1 - dt);
   const float q = 1 - FDisplay_Hand_Time1 / FDisplay_Hand_Time0;
   if (q < 0.5f) {

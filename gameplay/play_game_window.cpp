@@ -185,8 +185,8 @@ void TPlay_Game_Window::Info_Hide() {
 void TPlay_Game_Window::Show() {
   if (!Prepare()) return;
   TPlay_Partners& partners = Partners();
-  Pa_Bg_Image->Object().SetActive(false);
-  for (auto* shadow : PaShadow_Image_ary) shadow->Hide(false);
+  // A game played before (a retry) leaves nothing behind: picture, shadows, marks, dots.
+  Hide_Board_Elements();
   Choose_Slide_Mode();
   THelper::PlayMusic(Bgm_ary[static_cast<size_t>(std::max(0, Level)) % Bgm_ary.size()], 1, 1, true);
   THelper::Show_AdMob_Banner();
@@ -252,7 +252,7 @@ void TPlay_Game_Window::OnFrame() {
     case TGameState::Disp_Zuvo_Error0:
     case TGameState::Disp_Zuvo_Error1:
       Update_TimeBar_Run();
-      if (THelper::IsTop_Transform(&Object())) Partners().Challenger_Service_Update();
+      if (Is_Front()) Partners().Challenger_Service_Update();
       break;
     case TGameState::Display_Mission_Complete0:
       if (FNext_GameState == TGameState::None) {
@@ -593,8 +593,20 @@ void TPlay_Game_Window::Move_Cursor(int dx, int dy) {
   FCursor = c;
 }
 
+bool TPlay_Game_Window::Is_Front() const {
+  const engine::GameObject* parent = Object().Parent();
+  if (!parent) return false;
+  for (size_t i = parent->ChildCount(); i-- > 0;) {
+    const engine::GameObject* sibling = parent->Child(i);
+    if (!sibling->ActiveSelf() || sibling->Destroying()) continue;
+    if (sibling->Name() == "TAD_Image" || sibling->Name() == "Info_Window") continue;
+    return sibling == &Object();
+  }
+  return false;
+}
+
 void TPlay_Game_Window::Keys() {
-  if (!THelper::IsTop_Transform(&Object())) return;
+  if (!Is_Front()) return;
   engine::InputState& input = engine::Input();
   if (input.KeyDown(engine::Key::Left)) Move_Cursor(-1, 0);
   if (input.KeyDown(engine::Key::Right)) Move_Cursor(1, 0);

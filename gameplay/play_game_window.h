@@ -106,6 +106,11 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   void Buy_Free_Hints_HandleShowResult(bool finished);
   void Display_Hand_Sprite();
 
+  // The front-most window under "Canvas", the info line and the banner strip aside: the
+  // clock, the challenger's replay, the hand and the keys run only then. The info line
+  // takes no input and is the window's own banner, so its fade does not stop the clock.
+  bool Is_Front() const;
+
   // ---- keyboard and gamepad cursor ----
   TCell Cursor() const { return FCursor; }
   bool Cursor_Shown() const;
@@ -174,6 +179,8 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   void Bomber_Shake_Frame();
   void Choose_Bomber_Targets();
   void Too_Few_Points();
+  // Pays a shuffle or a bomber and goes on to its first state; too few points ask about a video.
+  void Spend(int _cost, TGameState _next);
 
   TGameState FGameState = TGameState::None;
   TGameState FNext_GameState = TGameState::None;

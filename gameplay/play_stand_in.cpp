@@ -5,6 +5,7 @@
 #include "base/message_window.h"
 #include "base/text_datas.h"
 #include "common/debug_log.h"
+#include "core/zuvo_data.h"
 #include "engine/engine.h"
 #include "engine/image.h"
 #include "engine/image_codec.h"
@@ -70,6 +71,10 @@ void TPlay_Stand_In::Show_Pause(std::function<void()> back, std::function<void()
       });
 }
 
+bool TPlay_Stand_In::Challenger_Is_You_Win() {
+  return TZuvo_Data::Instance1().Complete_Time() < TZuvo_Data::Instance0().Complete_Time();
+}
+
 void TPlay_Stand_In::Show_Result(TPlay_Result result) {
   if (auto* card = TResult_Card::Instance()) card->Show(std::move(result));
 }
@@ -85,7 +90,7 @@ void TPlay_Stand_In::Background_On(const std::string& file_name) {
   engine::Image* image = Background();
   if (!image) return;
   engine::Engine& e = engine::Engine::Current();
-  const auto bytes = engine::ResourceStore::ReadFile(e.Paths().shipped / file_name);
+  const auto bytes = engine::ResourceStore::ReadFile(e.Paths().ShippedFile(file_name));
   engine::ImageCodec* codec = e.Codec();
   if (!bytes || !codec) return;  // the backdrop colour stays
   std::string error;
