@@ -1,10 +1,7 @@
 // The levels window reaches the two account windows through the menus' link
-// (menus/account_link.h); this room fills it in. Until the menus room is in the
-// tree there is nothing to fill.
+// (menus/account_link.h, a header of plain slots); this room fills it in.
 
 #include "account/account_behaviours.h"
-
-#if __has_include("menus/account_link.h")
 #include "account/login_accout_window.h"
 #include "account/options_window.h"
 #include "menus/account_link.h"
@@ -29,6 +26,3 @@ void Install_Account_Link() {
     return window && window->IsChange_UId();
   };
 }
-#else
-void Install_Account_Link() {}
-#endif

@@ -17,6 +17,16 @@ namespace {
 
 constexpr float kFade = 0.5f;
 
+// The shipped file of that name: in the first folder file addresses may be read from
+// that has it (the shipped files, the build's generated ones, any a test adds), else
+// where the shipped folder would hold it.
+std::filesystem::path Shipped_File(const std::string& name) {
+  std::error_code ec;
+  for (const auto& root : engine::Web().Settings().file_roots)
+    if (std::filesystem::is_regular_file(root / name, ec)) return root / name;
+  return engine::Engine::Current().Paths().ShippedFile(name);
+}
+
 }  // namespace
 
 void TStreamingAssets_Image::Configure(const engine::LayoutFields& fields) {
@@ -54,7 +64,7 @@ void TStreamingAssets_Image::Read() {
   if (Allows_Web() && THelper::IsUrl(n)) {
     address = n;
   } else if (engine::ResourceStore::IsSafePath(n)) {
-    address = "file://" + engine::Engine::Current().Paths().ShippedFile(n).string();
+    address = "file://" + Shipped_File(n).string();
   } else {
     // A name that climbs out of the shipped files is not read.
     quellor::DebugLog("Shipped picture refused: " + n);
