@@ -6,7 +6,7 @@
 #include "base/message_window.h"
 #include "engine/button.h"
 #include "gameplay/pa_ptr_image.h"
-#include "gameplay/result_card.h"
+#include "gameplay/star_score_window.h"
 #include "play_fixture.h"
 
 namespace {
@@ -75,7 +75,7 @@ const std::vector<StateCase>& Cases() {
        "TReq_Update_LeaderBoard",
        [](PlayFixture& f) {
          EXPECT_FALSE(TPlay_Game_Window::Is_Active());
-         EXPECT_TRUE(f.h->IsActive("Result_Card"));
+         EXPECT_TRUE(f.h->IsActive("Star_Score_Window"));
          // The last pair adds no time; the record ends with the completion.
          EXPECT_NEAR(f.window->Star_Time1(), 5 - f.window->Play_Time(), 0.05);
          ASSERT_FALSE(TZuvo_Data::Instance1().Zuvo_Cmd_List().empty());
