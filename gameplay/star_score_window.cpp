@@ -31,6 +31,14 @@ bool Interstitials_Configured() {
   return !THelper::Ad_Settings.interstitial_unit_id.empty() || !THelper::ADMOB_INTERSTISIALS_AD_UNIT_ID.empty();
 }
 
+// When the record's board was cleared: its completion's time, or never. A record that
+// ends before its completion (a truncated one) never completed, whatever its last time.
+double Completion_Time(const TZuvo_Data& record) {
+  for (const TCmd_Data& c : record.Zuvo_Cmd_List())
+    if (c.Cmd_Type == TCmd_Type::Complete) return c.Time_Tick;
+  return TZuvo_Data::kNever_Completes;
+}
+
 void Confetti(bool on) {
   if (TFX_Camera* fx = TFX_Camera::Instance()) fx->Display_Confetti_FX(on);
 }
@@ -118,7 +126,7 @@ void TStar_Score_Window::Show(int _level, int _star, float _play_time, int _old_
   if (TPlay_Game_Window* window = TPlay_Game_Window::Instance()) {
     if (window->Challenger_Flag == 2) FGame_State = 1;
     if (window->Challenger_Flag == 1 &&
-        TZuvo_Data::Instance1().Complete_Time() < TZuvo_Data::Instance0().Complete_Time())
+        Completion_Time(TZuvo_Data::Instance1()) < Completion_Time(TZuvo_Data::Instance0()))
       FGame_State = 1;
   }
   FLevel = _level;
@@ -234,7 +242,9 @@ void TStar_Score_Window::Stars_Frame(float dt) {
 void TStar_Score_Window::OnFrame() {
   if (!Ready() || FHiding) return;
   if (Next_Button->Interactable() && THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) {
-    Next_Button->Click();
+    // Next's action even while the button is still hidden (a hidden button takes no click).
+    if (auto call = FNext_callback) call();
+    Hide();
     return;
   }
   const float dt = engine::Time().frame_time;
