@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "base/helper.h"
+#include "base/helper_scene.h"
 #include "common/debug_log.h"
 #include "core/zuvo_data.h"
 #include "engine/engine.h"
@@ -29,12 +29,17 @@ void TAutoplay::Finish(int status, const std::string& line) {
   Summary = line;
   std::cout << line << std::endl;
   quellor::DebugLog(line);
-  THelper::Exit();
+  // A cleared level's end card stays a moment, for whoever watches (or takes a picture).
+  FLinger = status == 0 ? Linger : 0;
+  if (FLinger <= 0) THelper::Exit();
 }
 
 void TAutoplay::OnFrame() {
-  if (FDone) return;
   const float dt = engine::Time().frame_time;
+  if (FDone) {
+    if (FLinger > 0 && (FLinger -= dt) <= 0) THelper::Exit();
+    return;
+  }
   FElapsed += dt;
   if (auto* flow = TPlay_Level_Flow::Instance(); flow && !flow->Failure().empty()) {
     Finish(1, "autoplay: failed: " + flow->Failure());

@@ -19,12 +19,15 @@ class TAutoplay : public engine::Behaviour {
   static inline float Pace = 0.6f;
   // Game seconds without a cleared board after which the bot gives up.
   static inline float Give_Up_After = 900;
+  // Game seconds the end card stays after the result was acknowledged.
+  static inline float Linger = 1.5f;
   // Set when the run ends: 0 cleared and acknowledged, 1 not.
   static inline int Exit_Status = -1;
   static inline std::string Summary;
   static inline const quellor::StateReset Settings_Reset{"TAutoplay", [] {
     Pace = 0.6f;
     Give_Up_After = 900;
+    Linger = 1.5f;
     Exit_Status = -1;
     Summary.clear();
   }};
@@ -37,5 +40,6 @@ class TAutoplay : public engine::Behaviour {
   void Finish(int status, const std::string& line);
   float FWait = 0;
   float FElapsed = 0;
+  float FLinger = 0;
   bool FDone = false;
 };

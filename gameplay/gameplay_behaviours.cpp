@@ -1,10 +1,14 @@
+// The behaviours of gameplay/, by the type names layouts use.
+
 #include "gameplay/gameplay_behaviours.h"
 
+#include "base/base_behaviours.h"
 #include "engine/component_registry.h"
 #include "gameplay/autoplay.h"
 #include "gameplay/challenger_group.h"
 #include "gameplay/fx_camera.h"
 #include "gameplay/fx_object.h"
+#include "gameplay/example_window.h"
 #include "gameplay/pa_image.h"
 #include "gameplay/pa_point_image.h"
 #include "gameplay/pa_ptr_image.h"
@@ -17,7 +21,9 @@
 #include "gameplay/star_score_window.h"
 
 void RegisterGameplayBehaviours() {
+  RegisterBaseBehaviours();
   auto& r = engine::ComponentRegistry::Global();
+  r.Add<TExample_Window>("TExample_Window");
   r.Add<TPlay_Game_Window>("TPlay_Game_Window");
   r.Add<TPa_Image>("TPa_Image");
   r.Add<TPa_Point_Image>("TPa_Point_Image");

@@ -1,4 +1,5 @@
 #pragma once
-// Registers the behaviours of gameplay/ under their type names, for layouts. Called
-// once by the app and by tests before any layout is loaded.
+// The behaviours of gameplay/ (and those of base/ they stand on), by the type names
+// layouts use.
+
 void RegisterGameplayBehaviours();

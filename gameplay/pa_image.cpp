@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "base/helper.h"
+#include "base/helper_audio.h"
 #include "engine/easing.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
@@ -56,21 +56,17 @@ void TPa_Image::Show(const engine::SpriteRef& _pa_spr, float _delay) {
   FTime.Start(0, _delay);
 }
 
-void TPa_Image::Fade_Out(float _delay) {
-  Set_Look(1, 1);
+void TPa_Image::Begin(TAction_Type type, float scale, float length, float delay) {
+  Set_Look(1, scale);
   Object().SetActive(true);
-  FAction_Type = TAction_Type::Fade_Out;
+  FAction_Type = type;
   FStarted = false;
-  FTime.Start(0.125f, _delay);
+  FTime.Start(length, delay);
 }
 
-void TPa_Image::Shake(float _delay) {
-  Set_Look(1, 1.125f);
-  Object().SetActive(true);
-  FAction_Type = TAction_Type::Shake;
-  FStarted = false;
-  FTime.Start(0.25f, _delay);
-}
+void TPa_Image::Fade_Out(float _delay) { Begin(TAction_Type::Fade_Out, 1, 0.125f, _delay); }
+
+void TPa_Image::Shake(float _delay) { Begin(TAction_Type::Shake, 1.125f, 0.25f, _delay); }
 
 void TPa_Image::MovPa(int _idx_x, int _idx_y) {
   Index_X = _idx_x;

@@ -50,6 +50,8 @@ class TPa_Image : public engine::Behaviour {
 
  private:
   void Set_Look(float alpha, float scale);
+  // Opaque, shown, at this scale; the action starts after the delay.
+  void Begin(TAction_Type type, float scale, float length, float delay);
   TTimed_Action FTime;
   TAction_Type FAction_Type = TAction_Type::None;
   bool FStarted = false;  // the running action had its first tick

@@ -1,10 +1,12 @@
 // The play window's clock, time budget and stars, the power-ups and their costs, the
 // too-few-points question, the bomber's targets and shake, and the tutorial hand.
 #include <algorithm>
-#include "base/helper.h"
 #include <cmath>
 #include <cstdio>
 
+#include "base/helper_ads.h"
+#include "base/helper_audio.h"
+#include "base/helper_scene.h"
 #include "base/message_window.h"
 #include "base/text_datas.h"
 #include "common/debug_log.h"
@@ -189,27 +191,20 @@ void TPlay_Game_Window::Used_Hints() {
   }
 }
 
-void TPlay_Game_Window::Used_Shuffle() {
-  if (Hints() < 5) {
+void TPlay_Game_Window::Spend(int _cost, TGameState _next) {
+  if (Hints() < _cost) {
     Too_Few_Points();
     return;
   }
   Clear_Selection();
   Hide_Marks(true);
-  TTitle_Client::Instance().Req_Use_Hint(5);
-  Next(TGameState::Display_Shuffle0, 0);
+  TTitle_Client::Instance().Req_Use_Hint(_cost);
+  Next(_next, 0);
 }
 
-void TPlay_Game_Window::Used_Bomber() {
-  if (Hints() < 10) {
-    Too_Few_Points();
-    return;
-  }
-  Clear_Selection();
-  Hide_Marks(true);
-  TTitle_Client::Instance().Req_Use_Hint(10);
-  Next(TGameState::Display_Bomber0, 0);
-}
+void TPlay_Game_Window::Used_Shuffle() { Spend(5, TGameState::Display_Shuffle0); }
+
+void TPlay_Game_Window::Used_Bomber() { Spend(10, TGameState::Display_Bomber0); }
 
 void TPlay_Game_Window::Choose_Bomber_Targets() {
   std::vector<TPa_Image*> left = Active_Tiles();

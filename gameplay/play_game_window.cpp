@@ -1,7 +1,9 @@
 #include "gameplay/play_game_window.h"
-#include "base/helper.h"
 
 #include "base/fader_image.h"
+#include "base/helper_ads.h"
+#include "base/helper_audio.h"
+#include "base/helper_scene.h"
 #include "base/info_window.h"
 #include "base/text_datas.h"
 #include "common/debug_log.h"
@@ -183,8 +185,8 @@ void TPlay_Game_Window::Info_Hide() {
 void TPlay_Game_Window::Show() {
   if (!Prepare()) return;
   TPlay_Partners& partners = Partners();
-  Pa_Bg_Image->Object().SetActive(false);
-  for (auto* shadow : PaShadow_Image_ary) shadow->Hide(false);
+  // A game played before (a retry) leaves nothing behind: picture, shadows, marks, dots.
+  Hide_Board_Elements();
   Choose_Slide_Mode();
   THelper::PlayMusic(Bgm_ary[static_cast<size_t>(std::max(0, Level)) % Bgm_ary.size()], 1, 1, true);
   THelper::Show_AdMob_Banner();
@@ -591,8 +593,22 @@ void TPlay_Game_Window::Move_Cursor(int dx, int dy) {
   FCursor = c;
 }
 
+bool TPlay_Game_Window::Takes_Keys() const {
+  // The front-most window, the info line aside: it takes no input and stays on top for
+  // its fade, when keys should already work.
+  const engine::GameObject* parent = Object().Parent();
+  if (!parent) return false;
+  for (size_t i = parent->ChildCount(); i-- > 0;) {
+    const engine::GameObject* sibling = parent->Child(i);
+    if (!sibling->ActiveSelf() || sibling->Destroying()) continue;
+    if (sibling->Name() == "TAD_Image" || sibling->Name() == "Info_Window") continue;
+    return sibling == &Object();
+  }
+  return false;
+}
+
 void TPlay_Game_Window::Keys() {
-  if (!THelper::IsTop_Transform(&Object())) return;
+  if (!Takes_Keys()) return;
   engine::InputState& input = engine::Input();
   if (input.KeyDown(engine::Key::Left)) Move_Cursor(-1, 0);
   if (input.KeyDown(engine::Key::Right)) Move_Cursor(1, 0);

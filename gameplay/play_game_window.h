@@ -155,6 +155,7 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   void Sound(const engine::AudioClipRef& clip);
   void Fetch_Level_Picture();
   void Keys();
+  bool Takes_Keys() const;
   void Move_Cursor(int dx, int dy);
   // play_game_board.cpp
   void Choose_Slide_Mode();
@@ -174,6 +175,8 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   void Bomber_Shake_Frame();
   void Choose_Bomber_Targets();
   void Too_Few_Points();
+  // Pays a shuffle or a bomber and goes on to its first state; too few points ask about a video.
+  void Spend(int _cost, TGameState _next);
 
   TGameState FGameState = TGameState::None;
   TGameState FNext_GameState = TGameState::None;

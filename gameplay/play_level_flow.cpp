@@ -1,6 +1,6 @@
 #include "gameplay/play_level_flow.h"
 
-#include "base/helper.h"
+#include "base/helper_scene.h"
 #include "base/message_window.h"
 #include "base/text_datas.h"
 #include "common/debug_log.h"

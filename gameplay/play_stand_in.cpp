@@ -1,6 +1,7 @@
 #include "gameplay/play_stand_in.h"
 
-#include "base/helper.h"
+#include "base/helper_format.h"
+#include "base/helper_scene.h"
 #include "base/message_window.h"
 #include "base/text_datas.h"
 #include "common/debug_log.h"
@@ -112,7 +113,7 @@ void TPlay_Stand_In::Background_On(const std::string& file_name) {
   engine::Image* image = Background();
   if (!image) return;
   engine::Engine& e = engine::Engine::Current();
-  const auto bytes = engine::ResourceStore::ReadFile(e.Paths().shipped / file_name);
+  const auto bytes = engine::ResourceStore::ReadFile(e.Paths().ShippedFile(file_name));
   engine::ImageCodec* codec = e.Codec();
   if (!bytes || !codec) return;  // the backdrop colour stays
   std::string error;

@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "base/message_window.h"
+#include "base/text_datas.h"
+#include "engine/ad_service.h"
 #include "engine/button.h"
 #include "gameplay/pa_ptr_image.h"
 #include "gameplay/star_score_window.h"
@@ -172,6 +174,68 @@ TEST_F(PlayFixture, IntroLastsAboutThreeSecondsAndTheClockWaits) {
       << Names(states);
   EXPECT_EQ(window->Play_Time(), 0);
   EXPECT_EQ(window->Star(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+void Key(PlayFixture& f, engine::Key key) {
+  f.h->GetEngine().Input().QueueKeyDown(key);
+  f.h->GetEngine().Input().QueueKeyUp(key);
+  f.h->Step();
+  f.Note_State();
+}
+
+TEST_F(PlayFixture, TheKeyboardCursorTapsTilesAndPressesThePowerUps) {
+  Start(6, {{2, 2}, {3, 2}, {2, 5}, {6, 6}}, 3);
+  Key(*this, engine::Key::Enter);  // the cursor starts on the shape's first cell
+  EXPECT_EQ(window->Select_A(), window->Pa_At(2, 2));
+  EXPECT_TRUE(window->Cursor_Shown());
+  Key(*this, engine::Key::Right);
+  EXPECT_EQ(window->Cursor().x, 3);
+  Key(*this, engine::Key::Enter);
+  EXPECT_EQ(window->Next_GameState(), TGameState::Disp_Zuvo_OK0);
+  ASSERT_TRUE(Run_Until([&] { return window->IsNext(TGameState::Wait_Input); }));
+  EXPECT_EQ(window->Piece_Count(), 1);
+  Key(*this, engine::Key::H);
+  EXPECT_EQ(window->Next_GameState(), TGameState::Display_Hints0);
+  const auto jobs = Sent_Jobs();
+  EXPECT_NE(std::find(jobs.begin(), jobs.end(), "TReq_Use_Hint"), jobs.end());
+}
+
+TEST_F(PlayFixture, TooFewPointsAWatchedVideoAsksForFreeHints) {
+  engine::Ads().Initialize();
+  engine::Ads().script.show_card = false;
+  engine::Ads().script.result = engine::AdResult::Finished;
+  Start(6, {{2, 2}, {3, 2}}, 0);
+  ASSERT_TRUE(h->Tap("Hints_Button"));
+  ASSERT_TRUE(h->IsActive("Message_Window"));
+  EXPECT_EQ(h->TextOf("Message_Text"), TText_Datas::Instance().Get_Menu_Text(26));
+  ASSERT_TRUE(h->Tap("OK_Button"));
+  h->Step(3);
+  EXPECT_FALSE(h->IsActive("Message_Window"));
+  const auto jobs = Sent_Jobs();
+  ASSERT_FALSE(jobs.empty());
+  EXPECT_EQ(jobs.back(), "TReq_Buy_Item");
+  EXPECT_NE(Sent_Cmd(jobs.size() - 1).find("Free_Hints"), std::string::npos);
+  // The granted points reach the buttons when the reply comes.
+  ASSERT_TRUE(Title("TRet_Buy_Item", R"({"Item_Type":"Free_Hints","Hints":5})"));
+  h->Step(2);
+  EXPECT_EQ(h->TextOf("Hints_Button_Text"), "5");
+  EXPECT_EQ(h->TextOf("Shuffle_Button_Text"), "1");
+}
+
+TEST_F(PlayFixture, TooFewPointsASkippedVideoGrantsNothing) {
+  engine::Ads().Initialize();
+  engine::Ads().script.show_card = false;
+  engine::Ads().script.result = engine::AdResult::Skipped;
+  Start(6, {{2, 2}, {3, 2}}, 0);
+  ASSERT_TRUE(h->Tap("Hints_Button"));
+  ASSERT_TRUE(h->Tap("OK_Button"));
+  h->Step(3);
+  const auto jobs = Sent_Jobs();
+  EXPECT_EQ(std::count(jobs.begin(), jobs.end(), "TReq_Buy_Item"), 0);
 }
 
 }  // namespace
