@@ -112,6 +112,8 @@ bool ParseAppOptions(int argc, const char* const* argv, AppOptions& o, std::stri
       o.scene = "Play";
     } else if (name == "--autoplay") {
       if (!flag(o.autoplay)) return false;
+    } else if (name == "--challenge") {
+      if (!flag(o.challenge)) return false;
     } else if (name == "--autoplay-pace") {
       if (!next(v)) return false;
       if (!ToDouble(v, d) || d < 0 || d > 60) return error = "--autoplay-pace: seconds in [0, 60]: " + v, false;
@@ -163,6 +165,9 @@ Options:
                               exits 0 once the server has the result (1 and a reason
                               when the level could not be finished)
   --autoplay-pace SECONDS     the bot's time for one pair (default 0.6)
+  --challenge                 with --play-level: play against the first challenger the
+                              server offers (another player's recorded play of the
+                              level), alone when there is none
   --settings FILE             deployment settings file (default: the shipped
                               settings.ini in the assets' shipped folder)
   --setting KEY=VALUE         override one deployment setting

@@ -25,6 +25,7 @@ struct AppOptions {
   std::string scene = "gallery";
   std::optional<int> play_level;  // --play-level N: straight into level N (scene "Play")
   bool autoplay = false;          // a bot plays the open level through the input path
+  bool challenge = false;         // --play-level against the first challenger offered
   float autoplay_pace = 0.6f;     // seconds a pair takes
   std::string settings_file;  // empty: the shipped settings.ini
   std::vector<std::pair<std::string, std::string>> settings;  // --setting KEY=VALUE

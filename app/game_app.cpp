@@ -176,6 +176,7 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   RegisterGameBehaviours();
   TNet_Glue::Set_Current(std::make_shared<TGame_Net_Glue>());
   if (options.play_level) TPlay_Level_Flow::Requested_Level = *options.play_level;
+  TPlay_Level_Flow::Challenge = options.challenge;
   TAutoplay::Pace = options.autoplay_pace;
   TAutoplay::Exit_Status = -1;
 
