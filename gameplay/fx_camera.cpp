@@ -6,6 +6,7 @@
 #include "common/random_source.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/group_alpha.h"
 #include "engine/particle_effect.h"
 #include "engine/world.h"
 #include "gameplay/fx_object.h"
@@ -49,6 +50,7 @@ void TFX_Camera::OnCreate() {
 
 void TFX_Camera::Setup(TSetup& s) {
   FConfetti_FX = s.Object("Confetti_FX");
+  FGroup = s.Own<engine::GroupAlpha>();
   for (size_t k = 0; k < FPools.size(); ++k)
     for (int i = 0; i < kPool; ++i) FPools[k][static_cast<size_t>(i)] = s.Child<TFX_Object>(Numbered(kPool_Names[k], i));
   FFX_Data_List.reserve(kRequests);
@@ -86,6 +88,10 @@ void TFX_Camera::Add(TFX_Type type, engine::Vec3 pos, float delay) {
 void TFX_Camera::Display_Confetti_FX(bool _flag) {
   if (!Ready()) return;
   FConfetti_FX->SetActive(_flag);
+}
+
+void TFX_Camera::Hold(bool _flag) {
+  if (Ready()) FGroup->alpha = _flag ? 0.0f : 1.0f;
 }
 
 void TFX_Camera::OnFrame() {

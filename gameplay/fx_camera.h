@@ -18,6 +18,9 @@
 #include "engine/geometry.h"
 
 class TFX_Object;
+namespace engine {
+class GroupAlpha;
+}
 
 class TFX_Camera : public TSetup_Behaviour {
  public:
@@ -43,6 +46,9 @@ class TFX_Camera : public TSetup_Behaviour {
   void Diplay_Aim(engine::Vec3 _vec, float _t) { Add(TFX_Type::FX_Aim, _vec, _t); }
   void Display_UI_Press_FX(engine::Vec3 _vec, float _t) { Add(TFX_Type::FX_UI_Press, _vec, _t); }
   void Display_Confetti_FX(bool _flag);
+  // Effects stand still with the game while a window holds it (pause); meanwhile they
+  // are not drawn over that window.
+  void Hold(bool _flag);
 
   const std::vector<TFX_Data>& FX_Data_List() const { return FFX_Data_List; }
   const std::array<TFX_Object*, kPool>& Pool(TFX_Type type) const { return FPools[static_cast<size_t>(type)]; }
@@ -60,4 +66,5 @@ class TFX_Camera : public TSetup_Behaviour {
   std::vector<TFX_Data> FFX_Data_List;
   std::array<std::array<TFX_Object*, kPool>, 5> FPools{};
   engine::GameObject* FConfetti_FX = nullptr;
+  engine::GroupAlpha* FGroup = nullptr;
 };

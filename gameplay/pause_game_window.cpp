@@ -12,6 +12,7 @@
 #include "engine/layout_fields.h"
 #include "engine/rect_transform.h"
 #include "engine/text.h"
+#include "gameplay/fx_camera.h"
 #include "gameplay/play_game_window.h"
 #include "net/level_datas.h"
 
@@ -103,6 +104,7 @@ void TPause_Game_Window::Hold_Time(bool hold) {
     clock.time_scale = FTime_Scale;
   }
   FHolding = g_holding = hold;
+  if (TFX_Camera* fx = TFX_Camera::Instance()) fx->Hold(hold);
 }
 
 // Switched off from outside (the title flow's Off): time must not stay held.
