@@ -1,5 +1,6 @@
 #include "server/command_dispatch.h"
 
+#include "common/ascii_text.h"
 #include "common/debug_log.h"
 #include "net/wire/www_data.h"
 #include "server/form_parser.h"
@@ -11,13 +12,6 @@ namespace {
 THttp_Response Refused(unsigned status, const std::string& reason, const std::string& peer) {
   quellor::DebugLog("command: " + std::to_string(status) + " " + reason + " from " + peer);
   return {status, "text/plain; charset=utf-8", reason + "\n", {}, {}};
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  return true;
 }
 
 // The request at a catalogue position, read from JSON already parsed.
@@ -70,7 +64,7 @@ TCommand_Result TCommand_Dispatch::Run(const quellor::wire::TAny_Req& command, T
 std::variant<TCommand_Dispatch::TReady, THttp_Response> TCommand_Dispatch::Check(const THttp_Request& request) {
   const std::string& peer = request.peer_address;
   std::optional<TForm> form;
-  if (StartsWithNoCase(request.content_type, "application/x-www-form-urlencoded")) {
+  if (quellor::StartsWithNoCase(request.content_type, "application/x-www-form-urlencoded")) {
     form = ParseUrlEncoded(request.body);
   } else if (auto boundary = MultipartBoundary(request.content_type)) {
     form = ParseMultipart(request.body, *boundary);

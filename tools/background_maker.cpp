@@ -66,7 +66,7 @@ float ValueNoise(float x, unsigned seed) {
 // Ridge height in 0..1 at x (0..1 across the width).
 float Ridge(float x, const Layer& l, unsigned seed) {
   float sum = 0, amp = 1, norm = 0, freq = l.frequency;
-  int octaves = 2 + static_cast<int>(l.roughness * 4);
+  int octaves = 2 + static_cast<int>(l.roughness * 2.5f);  // few octaves: drawn, not photographed
   for (int o = 0; o < octaves; ++o) {
     float n = ValueNoise(x * freq, seed + o * 17);
     if (l.roughness > 0.6f) n = 1 - std::abs(2 * n - 1);  // sharp peaks
@@ -269,8 +269,10 @@ Canvas Render(const Scene& s) {
         m.a = 1;
         Rgba tint = s.water_tint;
         c.At(x, y) = Mix(m, tint, 0.35f + 0.45f * depth);
-        float line = std::sin(y * 0.9f + x * 0.002f) * std::sin(x * 0.05f + y * 0.03f);
-        if (line > 0.96f) c.Blend(x, y, Hex(0xFFFFFF, 0.25f));
+        // Glints: short level dashes on every few rows, fewer with depth.
+        int row = y - water_y;
+        if (row % 11 < 2 && ValueNoise(x / 37.0f + row * 0.61f, 77) > 0.8f - 0.1f * depth)
+          c.Blend(x, y, Hex(0xFFFFFF, 0.3f * (1 - 0.5f * depth)));
       }
     }
     for (const Layer& l : s.layers)

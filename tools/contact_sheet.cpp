@@ -1,10 +1,12 @@
-// The review sheet: every generated picture in one PNG with its resource name, and a
-// short preview of every music track around its loop seam (3 s before it, 9 s after).
+// The review sheet: every generated picture in one PNG with its resource name, a
+// short preview of every music track around its loop seam (3 s before it, 9 s after),
+// and every sound clip in one file.
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,6 +36,25 @@ void Label(TTF_Font* font, Canvas& sheet, const std::string& text, int x, int y,
       sheet.Blend(ox + xx, y + yy, {row[4 * xx] / 255.0f, row[4 * xx + 1] / 255.0f, row[4 * xx + 2] / 255.0f, row[4 * xx + 3] / 255.0f});
   }
   SDL_FreeSurface(s);
+}
+
+// Our own clips: 16-bit mono PCM WAV.
+bool ReadWav(const fs::path& file, std::vector<float>& out, int& rate) {
+  std::ifstream in(file, std::ios::binary);
+  std::string b((std::istreambuf_iterator<char>(in)), {});
+  auto u32 = [&](size_t at) {
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+           uint32_t(uint8_t(b[at + 3])) << 24;
+  };
+  if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0) return false;
+  rate = static_cast<int>(u32(24));
+  for (size_t at = 12; at + 8 <= b.size(); at += 8 + u32(at + 4))
+    if (b.compare(at, 4, "data") == 0) {
+      for (size_t i = at + 8; i + 1 < std::min<size_t>(b.size(), at + 8 + u32(at + 4)); i += 2)
+        out.push_back(static_cast<int16_t>(uint16_t(uint8_t(b[i])) | uint16_t(uint8_t(b[i + 1])) << 8) / 32768.0f);
+      return true;
+    }
+  return false;
 }
 
 }  // namespace
@@ -93,6 +114,27 @@ bool MakeContactSheet(const GroupContext& ctx) {
       ok = WriteOggVorbis(preview, ctx.out / "previews" / e.path().filename(), 0.3f) && ok;
     }
     std::printf("previews: %s (3 s before each track's loop seam, 9 s after)\n", (ctx.out / "previews").string().c_str());
+  }
+  // Every clip in name order, half a second apart, in one file.
+  fs::path clips = ctx.generated / "resources" / "Sound";
+  if (fs::is_directory(clips)) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(clips))
+      if (e.path().extension() == ".wav") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    StereoSound all;
+    for (const auto& f : files) {
+      std::vector<float> s;
+      int rate = 0;
+      if (!ReadWav(f, s, rate) || rate != all.rate) continue;
+      s.resize(s.size() + all.rate / 2, 0.0f);
+      all.left.insert(all.left.end(), s.begin(), s.end());
+      all.right.insert(all.right.end(), s.begin(), s.end());
+    }
+    if (!all.left.empty()) {
+      ok = WriteOggVorbis(all, ctx.out / "previews" / "Sound_clips.ogg", 0.5f) && ok;
+      std::printf("clips: %s (%zu clips in name order)\n", (ctx.out / "previews" / "Sound_clips.ogg").string().c_str(), files.size());
+    }
   }
   return ok;
 }

@@ -131,16 +131,18 @@ int RunGroup(const std::string& group, const fs::path& out, const fs::path& cach
       return 1;
     }
     std::ofstream(work / ".complete") << hash << "\n";
-    fs::remove_all(result, ec);
+    if (fs::exists(result, ec) && !fs::exists(result / ".complete", ec)) fs::remove_all(result, ec);  // a broken leftover
     fs::rename(work, result, ec);
     if (ec) {  // another build made the same result meanwhile
       fs::remove_all(work, ec);
       if (!fs::exists(result / ".complete")) return 1;
     }
     rendered = true;
-    // Older results of this group are not needed any more.
+    // Older results of this group are not needed any more (another build's work in progress is left alone).
     for (const auto& e : fs::directory_iterator(cache))
-      if (e.path().filename().string().starts_with(group + "-") && e.path() != result) fs::remove_all(e.path(), ec);
+      if (auto name = e.path().filename().string();
+          name.starts_with(group + "-") && name.find(".tmp") == std::string::npos && e.path() != result)
+        fs::remove_all(e.path(), ec);
   }
   // Install: drop what the previous install of this group put there, link the new files.
   fs::path stamps = out / ".stamps";

@@ -54,27 +54,27 @@ std::vector<TrackDef> Tracks() {
       {"Bunny_Hop", 126, 2, 65, kMajor, {0, 0, 4, 4, 4, 4, 0, 0}, {3, 3, 0, 0, 4, 4, 0, 4},
        Rhythm::Medium, false, 71, 0, -1, 21, Comp::Offbeat, 58, Bass::OomPah, -1, Drums::Polka, 22},
       {"Cuckoo_Clock", 112, 3, 67, kMajor, {0, 4, 0, 3, 0, 4, 14, 0}, {3, 0, 4, 0, 3, 0, 14, 4},
-       Rhythm::Waltz, false, 10, 1, -1, 45, Comp::Waltz, 45, Bass::Waltz, -1, Drums::Clock, 33, 79},
+       Rhythm::Waltz, false, 10, 0, -1, 45, Comp::Waltz, 45, Bass::Waltz, 49, Drums::Clock, 33, 79},
       {"Darktown_Strutters_Ball", 152, 4, 58, kMajor, {10, 15, 11, 14, 10, 15, 11, 14}, {13, 13, 10, 15, 11, 14, 10, 14},
        Rhythm::Swing, true, 56, 0, 71, 3, Comp::Stride, 32, Bass::Walking, -1, Drums::Swing, 44},
       {"Fantasyland", 84, 3, 63, kLydian, {0, 1, 0, 1, 5, 3, 1, 4}, {3, 0, 3, 0, 5, 2, 1, 4},
        Rhythm::Sparse, false, 8, 1, -1, 46, Comp::Arp, 48, Bass::Whole, 49, Drums::Sparkle, 55},
       {"Happy_Birthday_Mambo", 176, 4, 62, kMajor, {0, 4, 4, 0, 0, 3, 4, 0}, {3, 0, 4, 0, 3, 0, 4, 4},
-       Rhythm::Busy, false, 56, 1, 65, 0, Comp::Montuno, 32, Bass::Tumbao, -1, Drums::Mambo, 66},
+       Rhythm::Busy, false, 56, 0, 65, 0, Comp::Montuno, 32, Bass::Tumbao, -1, Drums::Mambo, 66},
       {"How_About_It", 104, 4, 57, kDorian, {10, 13, 10, 13, 11, 14, 10, 14}, {13, 16, 12, 15, 11, 14, 10, 14},
        Rhythm::Medium, false, 11, 1, -1, 26, Comp::BossaComp, 35, Bass::Bossa, -1, Drums::Bossa, 77},
       {"Jigsaw_Puzzle", 120, 4, 62, kMajor, {0, 3, 4, 0, 5, 1, 4, 0}, {5, 2, 3, 0, 1, 4, 0, 4},
        Rhythm::Busy, false, 13, 1, 70, 45, Comp::Block, 70, Bass::OomPah, -1, Drums::Soft, 88},
       {"Merengue_de_Limon", 148, 4, 69, kMajor, {0, 4, 4, 0, 0, 4, 4, 0}, {3, 0, 4, 0, 3, 0, 4, 4},
-       Rhythm::Busy, false, 21, 1, 65, 24, Comp::Offbeat, 33, Bass::Merengue, -1, Drums::Merengue, 99},
+       Rhythm::Busy, false, 21, 0, 65, 24, Comp::Offbeat, 33, Bass::Merengue, -1, Drums::Merengue, 99},
       {"Rainbow_Forest", 96, 4, 64, kMajor, {0, 3, 5, 4, 0, 3, 1, 4}, {3, 0, 3, 4, 5, 2, 3, 4},
-       Rhythm::Medium, false, 73, 1, -1, 24, Comp::Arp, 32, Bass::Whole, 89, Drums::Forest, 111, 123},
+       Rhythm::Medium, false, 73, 0, -1, 24, Comp::Arp, 32, Bass::Whole, 89, Drums::Forest, 111, 123},
       {"Robot_Boogie", 116, 4, 52, kMixolydian, {0, 0, 3, 0, 4, 3, 0, 4}, {3, 3, 0, 0, 4, 3, 0, 0},
        Rhythm::Busy, true, 80, 1, -1, 4, Comp::Stabs, 38, Bass::Boogie, -1, Drums::Machine, 122},
       {"Title", 128, 4, 60, kMajor, {0, 4, 5, 3, 0, 4, 3, 4}, {5, 3, 0, 4, 5, 3, 1, 4},
        Rhythm::Medium, false, 9, 1, 48, 0, Comp::Strum, 33, Bass::Pop, 48, Drums::Pop, 133},
       {"Palmtrees", 100, 4, 65, kMajor, {0, 3, 4, 3, 0, 3, 4, 0}, {5, 3, 0, 4, 5, 3, 4, 4},
-       Rhythm::Medium, false, 114, 1, -1, 24, Comp::Offbeat, 33, Bass::Reggae, -1, Drums::Reggae, 144},
+       Rhythm::Medium, false, 114, 0, -1, 24, Comp::Offbeat, 33, Bass::Reggae, -1, Drums::Reggae, 144},
       {"Waiting", 80, 4, 56, kMajor, {0, 5, 3, 4, 0, 5, 1, 4}, {3, 0, 3, 4, 5, 2, 3, 4},
        Rhythm::Sparse, false, 10, 1, -1, 46, Comp::Arp, 32, Bass::Whole, 89, Drums::None, 155},
   };
@@ -347,12 +347,22 @@ void MelodySection(Writer& w, double start, const std::vector<int>& chords, unsi
   };
   auto motif = make_rhythm(false), contrast = make_rhythm(false), home = make_rhythm(true);
   const std::vector<std::pair<double, double>>* phrases[4] = {&motif, &motif, &contrast, &home};
-  int center = t.root + 12 * t.lead_octave;
-  int low = center - 3, high = center + 16;
-  // Scale index walk: pitch = root + scale[idx % 7] + 12 * (idx / 7).
-  auto key_of = [&](int idx) { return t.root + 12 * t.lead_octave + t.scale[((idx % 7) + 7) % 7] + 12 * static_cast<int>(std::floor(idx / 7.0)); };
-  int idx = 2;  // start on the third
-  int direction = 1;
+  // Scale index: pitch = root + scale[idx % 7] + 12 * (idx / 7); 0 is the tonic.
+  auto key_of = [&](int idx) {
+    return t.root + 12 * t.lead_octave + t.scale[((idx % 7) + 7) % 7] + 12 * static_cast<int>(std::floor(idx / 7.0));
+  };
+  // Each phrase follows an arch: the motif rises and falls back, its restatement does the
+  // same over the next chords, the contrast climbs higher, and the last phrase comes home.
+  int lift = static_cast<int>(rng() % 3);
+  auto contour = [&](int phrase, double u) {
+    double arch = std::sin(u * 3.14159265);
+    switch (phrase) {
+      case 0: case 1: return 2 + (3 + lift) * arch;
+      case 2: return 4 + (3 + lift) * arch;
+      default: return 4 * (1 - u) + 2 * arch;
+    }
+  };
+  int idx = 2;
   std::vector<int> motif_steps;
   for (int p = 0; p < 4; ++p) {
     const auto& rhythm = *phrases[p];
@@ -363,36 +373,34 @@ void MelodySection(Writer& w, double start, const std::vector<int>& chords, unsi
       Chord chord = ChordOf(t, chords[bar % chords.size()]);
       bool strong = std::fmod(on, bpb) < 1e-6 || (bpb == 4 && std::abs(std::fmod(on, bpb) - 2) < 1e-6);
       bool last = (p == 3 && i + 1 == rhythm.size());
+      double target = contour(p, on / phrase_beats);
+      auto is_chord_tone = [&](int candidate) {
+        int pc = ((key_of(candidate) - t.root) % 12 + 12) % 12;
+        return std::any_of(chord.tones.begin(), chord.tones.end(), [&](int ct) { return ct % 12 == pc; });
+      };
+      int before = idx;
       if (last) {
-        // Home: the nearest tonic.
-        int best = idx;
-        for (int d : {0, -1, 1, -2, 2, -3, 3})
-          if (((idx + d) % 7 + 7) % 7 == 0) { best = idx + d; break; }
-        idx = best;
-      } else if (p == 1 && i < motif_steps.size()) {
-        idx += motif_steps[i];  // the restatement follows the motif's contour
+        idx = 0;  // home: the tonic
+      } else if (p == 1 && i < motif_steps.size() && (!strong || is_chord_tone(idx + motif_steps[i]))) {
+        idx += motif_steps[i];  // the restatement keeps the motif's steps where they still fit
       } else if (strong) {
-        // Nearest chord tone in the walk's direction.
-        int best = idx, best_cost = 1000;
-        for (int d = -3; d <= 3; ++d) {
-          int k = key_of(idx + d);
-          int pc = ((k - t.root) % 12 + 12) % 12;
-          bool tone = std::any_of(chord.tones.begin(), chord.tones.end(), [&](int ct) { return ct % 12 == pc; });
-          int cost = std::abs(d) + (tone ? 0 : 10) + (d * direction < 0 ? 1 : 0) + (d == 0 ? 1 : 0);
+        // The chord tone nearest the contour.
+        int best = idx;
+        double best_cost = 1e9;
+        for (int d = -4; d <= 4; ++d) {
+          if (!is_chord_tone(idx + d)) continue;
+          double cost = std::abs(idx + d - target) + 0.3 * std::abs(d) + (d == 0 ? 0.6 : 0);
           if (cost < best_cost) best_cost = cost, best = idx + d;
         }
-        if (p == 0) motif_steps.push_back(best - idx);
         idx = best;
       } else {
-        int step = (rng() % 4 == 0) ? 2 * direction : direction;
-        if (rng() % 5 == 0) step = -step;
-        if (p == 0) motif_steps.push_back(step);
-        idx += step;
+        // A step towards the contour; now and then a skip, never the same note twice.
+        int toward = target > idx + 0.5 ? 1 : (target < idx - 0.5 ? -1 : (rng() % 2 ? 1 : -1));
+        idx += (rng() % 5 == 0) ? 2 * toward : toward;
       }
+      idx = std::clamp(idx, -2, 11);
+      if (p == 0) motif_steps.push_back(idx - before);
       int key = key_of(idx);
-      if (key > high) { idx -= 2; direction = -1; key = key_of(idx); }
-      if (key < low) { idx += 2; direction = 1; key = key_of(idx); }
-      if (rng() % 4 == 0) direction = -direction;
       int vel = strong ? 100 : 86;
       // The section's last note sounds on into the next, so the loop has no hole at its seam.
       double held = last ? len + 0.25 : len * 0.92;
@@ -436,8 +444,8 @@ Score Compose(const TrackDef& t) {
       DrumBar(w, at, t.beats_per_bar, bar == 7);
       // The track's own voice: a cuckoo's falling third, birds up high.
       if (t.extra == 79 && bar % 4 == 3) {
-        w.Add(at, 0.45, kExtra, t.root + 28, 96);
-        w.Add(at + 0.5, 1.2, kExtra, t.root + 24, 90);
+        w.Add(at, 0.45, kExtra, t.root + 16, 96);
+        w.Add(at + 0.5, 1.2, kExtra, t.root + 12, 90);
       }
       if (t.extra == 123 && bar % 4 == 1) w.Add(at + 1.5, 1.5, kExtra, 84 + static_cast<int>(w.Rng()() % 8), 70);
     }

@@ -10,7 +10,7 @@ WORKERS="${2:-4}"
 CONNECTIONS=64
 BUILD="$ROOT/build/release"
 
-(cd "$ROOT" && ./dev build release >/dev/null)
+(cd "$ROOT" && ./dev setup load && ./dev build release >/dev/null)  # wrk, nginx: only for this script
 WORK="$(mktemp -d)"
 cleanup() {
   [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true

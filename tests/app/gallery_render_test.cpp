@@ -293,6 +293,20 @@ TEST_F(GalleryRender, LabelsAreRenderedAgainOnlyWhenTheyChange) {
   EXPECT_EQ(renderer_->Painter().LabelRenders(), renders + 1);
 }
 
+TEST_F(GalleryRender, TheMusicToggleLoopsTheTitleTrackAndStopsIt) {
+  Step();
+  EXPECT_EQ(TextOf("Toggle_Text"), "Music 音乐 OFF");
+  Tap(Centre("Music_Toggle"));
+  ASSERT_EQ(audio_->started.size(), 1u);
+  EXPECT_TRUE(audio_->started[0].ends_with("Bgm/Title.ogg")) << audio_->started[0];
+  auto* source = Object("Canvas").GetComponent<engine::AudioSource>();
+  EXPECT_TRUE(source->IsPlaying());
+  EXPECT_TRUE(source->loop);
+  Tap(Centre("Music_Toggle"));
+  EXPECT_FALSE(source->IsPlaying());
+  EXPECT_EQ(TextOf("Toggle_Text"), "Music 音乐 OFF");
+}
+
 TEST_F(GalleryRender, ButtonSliderAndInputFieldWork) {
   Step();
   Tap(Centre("Sound_Button"));

@@ -58,11 +58,11 @@ std::vector<StateCase> Cases() {
        [] {
          TTitle_Client::Instance().Title_Memo = "memo";
          TTitle_Client::Instance().Set_User_Rank(5, 2);
-         TTitle_Client::Instance().Play_Game_Cmd_State = 3;
+         TTitle_Client::Instance().Play_Game_Cmd_State = quellor::wire::PlayGameState::AgainstChallenger;
        },
        [] {
          auto& t = TTitle_Client::Instance();
-         return t.Title_Memo.empty() && t.Get_User_Rank(5) == 0 && t.Play_Game_Cmd_State == 0;
+         return t.Title_Memo.empty() && t.Get_User_Rank(5) == 0 && t.Play_Game_Cmd_State == quellor::wire::PlayGameState::Refused;
        }},
       {"TUsers", [] { TUsers::Instance().Add(42); TUsers::Instance().Hints = 9; },
        [] { return !TUsers::Instance().Get(42) && TUsers::Instance().Hints == 0; }},

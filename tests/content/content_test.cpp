@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -234,6 +235,14 @@ const char* const kTracks[] = {"After_School_Jamboree", "Bunny_Hop", "Cuckoo_Clo
                                "Fantasyland", "Happy_Birthday_Mambo", "How_About_It", "Jigsaw_Puzzle",
                                "Merengue_de_Limon", "Rainbow_Forest", "Robot_Boogie", "Title", "Palmtrees", "Waiting"};
 
+// Each track decoded once for the suite.
+const media::StereoSound& Track(const std::string& name) {
+  static std::map<std::string, media::StereoSound> decoded;
+  auto [it, fresh] = decoded.try_emplace(name);
+  if (fresh) media::ReadOggVorbis(kGenerated / "Bgm" / (name + ".ogg"), it->second);
+  return it->second;
+}
+
 double RmsDb(const std::vector<float>& s, size_t from, size_t count) {
   double sum = 0;
   for (size_t i = from; i < from + count; ++i) sum += double(s[i]) * s[i];
@@ -245,8 +254,7 @@ TEST(Music, EveryTrackLastsAMinuteAndLoopsWithoutAClickOrAGap) {
     SCOPED_TRACE(name);
     fs::path file = kGenerated / "Bgm" / (std::string(name) + ".ogg");
     EXPECT_GE(engine::ReadClipLength(file), 60.0f);  // from the header, as the game reads it
-    media::StereoSound s;
-    ASSERT_TRUE(media::ReadOggVorbis(file, s));
+    const media::StereoSound& s = Track(name);
     size_t n = s.left.size();
     ASSERT_GE(n, 60u * s.rate);
     for (const auto* ch : {&s.left, &s.right}) {
@@ -259,8 +267,8 @@ TEST(Music, EveryTrackLastsAMinuteAndLoopsWithoutAClickOrAGap) {
       EXPECT_LE(std::abs(ch->front() - ch->back()), typical);
       // Sound on both sides of the seam: no silent gap.
       size_t window = s.rate / 20;
-      EXPECT_GT(RmsDb(*ch, 0, window), -50);
-      EXPECT_GT(RmsDb(*ch, n - window, window), -50);
+      EXPECT_GT(RmsDb(*ch, 0, window), -45);
+      EXPECT_GT(RmsDb(*ch, n - window, window), -45);
     }
   }
 }
@@ -268,8 +276,8 @@ TEST(Music, EveryTrackLastsAMinuteAndLoopsWithoutAClickOrAGap) {
 TEST(Music, TracksDifferInTempoOrKeyAndDoNotClip) {
   std::set<size_t> lengths;
   for (const char* name : kTracks) {
-    media::StereoSound s;
-    ASSERT_TRUE(media::ReadOggVorbis(kGenerated / "Bgm" / (std::string(name) + ".ogg"), s)) << name;
+    const media::StereoSound& s = Track(name);
+    ASSERT_FALSE(s.left.empty()) << name;
     lengths.insert(s.left.size() / (s.rate / 10));
     float peak = 0;
     for (size_t i = 0; i < s.left.size(); ++i) peak = std::max({peak, std::abs(s.left[i]), std::abs(s.right[i])});
