@@ -59,7 +59,7 @@ void TAutoplay::OnFrame() {
     return;
   }
   TPlay_Game_Window* window = TPlay_Game_Window::Is_Active() ? TPlay_Game_Window::Instance() : nullptr;
-  if (!window || !window->IsNext(TGameState::Wait_Input) || !THelper::IsTop_Transform(&window->Object())) return;
+  if (!window || !window->IsNext(TGameState::Wait_Input) || !window->Is_Front()) return;
   if (FWait > 0) {
     FWait -= dt;
     return;

@@ -368,6 +368,10 @@ void TPlay_Game_Window::Frame_Board() {
   if (cells.empty()) FPa_X0 = FPa_X1 = FPa_Y0 = FPa_Y1 = 0;
   const float a = FPa_X0 + (FPa_X1 - FPa_X0 + 1) / 2.0f - 5;
   const float b = FPa_Y0 + (FPa_Y1 - FPa_Y0 + 1) / 2.0f - 5;
+  // The level's picture, revealed at the end, covers the shape's bounding cells.
+  engine::RectTransform& picture = Pa_Bg_Image->Rect();
+  picture.anchored_position = (ToPa_Pos(FPa_X0, FPa_Y0) + ToPa_Pos(FPa_X1, FPa_Y1)) * 0.5f;
+  picture.SetSize({74.0f * (FPa_X1 - FPa_X0 + 1), 74.0f * (FPa_Y1 - FPa_Y0 + 1)});
   const int w = std::max(6, FPa_X1 - FPa_X0 + 1), h = std::max(6, FPa_Y1 - FPa_Y0 + 1);
   const engine::Vec2 size = content.Size();
   const float fit = size.x > 0 ? std::min(size.x, size.y) / size.x : 1;

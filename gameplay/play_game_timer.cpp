@@ -107,7 +107,7 @@ bool TPlay_Game_Window::Update_TimeBar_In() {
 }
 
 void TPlay_Game_Window::Update_TimeBar_Run() {
-  if (!THelper::IsTop_Transform(&Object())) return;
+  if (!Is_Front()) return;
   const float dt = engine::Time().frame_time;
   FPlay_Time += dt;
   FPlay_Star_Time1 = std::max(0.0f, FPlay_Star_Time1 - dt);
@@ -287,7 +287,7 @@ void TPlay_Game_Window::Hand_Frame() {
     FDisplay_Hand_Delay_Time -= dt;
     if (FDisplay_Hand_Delay_Time <= 0) Display_Hand_Sprite();
   }
-  if (!hand.ActiveSelf() || !THelper::IsTop_Transform(&Object())) return;
+  if (!hand.ActiveSelf() || !Is_Front()) return;
   FDisplay_Hand_Time1 = std::max(0.0f, FDisplay_Hand_Time1 - dt);
   const float q = 1 - FDisplay_Hand_Time1 / FDisplay_Hand_Time0;
   if (q < 0.5f) {

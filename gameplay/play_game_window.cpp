@@ -252,7 +252,7 @@ void TPlay_Game_Window::OnFrame() {
     case TGameState::Disp_Zuvo_Error0:
     case TGameState::Disp_Zuvo_Error1:
       Update_TimeBar_Run();
-      if (THelper::IsTop_Transform(&Object())) Partners().Challenger_Service_Update();
+      if (Is_Front()) Partners().Challenger_Service_Update();
       break;
     case TGameState::Display_Mission_Complete0:
       if (FNext_GameState == TGameState::None) {
@@ -593,9 +593,7 @@ void TPlay_Game_Window::Move_Cursor(int dx, int dy) {
   FCursor = c;
 }
 
-bool TPlay_Game_Window::Takes_Keys() const {
-  // The front-most window, the info line aside: it takes no input and stays on top for
-  // its fade, when keys should already work.
+bool TPlay_Game_Window::Is_Front() const {
   const engine::GameObject* parent = Object().Parent();
   if (!parent) return false;
   for (size_t i = parent->ChildCount(); i-- > 0;) {
@@ -608,7 +606,7 @@ bool TPlay_Game_Window::Takes_Keys() const {
 }
 
 void TPlay_Game_Window::Keys() {
-  if (!Takes_Keys()) return;
+  if (!Is_Front()) return;
   engine::InputState& input = engine::Input();
   if (input.KeyDown(engine::Key::Left)) Move_Cursor(-1, 0);
   if (input.KeyDown(engine::Key::Right)) Move_Cursor(1, 0);

@@ -106,6 +106,11 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   void Buy_Free_Hints_HandleShowResult(bool finished);
   void Display_Hand_Sprite();
 
+  // The front-most window under "Canvas", the info line and the banner strip aside: the
+  // clock, the challenger's replay, the hand and the keys run only then. The info line
+  // takes no input and is the window's own banner, so its fade does not stop the clock.
+  bool Is_Front() const;
+
   // ---- keyboard and gamepad cursor ----
   TCell Cursor() const { return FCursor; }
   bool Cursor_Shown() const;
@@ -155,7 +160,6 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   void Sound(const engine::AudioClipRef& clip);
   void Fetch_Level_Picture();
   void Keys();
-  bool Takes_Keys() const;
   void Move_Cursor(int dx, int dy);
   // play_game_board.cpp
   void Choose_Slide_Mode();

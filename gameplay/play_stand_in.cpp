@@ -5,6 +5,7 @@
 #include "base/message_window.h"
 #include "base/text_datas.h"
 #include "common/debug_log.h"
+#include "core/zuvo_data.h"
 #include "engine/engine.h"
 #include "engine/image.h"
 #include "engine/image_codec.h"
@@ -54,6 +55,10 @@ void TPlay_Stand_In::Show_Pause(std::function<void()> back, std::function<void()
                                 std::function<void()> resume) {
   if (auto* pause = TPause_Game_Window::Instance()) pause->Show(std::move(back), std::move(retry), std::move(resume));
   else if (resume) resume();
+}
+
+bool TPlay_Stand_In::Challenger_Is_You_Win() {
+  return TZuvo_Data::Instance1().Complete_Time() < TZuvo_Data::Instance0().Complete_Time();
 }
 
 void TPlay_Stand_In::Show_Result(TPlay_Result result) {

@@ -37,6 +37,7 @@ class PlayFixture : public NetFixture {
     options.screen_height = 800;
     options.extra_resource_roots.push_back(Source_Dir() + "/assets/test/gameplay/resources");
     options.extra_scene_roots.push_back(Source_Dir() + "/assets/test/gameplay/scenes");
+    More_Options(options);
     h = std::make_unique<engine::Harness>(options);
     ASSERT_TRUE(h->LoadScene(Scene_Name()));
     h->Step();
@@ -50,6 +51,7 @@ class PlayFixture : public NetFixture {
     NetFixture::TearDown();
   }
   virtual std::string Scene_Name() const { return "Gameplay_Board"; }
+  virtual void More_Options(engine::HarnessOptions&) {}
 
   // Deals the level and runs the intro until the window waits for taps.
   void Start(int level, const std::vector<TCell>& cells, int hints = 0) {

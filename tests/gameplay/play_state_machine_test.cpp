@@ -172,8 +172,23 @@ TEST_F(PlayFixture, IntroLastsAboutThreeSecondsAndTheClockWaits) {
   EXPECT_TRUE(Passes_Through(states, {TGameState::Start_Game, TGameState::Display_Level, TGameState::Display_Ready,
                                       TGameState::Display_Go, TGameState::Display_Go1, TGameState::Wait_Input}))
       << Names(states);
-  EXPECT_EQ(window->Play_Time(), 0);
+  // The clock starts in the frame that enters Wait_Input, not before.
+  EXPECT_LE(window->Play_Time(), 1.0f / 30 + 1e-6f);
   EXPECT_EQ(window->Star(), 3);
+}
+
+TEST_F(PlayFixture, TheClockStandsWhileAQuestionIsOnTopAndRunsUnderTheInfoLine) {
+  Start(6, Rows(2), 0);
+  h->StepSeconds(1);
+  const float before = window->Play_Time();
+  EXPECT_GT(before, 0.9f);
+  ASSERT_TRUE(h->Tap("Hints_Button"));  // no points: the question opens
+  ASSERT_TRUE(h->IsActive("Message_Window"));
+  h->StepSeconds(2);
+  EXPECT_NEAR(window->Play_Time(), before, 0.05f);
+  ASSERT_TRUE(h->Tap("Cancel_Button"));
+  h->StepSeconds(1);
+  EXPECT_NEAR(window->Play_Time(), before + 1, 0.1f);
 }
 
 }  // namespace
@@ -237,5 +252,42 @@ TEST_F(PlayFixture, TooFewPointsASkippedVideoGrantsNothing) {
   const auto jobs = Sent_Jobs();
   EXPECT_EQ(std::count(jobs.begin(), jobs.end(), "TReq_Buy_Item"), 0);
 }
+
+}  // namespace
+
+namespace {
+
+struct VerdictCase {
+  int challenger_flag;
+  float opponent_completes;  // below 0: the opponent's record has no completion
+  const char* words;  // shown during Display_Mission_Complete2
+  const char* game_state;  // submitted with the result
+};
+
+class Verdict : public PlayFixture, public ::testing::WithParamInterface<VerdictCase> {};
+
+TEST_P(Verdict, WordsAfterMissionCompleteAndTheSubmittedGameState) {
+  TZuvo::Instance().Pa_ary = {{4, 4}, {5, 4}};
+  window->Level = 6;
+  window->Challenger_Flag = GetParam().challenger_flag;
+  if (GetParam().opponent_completes >= 0) TZuvo_Data::Instance0().Add_Complete(GetParam().opponent_completes);
+  window->Show();
+  ASSERT_TRUE(Run_Until([&] { return window->IsNext(TGameState::Wait_Input); }, 300));
+  Tap_Cell(4, 4);
+  Tap_Cell(5, 4);
+  ASSERT_TRUE(Run_Until([&] { return window->GameState() == TGameState::Display_Mission_Complete2; }, 300));
+  h->Step(2);
+  EXPECT_EQ(h->TextOf("Info_Text"), GetParam().words);
+  ASSERT_TRUE(Run_Until([&] { return h->IsActive("Result_Card"); }, 300));
+  const std::string submit = Sent_Cmd(poster->posts.size() - 1);
+  EXPECT_NE(submit.find(GetParam().game_state), std::string::npos) << submit;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Verdict,
+                         ::testing::Values(VerdictCase{0, -1, "Mission Complete", R"("Game_State":0)"},
+                                           VerdictCase{1, -1, "You Win", R"("Game_State":1)"},
+                                           VerdictCase{1, 0.01f, "You Lost", R"("Game_State":0)"},
+                                           VerdictCase{1, 60, "You Win", R"("Game_State":1)"},
+                                           VerdictCase{2, -1, "You Win", R"("Game_State":1)"}));
 
 }  // namespace
