@@ -57,10 +57,6 @@ void TPlay_Stand_In::Show_Pause(std::function<void()> back, std::function<void()
   else if (resume) resume();
 }
 
-bool TPlay_Stand_In::Challenger_Is_You_Win() {
-  return TZuvo_Data::Instance1().Complete_Time() < TZuvo_Data::Instance0().Complete_Time();
-}
-
 void TPlay_Stand_In::Show_Result(TPlay_Result result) {
   if (auto* window = TStar_Score_Window::Instance()) window->Show(std::move(result));
 }
@@ -103,8 +99,10 @@ void TPlay_Stand_In::Challenger_Display_You_Win() {
   if (auto* c = Challenger()) c->Display_You_Win();
 }
 bool TPlay_Stand_In::Challenger_Is_You_Win() {
-  auto* c = Challenger();
-  return c && c->Is_You_Win();
+  // The small board's verdict; without one, the records judge (a record that never
+  // completes never wins).
+  if (auto* c = Challenger(); c && c->Ready()) return c->Is_You_Win();
+  return TZuvo_Data::Instance1().Complete_Time() < TZuvo_Data::Instance0().Complete_Time();
 }
 
 namespace {

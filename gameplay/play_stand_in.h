@@ -24,9 +24,6 @@ class TPlay_Stand_In : public TPlay_Partners {
   bool Challenger_Is_You_Win() override;
   void Show_Pause(std::function<void()> back, std::function<void()> retry, std::function<void()> resume) override;
   void Show_Result(TPlay_Result result) override;
-  // Without the small board, the records judge: the player won when their completion
-  // comes before the opponent's (a record that never completes never wins).
-  bool Challenger_Is_You_Win() override;
   void Background_On(const std::string& file_name) override;
   void Background_FaderGray() override;
   void Background_FaderWhite() override;
