@@ -76,6 +76,7 @@ void TStar_Score_Window::Setup(TSetup& s) {
   Back_Button->AddClickListener(press(&TStar_Score_Window::FBack_callback));
   Retry_Button->AddClickListener(press(&TStar_Score_Window::FRetry_callback));
   Next_Button->AddClickListener(press(&TStar_Score_Window::FNext_callback));
+  FWin_Color = Play_Win_Text0->color;
   // Switched on in the layout to be found; shown by the reply only.
   Play_Win_Text0->Object().SetActive(false);
   Play_Win_Text1->Object().SetActive(false);
@@ -194,9 +195,12 @@ void TStar_Score_Window::On_Reply() {
   const int flag = window ? window->Challenger_Flag : 0;
   if (flag == 0) {
     Play_Win_Text0->SetText(Text(192));
+    Play_Win_Text0->color = FWin_Color;
     Play_Win_Text1->Object().SetActive(false);
   } else {
-    Play_Win_Text0->SetText(Text(flag == 2 ? 200 : window->Is_You_Win() ? 190 : 191));
+    const bool won = flag == 2 || window->Is_You_Win();
+    Play_Win_Text0->SetText(Text(flag == 2 ? 200 : won ? 190 : 191));
+    Play_Win_Text0->color = won ? FWin_Color : FLost_Color;
     const auto& wins = TLeaderBoard_Win_Datas::Instance();
     const auto& row = wins.Owner_LeaderBoard_User_Data;
     Play_Win_Text1->SetText(TText_Datas::Format(

@@ -12,6 +12,7 @@
 
 #include "base/window_pattern.h"
 #include "engine/audio_clip.h"
+#include "engine/geometry.h"
 #include "gameplay/play_partners.h"
 
 namespace engine {
@@ -73,5 +74,7 @@ class TStar_Score_Window : public TWindow<TStar_Score_Window> {
   int FNew_Star = 0, FOld_Stars = 0;
   int FLevel = 0, FStar = 0, FGame_State = 0;
   float FPlay_Time = 0;
+  // The result line as designed (a win), and in a warm red for a lost challenge.
+  engine::Color FWin_Color, FLost_Color{0.78f, 0.24f, 0.16f, 1};
   bool FWaiting = false, FAcknowledged = false, FInterstitial_Asked = false, FHiding = false;
 };

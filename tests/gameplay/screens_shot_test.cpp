@@ -15,6 +15,9 @@
 #include "engine/sdl/sdl_renderer.h"
 #include "engine/sdl/sdl_window.h"
 #include "engine/sdl/ttf_text_measurer.h"
+#include "base/game_data.h"
+#include "base/text_datas.h"
+#include "common/random_source.h"
 #include "gameplay/fx_camera.h"
 #include "gameplay/pause_game_window.h"
 #include "gameplay/star_score_window.h"
@@ -61,23 +64,33 @@ class ScreensShot : public ChallengeFixture {
   }
   // A mid-game challenge: the player has joined a few pairs, the opponent more.
   void Mid_Game() {
-    std::vector<TCell> cells;
+    TGameData::Instance().Set_systemLanguage(TGameData::English);
+    TText_Datas::Instance().Init();
+    // A board as the server deals them, in a clearable order; the opponent clears it
+    // pair by pair in that order, a pair every 0.6 s.
+    TBoard_Mask mask(10, 10);
     for (int y = 1; y < 9; ++y)
-      for (int x = 1; x < 9; ++x) cells.push_back({x, y});
+      for (int x = 0; x < 10; ++x) mask.Set(x, y, (x + y) % 7 != 0);
+    RandomSource random(11);
+    const std::vector<TCell> cells = TZuvo::Instance().Generate_Level(mask, &random);
     TZuvo_Data opponent;
-    float t = 0.5f;
-    for (size_t k = 0; k + 1 < cells.size(); k += 2, t += 0.35f) opponent.Add_Zuvo(t, cells[k], cells[k + 1]);
-    opponent.Add_FallStar2(60);
+    float t = 0.4f;
+    for (size_t k = 0; k + 1 < cells.size(); k += 2, t += 0.6f) opponent.Add_Zuvo(t, cells[k], cells[k + 1]);
     opponent.Add_Complete(t);
-    Start_Challenge(8, cells, &opponent, Opponent());
-    for (int pair = 0; pair < 5; ++pair) {
+    TUsers::Instance().Hints = 30;
+    Start_Challenge(23, cells, &opponent, Opponent());
+    auto pair = [&] {
       ASSERT_TRUE(Run_Until([&] { return window->IsNext(TGameState::Wait_Input); }, 300));
       ASSERT_TRUE(window->Check_Can_Zuvo());
       TPa_Image *a = window->Hint_Pa(), *b = window->Hint_Pb();
       Tap_Cell(a->Index_X, a->Index_Y);
       Tap_Cell(b->Index_X, b->Index_Y);
-    }
-    h->Step(9);
+    };
+    for (int i = 0; i < 4; ++i) pair();
+    Run_Until([&] { return window->IsNext(TGameState::Wait_Input); }, 300);
+    h->StepSeconds(4);
+    pair();
+    h->Step(19);
   }
   std::unique_ptr<engine::sdl::SdlWindow> sdl_window;
 };
@@ -91,8 +104,9 @@ TEST_F(ScreensShot, TheScreensOfAChallenge) {
   Save("Pause_Game_Window.png");
   TPause_Game_Window::Instance()->Continue_Button->Click();
   h->StepSeconds(0.5f);
+  Group()->Display_You_Win();  // the player cleared first
   TPlay_Result result;
-  result.Level = 8;
+  result.Level = 23;
   result.Star = 3;
   result.Play_Time = 41.37f;
   result.Old_Stars = 19;
@@ -100,7 +114,7 @@ TEST_F(ScreensShot, TheScreensOfAChallenge) {
   TPlay_Game_Window::Off();
   poster->Complete(poster->posts.size() - 1, 200,
                    Body("TTitle_Service", "TRet_Update_LeaderBoard",
-                        R"({"Total_LeaderBoard_User_Count":128,"Owner_LeaderBoard_User_Data":{"Idx":11,"User_Data":{"Id":1,"NickName":"Me"},"Level":8,"Star":22,"Play_Time":41.37},)"
+                        R"({"Total_LeaderBoard_User_Count":128,"Owner_LeaderBoard_User_Data":{"Idx":11,"User_Data":{"Id":1,"NickName":"Me"},"Level":23,"Star":22,"Play_Time":41.37},)"
                         R"("Total_LeaderBoard_User_Win_Count":40,"Owner_LeaderBoard_User_Win_Data":{"Idx":6,"User_Data":{"Id":1,"NickName":"Me"},"Win":5,"Play_Time":300}})"));
   h->StepSeconds(7.5f);
   Save("Star_Score_Window.png");
