@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/helper_ads.h"
 #include "base/text_datas.h"
+#include "engine/ad_service.h"
 #include "challenge_fixture.h"
 #include "engine/audio_system.h"
 #include "engine/button.h"
@@ -227,5 +229,62 @@ TEST_F(StarScoreWindow, TenBoardsInARowLeaveNothingBehind) {
   EXPECT_EQ(retried, 10);
   for (size_t i = 2; i < counts.size(); ++i) EXPECT_EQ(counts[i], counts[1]) << "board " << i;
 }
+
+}  // namespace
+
+namespace {
+
+struct TTimer_Case {
+  const char* name;
+  int level, star;
+  bool advert_network;  // an interstitial unit is configured
+  float buttons_after;  // seconds after the reply
+  bool advert;          // an interstitial is asked for (and its card shown)
+};
+
+class StarScoreTimers : public StarScoreWindow, public ::testing::WithParamInterface<TTimer_Case> {};
+
+// From level 2 the advert comes 3 s after the reply and the buttons 5 s; level 1 has
+// the buttons after 3 s and no advert; a desktop without an advert network never shows
+// one. Nothing advert-like comes up while the board is played.
+TEST_P(StarScoreTimers, ButtonsAndTheInterstitial) {
+  const TTimer_Case& c = GetParam();
+  engine::Ads().Initialize();
+  if (c.advert_network) THelper::Ad_Settings.interstitial_unit_id = "unit-7";
+  Start(c.level, kPair);
+  EXPECT_FALSE(engine::Ads().CardShown());
+  Clear_Board();
+  EXPECT_FALSE(engine::Ads().CardShown()) << "no advert while the board is played";
+  if (c.star == 0) Result()->Show(c.level, 0, 9, 4, nullptr, nullptr, nullptr);
+  // The stars' phase ends (at once without a star) with the waiting image.
+  ASSERT_TRUE(Run_Until([&] { return h->IsActive("Waiting_Image"); }, 90));
+  if (c.star == 0) {
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(h->IsActive("Star" + std::to_string(i)));
+  }
+  Answer(Post_Of("TReq_Update_LeaderBoard"), Reply(50, 7, 12));
+  h->Step();
+  int frames = 0;
+  bool asked_at_3 = false;
+  while (!h->IsActive("Next_Button") && frames < 300) {
+    h->Step();
+    ++frames;
+    if (frames == 92) asked_at_3 = Result()->Interstitial_Asked();
+  }
+  EXPECT_NEAR(frames / 30.0f, c.buttons_after, 2.0f / 30);
+  EXPECT_EQ(Result()->Interstitial_Asked(), c.advert);
+  EXPECT_EQ(asked_at_3, c.advert) << "asked 3 s after the reply";
+  EXPECT_EQ(engine::Ads().CardShown(), c.advert);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StarScoreTimers,
+                         ::testing::Values(TTimer_Case{"level 1", 1, 3, true, 3, false},
+                                           TTimer_Case{"level 2 with a network", 2, 3, true, 5, true},
+                                           TTimer_Case{"level 2 on a desktop without one", 2, 3, false, 5, false},
+                                           TTimer_Case{"no star", 4, 0, false, 5, false}),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& ch : n) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return n;
+                         });
 
 }  // namespace
