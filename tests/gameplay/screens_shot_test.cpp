@@ -120,4 +120,14 @@ TEST_F(ScreensShot, TheScreensOfAChallenge) {
   Save("Star_Score_Window.png");
 }
 
+// A bomber's aims and explosions over the board, the challenger's board replaying.
+TEST_F(ScreensShot, ABombersEffects) {
+  Mid_Game();
+  ASSERT_TRUE(Run_Until([&] { return window->IsNext(TGameState::Wait_Input); }, 300));
+  window->Bomber_Button->Click();
+  ASSERT_TRUE(Run_Until([&] { return window->GameState() == TGameState::Disp_Zuvo_OK1; }, 300));
+  h->Step(5);
+  Save("Effects_Bomber.png");
+}
+
 }  // namespace
