@@ -12,13 +12,9 @@
 #include "gameplay/fx_object.h"
 
 namespace {
-constexpr const char* kPool_Names[5] = {"FX_Aim ({0})", "FX_AirExplode ({0})", "FX_UI_Press ({0})",
-                                        "FX_Words_OK ({0})", "FX_Firework ({0})"};
-std::string Numbered(const char* pattern, int i) {
-  std::string name = pattern;
-  name.replace(name.find("{0}"), 3, std::to_string(i));
-  return name;
-}
+// The pools' children are "FX_Aim (0)" ... "FX_Aim (9)", and so on, in TFX_Type order.
+constexpr const char* kPool_Names[5] = {"FX_Aim", "FX_AirExplode", "FX_UI_Press", "FX_Words_OK", "FX_Firework"};
+std::string Numbered(const char* name, int i) { return std::string(name) + " (" + std::to_string(i) + ")"; }
 }  // namespace
 
 TFX_Camera* TFX_Camera::Instance() {

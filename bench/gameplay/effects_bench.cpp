@@ -5,14 +5,13 @@
 // and frames per second drawn by the offscreen software renderer at 450 x 800.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 
 #include "app/game_behaviours.h"
+#include "bench/allocation_count.h"
 #include "common/debug_log.h"
 #include "common/random_source.h"
 #include "core/zuvo.h"
@@ -29,18 +28,6 @@
 #include "gameplay/pa_image.h"
 #include "gameplay/play_game_window.h"
 #include "net/title_client.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -83,10 +70,10 @@ void BM_EffectAllocations(benchmark::State& state) {
   int k = 0;
   for (auto _ : state) {
     // The same number of frames without a request, then with one request a frame.
-    long before = g_allocations.load();
+    long before = quellor::bench::AllocationCount();
     for (int i = 0; i < frames; ++i) e.Step(kDt);
-    quiet += g_allocations.load() - before;
-    before = g_allocations.load();
+    quiet += quellor::bench::AllocationCount() - before;
+    before = quellor::bench::AllocationCount();
     for (int i = 0; i < frames; ++i) {
       const engine::Vec3 at{static_cast<float>(k % 7) * 90 - 270, static_cast<float>(k % 5) * 120 - 240, 0};
       switch (k++ % 5) {
@@ -98,7 +85,7 @@ void BM_EffectAllocations(benchmark::State& state) {
       }
       e.Step(kDt);
     }
-    busy += g_allocations.load() - before;
+    busy += quellor::bench::AllocationCount() - before;
     effects += frames;
   }
   const double n = static_cast<double>(state.iterations()) * frames;
