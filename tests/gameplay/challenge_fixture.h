@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/zuvo_data.h"
+#include "gameplay/autoplay.h"
 #include "gameplay/challenger_group.h"
 #include "gameplay/spa_image.h"
 #include "net/user.h"
@@ -61,20 +62,16 @@ class ChallengeFixture : public PlayFixture {
       default: break;
     }
   }
-  // Plays the level to the end as the hint would, tapping each pair where it is drawn;
-  // after every frame in which the record grew, notes the board's cells at that time.
+  // The game's own bot plays the level to the end, tapping where tiles are drawn; after
+  // every frame in which the record grew, notes the board's cells at that time.
   std::vector<std::pair<float, TCells>> Autoplay_Recording() {
     std::vector<std::pair<float, TCells>> moments;
     size_t seen = 0;
+    TAutoplay::Pace = 0.2f;
+    engine::GameObject& bot = h->Scene().CreateObject("Autoplay");
+    bot.AddComponent<TAutoplay>();
     for (int frame = 0; frame < 20000 && window->GameState() != TGameState::Display_Star_Score; ++frame) {
-      if (window->IsNext(TGameState::Wait_Input) && !window->Select_A() && window->Check_Can_Zuvo()) {
-        TPa_Image* a = window->Hint_Pa();
-        TPa_Image* b = window->Hint_Pb();
-        Tap_Cell(a->Index_X, a->Index_Y);
-        Tap_Cell(b->Index_X, b->Index_Y);
-      } else {
-        h->Step();
-      }
+      h->Step();
       const auto& list = TZuvo_Data::Instance1().Zuvo_Cmd_List();
       if (list.size() != seen) {
         seen = list.size();
@@ -85,6 +82,8 @@ class ChallengeFixture : public PlayFixture {
         moments.emplace_back(list.back().Time_Tick, cells);
       }
     }
+    bot.Destroy();
+    h->Step();
     return moments;
   }
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/flash_image.h"
 #include "challenge_fixture.h"
 #include "base/text_datas.h"
@@ -131,10 +133,18 @@ TEST_F(ChallengerGroup, TheComputerPlaysEveryPairThreeToNineSecondsApart) {
 }
 
 // The player's own play, recorded by the play window, replayed on the small board:
-// at every moment of the record the small board holds exactly the recording board's tiles.
-TEST_F(ChallengerGroup, AnAutoplayedRecordPlaysBackFaithfully) {
-  const std::vector<TCell> cells = Rows(4);
-  Start(7, cells);  // level 7: tiles slide up after each removal
+// at every moment of the record the small board holds exactly the recording board's
+// tiles. Levels 7, 8, 9 and 10 slide up, right, down and left.
+class AutoplayedRecord : public ChallengerGroup, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AutoplayedRecord, PlaysBackFaithfully) {
+  std::vector<TCell> cells;
+  for (int y = 2; y < 8; ++y)
+    for (int x = 1; x < 9; ++x) cells.push_back({x, y});
+  // Dealt from the far side for right and down, so that the first pairs have tiles
+  // behind them to slide.
+  if (GetParam() == 8 || GetParam() == 9) std::reverse(cells.begin(), cells.end());
+  Start(GetParam(), cells);
   const auto moments = Autoplay_Recording();
   ASSERT_GT(moments.size(), 20u);
   bool slid = false;
@@ -156,6 +166,8 @@ TEST_F(ChallengerGroup, AnAutoplayedRecordPlaysBackFaithfully) {
   Replay_To(moments.back().first + 1);
   EXPECT_TRUE(Group()->Is_You_Lost());
 }
+
+INSTANTIATE_TEST_SUITE_P(Slides, AutoplayedRecord, ::testing::Values(7, 8, 9, 10));
 
 // Slides in each direction and a bomber's three pairs at one moment, by hand.
 TEST_F(ChallengerGroup, AHandMadeRecordWithSlidesEachWayAndABomberPlaysBackFaithfully) {
