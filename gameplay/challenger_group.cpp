@@ -114,7 +114,6 @@ void TChallenger_Group::Show(const std::shared_ptr<TUser>& _data) {
   FUpdate_Piece_Text_Time = FDisplay_You_Lost_Time = 0;
   engine::Tweens().Kill(SpeedLine_Image->Object());
   engine::Tweens().Kill(SPa_Bg_Image->Object());
-  FSpeed_Line_Busy = false;
   SpeedLine_Image->Object().SetActive(false);
   SPa_Bg_Image->Object().SetActive(false);
   for (TSPa_Image* spa : SPa_Image_ary) spa->Hide();
@@ -248,16 +247,12 @@ void TChallenger_Group::Speed_Line_Flash() {
   engine::Tweens().Kill(SpeedLine_Image->Object());
   SpeedLine_Image->color = {1, 1, 1, 0};
   SpeedLine_Image->Object().SetActive(true);
-  FSpeed_Line_Busy = true;
   engine::Image* line = SpeedLine_Image;
   engine::Tweens()
       .Value(0, 1, 0.5f,
              [line](float v) { line->color.a = v < 0.25f ? 4 * v : v <= 0.75f ? 1 : 4 * (1 - v); },
              &line->Object())
-      .OnComplete([this] {
-        FSpeed_Line_Busy = false;
-        SpeedLine_Image->Object().SetActive(false);
-      });
+      .OnComplete([line] { line->Object().SetActive(false); });
 }
 
 void TChallenger_Group::Show_You_Lost() {

@@ -81,5 +81,4 @@ class TChallenger_Group : public TSetup_Behaviour {
   float FUpdate_Piece_Text_Time = 0;
   float FDisplay_You_Lost_Time = 0;
   bool FPiece_Due = false, FVerdict_Due = false;
-  bool FSpeed_Line_Busy = false;
 };
