@@ -93,6 +93,13 @@ void TStar_Score_Window::OnFirstFrame() {
 
 void TStar_Score_Window::OnDestroy() { TEventArgs::Remove_OnEventArgs(this); }
 
+// Switched off without Hide (the title flow's Off): the confetti goes with it.
+void TStar_Score_Window::OnDeactivate() {
+  FHiding = false;
+  FWaiting = false;
+  Confetti(false);
+}
+
 bool TStar_Score_Window::Buttons_Shown() const { return Ready() && Next_Button->Object().ActiveSelf(); }
 
 void TStar_Score_Window::Show(TPlay_Result r) {

@@ -61,6 +61,7 @@ class TStar_Score_Window : public TWindow<TStar_Score_Window> {
   void OnFirstFrame() override;
   void OnFrame() override;
   void OnDestroy() override;
+  void OnDeactivate() override;
 
  private:
   void On_Reply();
