@@ -53,8 +53,40 @@ void FillAccount(TRet& ret, const TPlayer& p, const TService_Settings& s, int64_
 
 }  // namespace
 
+namespace {
+
+// Characters that take no room or only steer the direction of the text around them: a
+// name of these alone would show as nothing.
+bool IsInvisible(char32_t c) {
+  return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
+         (c >= 0x2066 && c <= 0x206F) || c == 0x061C || c == 0x180E || c == 0xFEFF || c == 0x00AD;
+}
+
+// Trims white space and invisible characters from both ends.
+std::string_view TrimInvisible(std::string_view text) {
+  for (;;) {
+    text = utf8::Trim(text);
+    size_t len = 0;
+    if (!text.empty() && IsInvisible(utf8::Decode(text, 0, len))) {
+      text.remove_prefix(len);
+      continue;
+    }
+    // The last code point: back up over continuation bytes.
+    size_t start = text.size();
+    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
+    if (start > 0) --start;
+    if (!text.empty() && IsInvisible(utf8::Decode(text, start, len)) && start + len == text.size()) {
+      text.remove_suffix(len);
+      continue;
+    }
+    return text;
+  }
+}
+
+}  // namespace
+
 std::optional<std::string> CleanNickName(std::string_view text) {
-  const std::string_view trimmed = utf8::Trim(text);
+  const std::string_view trimmed = TrimInvisible(text);
   size_t count = 0;
   for (size_t pos = 0; pos < trimmed.size();) {
     size_t len = 0;

@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
@@ -52,6 +53,8 @@ std::optional<TImage> DecodePng(std::string_view bytes, int max_side) {
   }
   png_set_read_fn(png, &ctx->reader, PngRead);
   png_set_user_limits(png, static_cast<png_uint_32>(max_side), static_cast<png_uint_32>(max_side));
+  png_set_chunk_cache_max(png, 128);                // ancillary chunks kept, at most
+  png_set_chunk_malloc_max(png, 1024 * 1024);       // bytes of one chunk
   png_read_info(png, info);
   const png_uint_32 w = png_get_image_width(png, info);
   const png_uint_32 h = png_get_image_height(png, info);
@@ -83,12 +86,33 @@ struct TJpeg_Error {
 void JpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<TJpeg_Error*>(info->err)->jump, 1); }
 void JpegQuiet(j_common_ptr, int) {}
 
-std::optional<TImage> DecodeJpeg(std::string_view bytes, int max_side) {
+// A progressive JPEG may hold any number of scans, each a pass over the whole
+// picture: thousands of empty ones in a small file cost minutes. Real encoders write
+// about ten; more than kMax_Jpeg_Scans, or decoding past the work's deadline, and the
+// picture is refused like any unusable one.
+constexpr int kMax_Jpeg_Scans = 100;
+
+struct TJpeg_Progress {
+  jpeg_progress_mgr mgr;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+void JpegProgress(j_common_ptr info) {
+  const auto* progress = reinterpret_cast<const TJpeg_Progress*>(info->progress);
+  const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (decompress->input_scan_number > kMax_Jpeg_Scans || std::chrono::steady_clock::now() > progress->deadline)
+    JpegFail(info);
+}
+
+std::optional<TImage> DecodeJpeg(std::string_view bytes, int max_side, std::chrono::milliseconds budget) {
   jpeg_decompress_struct info;
   TJpeg_Error error;
   info.err = jpeg_std_error(&error.mgr);
   error.mgr.error_exit = JpegFail;
   error.mgr.emit_message = JpegQuiet;
+  TJpeg_Progress progress{};
+  progress.mgr.progress_monitor = JpegProgress;
+  progress.deadline = std::chrono::steady_clock::now() + budget;
   TImage* image = new TImage();  // outlives a longjmp; freed on both paths
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
@@ -96,6 +120,7 @@ std::optional<TImage> DecodeJpeg(std::string_view bytes, int max_side) {
     return std::nullopt;
   }
   jpeg_create_decompress(&info);
+  info.progress = &progress.mgr;
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
                static_cast<unsigned long>(bytes.size()));
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) JpegFail(reinterpret_cast<j_common_ptr>(&info));
@@ -131,12 +156,12 @@ void PngFlush(png_structp) {}
 
 }  // namespace
 
-std::optional<TImage> DecodePicture(std::string_view bytes, int max_side) {
+std::optional<TImage> DecodePicture(std::string_view bytes, int max_side, std::chrono::milliseconds budget) {
   if (bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0)
     return DecodePng(bytes, max_side);
   if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF)
-    return DecodeJpeg(bytes, max_side);
+    return DecodeJpeg(bytes, max_side, budget);
   return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 // The few picture operations the server needs: decoding an uploaded PNG or JPEG with
 // its size checked before any pixel is read, scaling, and PNG encoding.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,8 +22,10 @@ struct TImage {
 };
 
 // A PNG or JPEG of at most max_side pixels on each side; nothing for anything else
-// (other formats, damaged data, pictures too large).
-std::optional<TImage> DecodePicture(std::string_view bytes, int max_side);
+// (other formats, damaged data, pictures too large, a JPEG of more scans than any
+// encoder writes or one still decoding when the budget is spent).
+std::optional<TImage> DecodePicture(std::string_view bytes, int max_side,
+                                    std::chrono::milliseconds budget = std::chrono::seconds(2));
 
 // The centre square of the picture scaled to side x side (area averaging).
 TImage ScaleToSquare(const TImage& image, int side);

@@ -29,10 +29,7 @@ THash_Settings THash_Settings::Minimum() {
 
 bool TKey_Hasher::Init() { return sodium_init() >= 0; }
 
-TKey_Hasher::TKey_Hasher(THash_Settings settings) : settings_(settings) {
-  Init();
-  dummy_hash_ = Hash("not a key of anyone");
-}
+TKey_Hasher::TKey_Hasher(THash_Settings settings) : settings_(settings) { Init(); }
 
 std::string TKey_Hasher::Hash(std::string_view key) const {
   char out[crypto_pwhash_STRBYTES];
@@ -48,7 +45,13 @@ bool TKey_Hasher::Verify(std::string_view encoded, std::string_view key) const {
   return crypto_pwhash_str_verify(text.c_str(), key.data(), key.size()) == 0;
 }
 
-void TKey_Hasher::VerifyDummy(std::string_view key) const { (void)Verify(dummy_hash_, key); }
+void TKey_Hasher::VerifyDummy(std::string_view key) const {
+  std::call_once(dummy_once_, [this] {
+    dummy_hash_ = Hash("not a key of anyone");
+    dummy_made_.store(true, std::memory_order_release);
+  });
+  (void)Verify(dummy_hash_, key);
+}
 
 std::string NewSessionToken() {
   TKey_Hasher::Init();

@@ -2,7 +2,9 @@
 // Login keys are kept only as Argon2id hashes (libsodium's encoded form, which
 // carries its own salt and parameters). Session tokens are random and stored hashed.
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,11 +33,16 @@ class TKey_Hasher {
   bool Verify(std::string_view encoded, std::string_view key) const;
   // Costs the same as a verification that fails; keeps an unknown name from
   // answering faster than a known one.
+  // The hash it verifies against is made on first use, not with the hasher: the
+  // embedded server starts before the game's first frame.
   void VerifyDummy(std::string_view key) const;
+  bool DummyHashMade() const { return dummy_made_.load(std::memory_order_acquire); }
 
  private:
   THash_Settings settings_;
-  std::string dummy_hash_;
+  mutable std::once_flag dummy_once_;
+  mutable std::atomic<bool> dummy_made_{false};
+  mutable std::string dummy_hash_;
 };
 
 // 256 bits from the operating system's generator, base64url without padding.

@@ -18,6 +18,7 @@ const char* const kHelp =
     "  --listen HOST:PORT    address to listen on (default 127.0.0.1:16901)\n"
     "  --db URL              database, sqlite:PATH (default sqlite:DATA-DIR/quellor-server.sqlite)\n"
     "  --data-dir DIR        folder of the default database (default ./quellor-data)\n"
+    "  --new-database        use an empty database file as a new database (else refused)\n"
     "  --public-url URL      base of every address handed out (default http[s]://LISTEN)\n"
     "  --tls-cert FILE       certificate chain for HTTPS (with --tls-key)\n"
     "  --tls-key FILE        private key for HTTPS\n"
@@ -48,6 +49,10 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::cout << kHelp;
       return 0;
+    }
+    if (arg == "--new-database") {
+      settings.sqlite.new_database = true;
+      continue;
     }
     if (i + 1 >= argc) return Fail("unknown option or missing value: " + arg + " (see --help)");
     const std::string value = argv[++i];

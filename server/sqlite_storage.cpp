@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
@@ -93,6 +94,13 @@ CREATE TABLE pictures(
   name TEXT PRIMARY KEY,
   png BLOB NOT NULL,
   created_at INTEGER NOT NULL);
+)sql",
+    R"sql(
+CREATE TABLE challenge_wins(
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  level INTEGER NOT NULL,
+  challenger_id INTEGER NOT NULL,
+  PRIMARY KEY(player_id, level, challenger_id)) WITHOUT ROWID;
 )sql",
 };
 
@@ -535,6 +543,15 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     s.Run();
   }
 
+  bool AddChallengeWin(int64_t player_id, int level, int64_t challenger_id) override {
+    auto s = Prepare(
+        "INSERT INTO challenge_wins(player_id, level, challenger_id) VALUES(?1, ?2, ?3) "
+        "ON CONFLICT DO NOTHING");
+    s.Bind(1, player_id).Bind(2, level).Bind(3, challenger_id);
+    s.Run();
+    return sqlite3_changes(db) > 0;
+  }
+
   std::optional<TLogin_Failures> GetLoginFailures(const std::string& key) override {
     auto s = Prepare(
         "SELECT count, window_start, locked_until, lock_level FROM login_failures WHERE key = ?1");
@@ -665,6 +682,12 @@ int TSqlite_Storage::LatestSchemaVersion() { return static_cast<int>(std::size(k
 
 std::unique_ptr<TSqlite_Storage> TSqlite_Storage::Open(const TSqlite_Settings& settings,
                                                        std::string* error) {
+  std::error_code size_error;
+  if (!settings.new_database && std::filesystem::is_regular_file(settings.path, size_error) &&
+      std::filesystem::file_size(settings.path, size_error) == 0 && !size_error) {
+    if (error) *error = settings.path + " is empty: not a database (start with --new-database to begin a new one)";
+    return nullptr;
+  }
   std::unique_ptr<TSqlite_Storage> storage(new TSqlite_Storage(settings));
   try {
     auto first = storage->pool_->OpenConnection();

@@ -18,6 +18,9 @@ struct TSqlite_Settings {
   bool synchronous_full = true;
   // Players whose rows the read commands answer from memory.
   size_t player_cache_size = 100'000;
+  // An existing file of zero bytes is a database that lost everything (a truncated
+  // copy, a failed restore): refused unless the operator asks for a new database.
+  bool new_database = false;
 };
 
 class TSqlite_Storage : public TStorage {

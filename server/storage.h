@@ -138,6 +138,9 @@ class TStorage_Tx {
   virtual std::optional<TPlay_Ticket> OpenTicket(int64_t player_id, int level) = 0;
   virtual void CloseTicket(int64_t ticket_id) = 0;
 
+  // Records that the player beat that challenger on that level; false when it had already.
+  virtual bool AddChallengeWin(int64_t player_id, int level, int64_t challenger_id) = 0;
+
   virtual std::optional<TLogin_Failures> GetLoginFailures(const std::string& key) = 0;
   virtual void PutLoginFailures(const std::string& key, const TLogin_Failures& failures) = 0;
   virtual void ClearLoginFailures(const std::string& key) = 0;

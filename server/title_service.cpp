@@ -164,7 +164,11 @@ TCommand_Result TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard
     }
     tx.CloseTicket(ticket->id);
     const double time = req.Play_Time;
-    const bool won = req.Game_State == 1 && (ticket->state == 3 || ticket->state == 4);
+    // A win counts once per level and challenger: beating the same record (or a player
+    // without one) again adds nothing to the win ranking.
+    const bool won = req.Game_State == 1 && (ticket->state == 3 || ticket->state == 4) &&
+                     ticket->challenger_id != player->id &&
+                     tx.AddChallengeWin(player->id, req.Level, ticket->challenger_id);
     auto progress = tx.GetProgress(player->id, req.Level).value_or(TLevel_Progress{req.Level, 0, 0, false});
     const bool better_time = progress.best_time <= 0 || time < progress.best_time;
     progress.stars = std::max(progress.stars, req.Star);
@@ -268,6 +272,8 @@ TCommand_Result TTitle_Service::Play_Game(const TReq_Play_Game& req, const TComm
         return;
       }
     } else if (req.Challenger_Id > 0) {
+      // Oneself is no challenger: refused like an id of nobody, so no win is farmed.
+      if (req.Challenger_Id == ctx.player_id) return;
       auto opponent = tx.FindPlayer(req.Challenger_Id);
       if (!opponent) return;  // nobody to play against: refused
       challenger = opponent->id;

@@ -311,6 +311,16 @@ TEST(AccountRules, FieldChecks) {
   EXPECT_FALSE(CleanNickName("a\x7f"));
   EXPECT_FALSE(CleanNickName("a\xc2\x85z"));  // NEL, a C1 control
   EXPECT_FALSE(CleanNickName("\xff\xfe"));     // not UTF-8
+  // Zero-width and direction controls alone show as nothing; at the ends they go.
+  const char* const invisible[] = {
+      "\xe2\x80\x8b",                                  // zero width space
+      "\xe2\x80\x8f\xe2\x80\x8e",                      // right-to-left and left-to-right marks
+      "\xe2\x80\xae \xe2\x81\xa6\xe2\x81\xa9",            // an override, an isolate and its end
+      "\xef\xbb\xbf\xe2\x81\xa0\xc2\xad",                // BOM, word joiner, soft hyphen
+  };
+  for (const char* name : invisible) EXPECT_FALSE(CleanNickName(name)) << name;
+  EXPECT_EQ(CleanNickName("\xe2\x80\x8b Ann\xe2\x80\x8f"), "Ann");
+  EXPECT_EQ(CleanNickName("A\xe2\x80\x8d" "B"), "A\xe2\x80\x8d" "B");  // a joiner inside a name stays
 }
 
 TEST(AccountRules, FormatTimeIsUtc) {

@@ -31,6 +31,13 @@ TEST(KeyHasher, RealParametersAreOwasps) {
   EXPECT_TRUE(hasher.Verify(hash, "99887766"));
 }
 
+TEST(KeyHasher, TheDummyHashIsMadeOnFirstUseNotAtStart) {
+  const TKey_Hasher hasher(THash_Settings::Minimum());
+  EXPECT_FALSE(hasher.DummyHashMade());  // a server starting costs no hashing
+  hasher.VerifyDummy("123456");
+  EXPECT_TRUE(hasher.DummyHashMade());
+}
+
 TEST(SessionToken, Has256RandomBitsInBase64Url) {
   std::set<std::string> tokens;
   for (int i = 0; i < 100; ++i) {

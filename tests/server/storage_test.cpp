@@ -70,6 +70,22 @@ TEST_F(Storage, MigratesOnceAndRefusesANewerSchema) {
   EXPECT_NE(error.find("newer"), std::string::npos) << error;
 }
 
+TEST_F(Storage, AnEmptyFileIsRefusedUnlessANewDatabaseIsAskedFor) {
+  std::ofstream(path_).close();  // a file of zero bytes, as a truncated copy leaves
+  std::string error;
+  EXPECT_FALSE(Open(&error));
+  EXPECT_NE(error.find("empty"), std::string::npos) << error;
+  EXPECT_EQ(std::filesystem::file_size(path_), 0u);  // left as it was
+  TSqlite_Settings settings;
+  settings.path = path_;
+  settings.new_database = true;
+  auto s = TSqlite_Storage::Open(settings, &error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->SchemaVersion(), TSqlite_Storage::LatestSchemaVersion());
+  s.reset();
+  EXPECT_TRUE(Open(&error)) << error;  // a database now, opened as usual
+}
+
 TEST_F(Storage, AFailedCommandChangesNothing) {
   auto s = Open();
   ASSERT_TRUE(s);

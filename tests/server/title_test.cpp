@@ -230,6 +230,35 @@ TEST_F(Title, ChallengersAndTheWinRanking) {
   EXPECT_EQ(Play(Port(), alice, 4, 999999)->Cmd_State, 0);  // nobody of that id
 }
 
+TEST_F(Title, WinsCountOncePerLevelAndChallengerAndNeverAgainstOneself) {
+  int alice_id = 0, bob_id = 0, carol_id = 0;
+  const std::string alice = LoginGuest("alice", &alice_id);
+  LoginGuest("bob", &bob_id);
+  LoginGuest("carol", &carol_id);
+  auto wins = [&] { return Send<TRet_Title_Data>(Port(), alice, TReq_Title_Data{})->Owner_LeaderBoard_User_Win_Data->Win; };
+
+  // Oneself as the challenger: refused as for nobody, and no ticket to win with.
+  EXPECT_EQ(Play(Port(), alice, 5, alice_id)->Cmd_State, 0);
+  TReq_Update_LeaderBoard submit;
+  submit.Level = 5;
+  submit.Star = 3;
+  submit.Play_Time = 9.0f;
+  submit.Game_Data = Record(9.0f);
+  submit.Game_State = 1;
+  ASSERT_TRUE(Send<TRet_Update_LeaderBoard>(Port(), alice, submit));
+  EXPECT_EQ(wins(), 0);
+
+  // Bob has no record of level 5: a won play counts, once; carol is another challenger.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(Play(Port(), alice, 5, bob_id)->Cmd_State, 4);
+    ASSERT_TRUE(Send<TRet_Update_LeaderBoard>(Port(), alice, submit));
+  }
+  EXPECT_EQ(wins(), 1);
+  ASSERT_EQ(Play(Port(), alice, 5, carol_id)->Cmd_State, 4);
+  ASSERT_TRUE(Send<TRet_Update_LeaderBoard>(Port(), alice, submit));
+  EXPECT_EQ(wins(), 2);
+}
+
 TEST_F(Title, LevelRankingOrder) {
   int ids[4];
   std::string s[4];
