@@ -38,6 +38,13 @@ void TRanking_Index::Restore(int64_t id, const std::optional<TEntry>& previous) 
   by_id_.emplace(id, *previous);
 }
 
+std::optional<TRanking_Index::TEntry> TRanking_Index::Find(int64_t id) const {
+  std::shared_lock lock(mutex_);
+  const auto it = by_id_.find(id);
+  if (it == by_id_.end()) return std::nullopt;
+  return it->second;
+}
+
 int64_t TRanking_Index::Count() const {
   std::shared_lock lock(mutex_);
   return static_cast<int64_t>(by_id_.size());

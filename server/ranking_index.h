@@ -34,6 +34,9 @@ class TRanking_Index {
   // Puts an earlier entry back (or removes the player when there was none).
   void Restore(int64_t id, const std::optional<TEntry>& previous);
 
+  // The player's committed entry, if any.
+  std::optional<TEntry> Find(int64_t id) const;
+
   int64_t Count() const;
   // Players strictly ahead of these figures.
   int64_t LevelPosition(const TPlayer& player) const;

@@ -192,27 +192,23 @@ TPlayer ReadPlayer(const TStatement& s) {
 
 }  // namespace
 
-// What a command's work changed beside the database: undone when it rolls back, and
-// put again in the cache once it is committed.
+// What a command's work changed beside the database. Nobody else sees it before the
+// commit: the rankings and the cache take it only once the commit has succeeded, and
+// a rollback just drops it.
 struct TChanges {
-  std::vector<std::pair<int64_t, std::optional<TRanking_Index::TEntry>>> ranking_undo;
-  std::unordered_map<int64_t, TPlayer> written;
+  std::unordered_map<int64_t, TPlayer> written;  // the latest row of each player written
   std::vector<int64_t> pages_changed;
 
-  void Undo(TRanking_Index& ranking, TPlayer_Cache& cache) {
-    for (auto it = ranking_undo.rbegin(); it != ranking_undo.rend(); ++it) ranking.Restore(it->first, it->second);
-    for (const auto& [id, row] : written) cache.Forget(id);
-    for (const int64_t id : pages_changed) cache.Forget(id);
-    *this = {};
-  }
-  void Committed(TPlayer_Cache& cache) {
-    for (const auto& [id, row] : written) cache.Put(row);
+  void Committed(TRanking_Index& ranking, TPlayer_Cache& cache) {
+    for (const auto& [id, row] : written) {
+      ranking.Put(row);
+      cache.Put(row);
+    }
     for (const int64_t id : pages_changed) cache.ForgetPages(id);
     *this = {};
   }
   // Adds a later work's changes, which win where both wrote.
   void Add(TChanges&& later) {
-    ranking_undo.insert(ranking_undo.end(), later.ranking_undo.begin(), later.ranking_undo.end());
     for (auto& [id, row] : later.written) written[id] = std::move(row);
     pages_changed.insert(pages_changed.end(), later.pages_changed.begin(), later.pages_changed.end());
     later = {};
@@ -221,11 +217,12 @@ struct TChanges {
 
 struct TSqlite_Storage::TConnection : public TStorage_Tx {
   sqlite3* db = nullptr;
-  // The rankings' order and the cached rows: player writes update them at once
-  // (writers take turns, so the changes are this work's alone).
+  // The rankings' order and the cached rows, as committed. A writer sees them with its
+  // batch's changes laid over (writers take turns, so the batch is the only one).
   TRanking_Index* ranking = nullptr;
   TPlayer_Cache* cache = nullptr;
-  TChanges changes;  // of the running work
+  TChanges changes;                  // of the running work
+  const TChanges* batch = nullptr;   // of the batch's works before it that succeeded
   uint64_t start_generation = 0;  // the cache's, when a read transaction began
   bool writing = false;
   // A read transaction begins at its first statement: one answered from memory
@@ -237,9 +234,25 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     in_tx = true;
   }
 
-  void PutCached(const TPlayer& p) {
-    cache->Put(p);
-    changes.written[p.id] = p;
+  // Each player row the batch wrote and the committed index does not hold yet.
+  template <class F>
+  void ForEachPending(F&& f) const {
+    for (const auto& [id, row] : changes.written) f(row);
+    if (batch)
+      for (const auto& [id, row] : batch->written)
+        if (!changes.written.count(id)) f(row);
+  }
+
+  // Players strictly ahead of p, counting the batch's writes as done.
+  template <class TKey_Of>
+  int64_t Position(const TPlayer& p, int64_t committed, TKey_Of key_of) const {
+    if (!writing) return committed;
+    const auto key = key_of(TRanking_Index::EntryOf(p));
+    ForEachPending([&](const TPlayer& row) {
+      if (const auto old = ranking->Find(row.id); old && key_of(*old) < key) --committed;
+      if (row.id != p.id && key_of(TRanking_Index::EntryOf(row)) < key) ++committed;
+    });
+    return committed;
   }
 
   // Keyed by the statement's text; the texts are literals or statics that outlive it.
@@ -288,8 +301,8 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     if (!s.Step()) return std::nullopt;
     TPlayer p = ReadPlayer(s);
     // A writer's snapshot is the newest there is: writers of this process take turns.
-    if (writing) PutCached(p);
-    else cache->Fill(p, start_generation);
+    // A writer's read may show an earlier work of its batch, not committed yet.
+    if (!writing) cache->Fill(p, start_generation);
     return p;
   }
 
@@ -330,8 +343,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     s.Run();
     TPlayer created = p;
     created.id = sqlite3_last_insert_rowid(db);
-    changes.ranking_undo.emplace_back(created.id, ranking->Put(created));
-    PutCached(created);
+    changes.written[created.id] = created;
     return created.id;
   }
 
@@ -345,10 +357,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     BindPlayer(s, p);
     s.Bind(24, p.id);
     s.Run();
-    if (sqlite3_changes(db) > 0) {
-      changes.ranking_undo.emplace_back(p.id, ranking->Put(p));
-      PutCached(p);
-    }
+    if (sqlite3_changes(db) > 0) changes.written[p.id] = p;
   }
 
   void LinkDevice(const std::string& device_id, int64_t player_id) override {
@@ -420,7 +429,6 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
         "best_time = excluded.best_time, won = excluded.won");
     s.Bind(1, player_id).Bind(2, p.level).Bind(3, p.stars).Bind(4, p.best_time).Bind(5, p.won ? 1 : 0);
     s.Run();
-    cache->ForgetPages(player_id);
     changes.pages_changed.push_back(player_id);
   }
 
@@ -467,16 +475,24 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     player.cleared_count = static_cast<int>(s.Int(3));
   }
 
-  int64_t PlayerCount() override { return ranking->Count(); }
+  int64_t PlayerCount() override {
+    int64_t count = ranking->Count();
+    if (writing) ForEachPending([&](const TPlayer& row) { count += ranking->Find(row.id) ? 0 : 1; });
+    return count;
+  }
 
-  int64_t LevelRankPosition(const TPlayer& p) override { return ranking->LevelPosition(p); }
+  int64_t LevelRankPosition(const TPlayer& p) override {
+    return Position(p, ranking->LevelPosition(p), [](const TRanking_Index::TEntry& e) { return e.level; });
+  }
 
   std::optional<TPlayer> LevelRankAt(int64_t idx) override {
     const auto id = ranking->LevelAt(idx);
     return id ? FindPlayer(*id) : std::nullopt;
   }
 
-  int64_t WinRankPosition(const TPlayer& p) override { return ranking->WinPosition(p); }
+  int64_t WinRankPosition(const TPlayer& p) override {
+    return Position(p, ranking->WinPosition(p), [](const TRanking_Index::TEntry& e) { return e.win; });
+  }
 
   std::optional<TPlayer> WinRankAt(int64_t idx) override {
     const auto id = ranking->WinAt(idx);
@@ -784,8 +800,7 @@ bool TSqlite_Storage::Run(const TWork& work, bool write) {
     if (c->in_tx) sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   c->in_tx = false;
-  if (ok) c->changes = {};
-  else c->changes.Undo(*c->ranking, *c->cache);
+  c->changes = {};
   pool_->Release(std::move(c));
   return ok;
 }
@@ -794,6 +809,7 @@ void TSqlite_Storage::TPool::RunBatch(const std::vector<TWrite_Job*>& batch) {
   auto c = Acquire();
   c->writing = true;
   TChanges kept;  // of the works that succeeded
+  c->batch = &kept;
   try {
     c->Begin();
     for (TWrite_Job* job : batch) {
@@ -807,22 +823,22 @@ void TSqlite_Storage::TPool::RunBatch(const std::vector<TWrite_Job*>& batch) {
         LogFailure();
         // Takes back this work's statements and nothing before them.
         sqlite3_exec(c->db, "ROLLBACK TO work; RELEASE work", nullptr, nullptr, nullptr);
-        c->changes.Undo(ranking, cache);
+        c->changes = {};
         // Some errors end the whole transaction; what follows must not run outside one.
         if (sqlite3_get_autocommit(c->db)) throw TStorage_Error("the batch's transaction was rolled back");
       }
     }
     c->PrepareRaw("COMMIT").Run();
     c->in_tx = false;
-    kept.Committed(cache);
+    kept.Committed(ranking, cache);
   } catch (...) {
     LogFailure();
     if (c->in_tx) sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
     c->in_tx = false;
-    c->changes.Undo(ranking, cache);
-    kept.Undo(ranking, cache);
     for (TWrite_Job* job : batch) job->ok = false;
   }
+  c->changes = {};
+  c->batch = nullptr;
   Release(std::move(c));
 }
 

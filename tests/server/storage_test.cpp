@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -151,6 +152,102 @@ TEST_F(Storage, RankingsFollowCommitsAndRollbacks) {
   EXPECT_EQ(second->id, a);
   EXPECT_FALSE(none);
   EXPECT_EQ(pos_a, 1);
+}
+
+// Other readers see a batch's player rows, rankings and counts only once it is
+// committed; a commit that fails (here a deferred foreign key the file's own trigger
+// breaks, as a full disk would at the commit) leaves them as they were.
+TEST_F(Storage, NothingIsSeenBeforeTheCommitNorAfterAFailedOne) {
+  int64_t a = 0, b = 0;
+  {
+    auto s = Open();
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->Write([&](TStorage_Tx& tx) {
+      a = tx.CreatePlayer(TPlayer{});
+      b = tx.CreatePlayer(TPlayer{});
+    }));
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE veto(player_id INTEGER REFERENCES players(id) DEFERRABLE INITIALLY DEFERRED);"
+                         "CREATE TRIGGER veto_boom AFTER UPDATE ON players WHEN NEW.nickname = 'boom' "
+                         "BEGIN INSERT INTO veto VALUES(-1); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  auto s = Open();
+  ASSERT_TRUE(s);
+  struct TSeen {
+    int stars = -1;
+    int64_t top = 0, count = 0, b_position = -1;
+  };
+  auto seen = [&] {
+    TSeen out;
+    EXPECT_TRUE(s->Read([&](TStorage_Tx& tx) {
+      const auto pb = tx.FindPlayer(b);
+      out.stars = pb->stars_total;
+      out.top = tx.LevelRankAt(0)->id;
+      out.count = tx.PlayerCount();
+      out.b_position = tx.LevelRankPosition(*pb);
+    }));
+    return out;
+  };
+  ASSERT_EQ(seen().top, a);  // a tie goes to the older account
+
+  for (const std::string nickname : {"boom", "fine"}) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false, release = false;
+    TSeen writer_view;
+    bool written = false;
+    std::thread writer([&] {
+      written = s->Write([&](TStorage_Tx& tx) {
+        auto pb = tx.FindPlayer(b);
+        pb->stars_total = 3;
+        pb->nickname = nickname;
+        tx.UpdatePlayer(*pb);
+        tx.CreatePlayer(TPlayer{});
+        // The writer itself sees its changes.
+        writer_view.b_position = tx.LevelRankPosition(*pb);
+        writer_view.count = tx.PlayerCount();
+        std::unique_lock lock(mutex);
+        inside = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+      });
+    });
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return inside; });
+    }
+    const TSeen during = seen();
+    EXPECT_EQ(during.stars, 0) << nickname;
+    EXPECT_EQ(during.top, a) << nickname;
+    EXPECT_EQ(during.count, 2) << nickname;
+    {
+      std::lock_guard lock(mutex);
+      release = true;
+    }
+    changed.notify_all();
+    writer.join();
+    EXPECT_EQ(writer_view.b_position, 0) << nickname;
+    EXPECT_EQ(writer_view.count, 3) << nickname;
+    const TSeen after = seen();
+    if (nickname == "boom") {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(after.stars, 0);
+      EXPECT_EQ(after.top, a);
+      EXPECT_EQ(after.count, 2);
+      EXPECT_EQ(after.b_position, 1);
+    } else {
+      EXPECT_TRUE(written);
+      EXPECT_EQ(after.stars, 3);
+      EXPECT_EQ(after.top, b);
+      EXPECT_EQ(after.count, 3);
+      EXPECT_EQ(after.b_position, 0);
+    }
+  }
 }
 
 TEST_F(Storage, LoginNamesCompareWithoutCaseAndValuesStayLiteral) {
