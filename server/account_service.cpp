@@ -111,22 +111,37 @@ bool IsLoginKey(std::string_view text) {
 }
 
 TAccount_Service::TAccount_Service(TStorage& storage, const TService_Settings& settings, TClock clock)
-    : storage_(storage), settings_(settings), clock_(std::move(clock)), hasher_(settings.hashing) {}
+    : sessions_(settings.session_cache_size),
+      storage_(storage),
+      settings_(settings),
+      clock_(std::move(clock)),
+      hasher_(settings.hashing) {}
 
 std::string TAccount_Service::OpenSession(TStorage_Tx& tx, int64_t player_id, const std::string& device_id,
-                                          int64_t now) {
+                                          int64_t now, std::vector<std::string>* ended) {
   const std::string token = NewSessionToken();
-  tx.CreateSession(TokenDigest(token), {player_id, device_id, now, now});
-  Forget(device_id);  // its earlier session is gone
+  for (auto& digest : tx.CreateSession(TokenDigest(token), {player_id, device_id, now, now}))
+    ended->push_back(std::move(digest));
   return token;
 }
 
-void TAccount_Service::Forget(const std::string& device_id) {
-  std::lock_guard lock(cache_mutex_);
-  auto it = device_sessions_.find(device_id);
-  if (it == device_sessions_.end()) return;
-  session_cache_.erase(it->second);
-  device_sessions_.erase(it);
+void TAccount_Service::ForgetSessions(const std::vector<std::string>& digests) {
+  for (const auto& digest : digests) sessions_.Forget(digest);
+}
+
+bool TAccount_Service::AllowNewAccount(const std::string& address, int64_t now) {
+  const int limit = settings_.new_accounts_per_address_per_hour;
+  if (limit <= 0) return true;
+  std::lock_guard lock(accounts_mutex_);
+  if (new_accounts_.size() > 100'000) {
+    for (auto it = new_accounts_.begin(); it != new_accounts_.end();)
+      it = now - it->second.start >= 3600 ? new_accounts_.erase(it) : std::next(it);
+  }
+  TAccount_Window& window = new_accounts_[address];
+  if (now - window.start >= 3600) window = {now, 0};
+  if (window.count >= limit) return false;
+  ++window.count;
+  return true;
 }
 
 std::optional<TSession_Row> TAccount_Service::CheckSession(const std::string& token, std::string* digest_out) {
@@ -134,35 +149,49 @@ std::optional<TSession_Row> TAccount_Service::CheckSession(const std::string& to
   const std::string digest = TokenDigest(token);
   if (digest_out) *digest_out = digest;
   const int64_t now = clock_();
-  std::optional<TSession_Row> row;
-  {
-    std::lock_guard lock(cache_mutex_);
-    auto it = session_cache_.find(digest);
-    if (it != session_cache_.end()) row = it->second;
-  }
+  // Before any look-up: a session ended after this is not cached again.
+  const uint64_t generation = sessions_.Generation();
+  std::optional<TSession_Row> row = sessions_.Find(digest);
   if (row && now - row->last_seen < settings_.session_touch_seconds &&
       now - row->created_at <= settings_.session_absolute_seconds)
     return row;
-  if (!storage_.Read([&](TStorage_Tx& tx) { row = tx.FindSession(digest); }) || !row) return std::nullopt;
+  if (!row && (!storage_.Read([&](TStorage_Tx& tx) { row = tx.FindSession(digest); }) || !row))
+    return std::nullopt;
   const bool expired = now - row->last_seen > settings_.session_idle_seconds ||
                        now - row->created_at > settings_.session_absolute_seconds;
   if (expired) {
-    storage_.Write([&](TStorage_Tx& tx) { tx.DeleteSession(digest); });
-    Forget(row->device_id);
+    sessions_.Forget(digest);
+    std::lock_guard lock(pending_mutex_);
+    pending_ends_.push_back(digest);
     return std::nullopt;
   }
   if (now - row->last_seen >= settings_.session_touch_seconds) {
-    if (!storage_.Write([&](TStorage_Tx& tx) { tx.TouchSession(digest, now); })) return std::nullopt;
     row->last_seen = now;
+    std::lock_guard lock(pending_mutex_);
+    pending_touches_[digest] = now;
   }
-  std::lock_guard lock(cache_mutex_);
-  if (session_cache_.size() > 100'000) {
-    session_cache_.clear();
-    device_sessions_.clear();
-  }
-  session_cache_[digest] = *row;
-  device_sessions_[row->device_id] = digest;
+  sessions_.Fill(digest, *row, generation);
   return row;
+}
+
+void TAccount_Service::FlushSessionWrites() {
+  std::unordered_map<std::string, int64_t> touches;
+  std::vector<std::string> ends;
+  {
+    std::lock_guard lock(pending_mutex_);
+    touches.swap(pending_touches_);
+    ends.swap(pending_ends_);
+  }
+  if (touches.empty() && ends.empty()) return;
+  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+    for (const auto& [digest, seen] : touches) tx.TouchSession(digest, seen);
+    for (const auto& digest : ends) tx.DeleteSession(digest);
+  });
+  if (ok) return;
+  // Kept for the next flush; a newer touch of the same session wins.
+  std::lock_guard lock(pending_mutex_);
+  for (const auto& [digest, seen] : touches) pending_touches_.emplace(digest, seen);
+  pending_ends_.insert(pending_ends_.end(), ends.begin(), ends.end());
 }
 
 TAccount_Service::TKey_Check TAccount_Service::CheckKey(const std::string& name, const std::string& key,
@@ -210,6 +239,8 @@ TCommand_Result TAccount_Service::Login(const TReq_Login& req, const TCommand_Co
   const int64_t now = clock_();
   TPlayer player;
   std::string token;
+  std::vector<std::string> ended;
+  bool too_many = false;
   const bool ok = storage_.Write([&](TStorage_Tx& tx) {
     std::optional<TPlayer> p;
     if (bound) p = tx.FindPlayer(bound->id);
@@ -217,6 +248,10 @@ TCommand_Result TAccount_Service::Login(const TReq_Login& req, const TCommand_Co
       if (auto id = tx.FindPlayerByDevice(device)) p = tx.FindPlayer(*id);
     }
     if (!p) {
+      if (!AllowNewAccount(ctx.peer_address, now)) {
+        too_many = true;
+        return;
+      }
       TPlayer fresh;
       fresh.nickname = "Player";
       fresh.hints = settings_.starting_hints;
@@ -229,11 +264,12 @@ TCommand_Result TAccount_Service::Login(const TReq_Login& req, const TCommand_Co
     p->login_at = now;
     tx.UpdatePlayer(*p);
     tx.LinkDevice(device, p->id);
-    token = OpenSession(tx, p->id, device, now);
+    token = OpenSession(tx, p->id, device, now, &ended);
     player = *p;
   });
-  Forget(device);  // again after commit: a look-up racing the commit may have cached the old one
+  ForgetSessions(ended);  // after the commit: a look-up racing it cannot cache them again
   if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  if (too_many) return TCommand_Result::Refuse(429, "too many new accounts from this address");
   TRet_Login ret;
   ret.Session_Id = token;
   FillAccount(ret, player, settings_, now);
@@ -285,6 +321,7 @@ TCommand_Result TAccount_Service::Get_Login(const TReq_Get_Login& req, const TCo
   const int64_t now = clock_();
   TPlayer player;
   std::string token;
+  std::vector<std::string> ended{ctx.session_digest};
   const bool ok = storage_.Write([&](TStorage_Tx& tx) {
     auto p = tx.FindPlayer(found->id);
     if (!p) throw TStorage_Error("account vanished");
@@ -292,10 +329,10 @@ TCommand_Result TAccount_Service::Get_Login(const TReq_Get_Login& req, const TCo
     tx.UpdatePlayer(*p);
     tx.LinkDevice(ctx.device_id, p->id);
     tx.DeleteSession(ctx.session_digest);
-    token = OpenSession(tx, p->id, ctx.device_id, now);  // forgets the device's cached session
+    token = OpenSession(tx, p->id, ctx.device_id, now, &ended);
     player = *p;
   });
-  Forget(ctx.device_id);
+  ForgetSessions(ended);
   if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
   ret.Status_No = 1;
   ret.Login_Name = player.login_name;

@@ -4,10 +4,12 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "server/command_result.h"
 #include "server/key_hasher.h"
 #include "server/service_settings.h"
+#include "server/session_cache.h"
 #include "server/storage.h"
 
 namespace quellor::server {
@@ -26,20 +28,36 @@ class TAccount_Service {
   // expired session is removed). The token's digest goes to digest_out when given.
   std::optional<TSession_Row> CheckSession(const std::string& token, std::string* digest_out = nullptr);
 
+  // Writes the queued last_seen touches and removes the expired sessions, in one
+  // transaction, off the requests' path. Touches queued when the process dies are
+  // lost, which only brings a session's idle expiry a flush interval closer.
+  void FlushSessionWrites();
+
  private:
   enum class TKey_Check { Match, Wrong, Locked };
   // Verifies a login name and key under the lockout rules, recording the outcome.
   TKey_Check CheckKey(const std::string& name, const std::string& key, const std::string& address,
                       std::optional<TPlayer>* player);
-  // A new session for the player on that device; the token, or empty on failure.
-  std::string OpenSession(TStorage_Tx& tx, int64_t player_id, const std::string& device_id, int64_t now);
-  // Sessions recently seen, so that most commands need no look-up; a device's entry
-  // goes when the device logs in again. Only this process writes sessions.
-  void Forget(const std::string& device_id);
+  // A new session for the player on that device; the token. The digests of the
+  // sessions it ends go to `ended`, to be forgotten once the transaction is over.
+  std::string OpenSession(TStorage_Tx& tx, int64_t player_id, const std::string& device_id, int64_t now,
+                          std::vector<std::string>* ended);
+  void ForgetSessions(const std::vector<std::string>& digests);
+  // Counts a new account of the address; false when it has made its hour's share.
+  bool AllowNewAccount(const std::string& address, int64_t now);
 
-  std::mutex cache_mutex_;
-  std::unordered_map<std::string, TSession_Row> session_cache_;  // by digest
-  std::unordered_map<std::string, std::string> device_sessions_;  // device -> digest
+  // Sessions recently seen, so that most commands need no look-up. Only this process
+  // writes sessions, so a cached one holds until it is forgotten.
+  TSession_Cache sessions_;
+  std::mutex pending_mutex_;
+  std::unordered_map<std::string, int64_t> pending_touches_;  // digest -> last seen
+  std::vector<std::string> pending_ends_;                     // expired sessions
+  std::mutex accounts_mutex_;
+  struct TAccount_Window {
+    int64_t start = 0;
+    int count = 0;
+  };
+  std::unordered_map<std::string, TAccount_Window> new_accounts_;  // by address
 
   TStorage& storage_;
   const TService_Settings& settings_;

@@ -138,6 +138,13 @@ bool TCommand_Dispatch::IsSlow(const TReady& ready) {
       ready.command);
 }
 
+bool TCommand_Dispatch::Writes(const TReady& ready) {
+  return !std::holds_alternative<TReq_Title_Data>(ready.command) &&
+         !std::holds_alternative<TReq_Level_Page_Data>(ready.command) &&
+         !std::holds_alternative<TReq_LeaderBoard_Data>(ready.command) &&
+         !std::holds_alternative<TReq_LeaderBoard_Data1>(ready.command);
+}
+
 THttp_Response TCommand_Dispatch::Handle(const THttp_Request& request) {
   auto checked = Check(request);
   if (auto* refusal = std::get_if<THttp_Response>(&checked)) return std::move(*refusal);

@@ -30,6 +30,8 @@ class TCommand_Dispatch {
   THttp_Response Run(TReady& ready);
   // Commands that hash a login key or re-encode a picture take tens of milliseconds.
   static bool IsSlow(const TReady& ready);
+  // Commands that write to the database; the others only read.
+  static bool Writes(const TReady& ready);
 
   THttp_Response Handle(const THttp_Request& request);
 

@@ -1,10 +1,10 @@
 #include "server/game_server.h"
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
-
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "common/debug_log.h"
 #include "server/account_service.h"
@@ -12,6 +12,7 @@
 #include "server/level_catalogue.h"
 #include "server/picture_maker.h"
 #include "server/title_service.h"
+#include "server/work_lane.h"
 
 namespace quellor::server {
 namespace {
@@ -51,9 +52,14 @@ struct TGame_Server::TParts {
   std::unique_ptr<TAccount_Service> account;
   std::unique_ptr<TTitle_Service> title;
   std::unique_ptr<TCommand_Dispatch> dispatch;
-  std::unique_ptr<boost::asio::thread_pool> slow;
-  std::atomic<int> slow_queued{0};
+  std::unique_ptr<TWork_Lane> slow;
+  std::unique_ptr<TWork_Lane> writes;
   std::unique_ptr<THttp_Front> front;
+  // Writes the sessions' touches now and then.
+  std::thread flusher;
+  std::mutex flusher_mutex;
+  std::condition_variable flusher_wake;
+  bool flusher_stop = false;
   bool running = false;
 };
 
@@ -91,7 +97,20 @@ bool TGame_Server::Start(std::string* error) {
   parts_->account = std::make_unique<TAccount_Service>(*parts_->storage, settings_.service, clock_);
   parts_->title = std::make_unique<TTitle_Service>(*parts_->storage, *parts_->catalogue, settings_.service, clock_);
   parts_->dispatch = std::make_unique<TCommand_Dispatch>(*parts_->account, *parts_->title);
-  parts_->slow = std::make_unique<boost::asio::thread_pool>(std::max(1, settings_.slow_threads));
+  parts_->slow = std::make_unique<TWork_Lane>("slow", settings_.slow_threads, settings_.slow_queue_limit,
+                                              settings_.lane_max_wait);
+  parts_->writes = std::make_unique<TWork_Lane>("write", settings_.write_threads, settings_.write_queue_limit,
+                                                settings_.lane_max_wait);
+  parts_->flusher_stop = false;
+  parts_->flusher = std::thread([this] {
+    std::unique_lock lock(parts_->flusher_mutex);
+    while (!parts_->flusher_stop) {
+      parts_->flusher_wake.wait_for(lock, settings_.session_flush_interval);
+      lock.unlock();
+      parts_->account->FlushSessionWrites();
+      lock.lock();
+    }
+  });
   parts_->front->Run();
   parts_->running = true;
   return true;
@@ -99,14 +118,26 @@ bool TGame_Server::Start(std::string* error) {
 
 void TGame_Server::Stop() {
   if (!parts_->running) return;
+  // Queued jobs are answered 503 while the connections can still carry it; running
+  // ones finish while the services still stand.
+  parts_->slow->Stop();
+  parts_->writes->Stop();
   parts_->front->Stop();
-  parts_->slow->join();  // what was handed over finishes while the services still stand
+  {
+    std::lock_guard lock(parts_->flusher_mutex);
+    parts_->flusher_stop = true;
+  }
+  parts_->flusher_wake.notify_all();
+  parts_->flusher.join();
+  parts_->account->FlushSessionWrites();
   parts_->running = false;
   parts_->dispatch.reset();
   parts_->title.reset();
   parts_->account.reset();
   parts_->storage.reset();  // closes every connection; WAL is checkpointed by the last one
 }
+
+int TGame_Server::QueuedSlowWork() const { return parts_->slow ? parts_->slow->Queued() : 0; }
 
 uint16_t TGame_Server::Port() const { return parts_->front ? parts_->front->Port() : 0; }
 
@@ -115,35 +146,39 @@ const std::string& TGame_Server::Url() const { return settings_.service.public_u
 void TGame_Server::HandleAsync(THttp_Request request, THttp_Responder respond) {
   std::string_view path = request.target;
   path = path.substr(0, path.find('?'));
-  std::function<THttp_Response()> slow;
+  std::function<THttp_Response()> work;
+  TWork_Lane* lane = nullptr;
   if (path == "/" && request.method == "POST") {
     auto checked = parts_->dispatch->Check(request);
     if (auto* refusal = std::get_if<THttp_Response>(&checked)) return respond(std::move(*refusal));
     auto ready = std::make_shared<TCommand_Dispatch::TReady>(std::move(std::get<TCommand_Dispatch::TReady>(checked)));
-    if (!TCommand_Dispatch::IsSlow(*ready)) return respond(parts_->dispatch->Run(*ready));
-    slow = [this, ready] { return parts_->dispatch->Run(*ready); };
+    if (TCommand_Dispatch::IsSlow(*ready)) lane = parts_->slow.get();
+    else if (TCommand_Dispatch::Writes(*ready)) lane = parts_->writes.get();
+    else return respond(parts_->dispatch->Run(*ready));
+    work = [this, ready] { return parts_->dispatch->Run(*ready); };
   } else if (auto name = FileName(path, "/pictures/0/");
              name && request.method == "GET" && !parts_->pictures.Made(TPicture_Maker::IndexOf(*name))) {
-    slow = [this, r = std::make_shared<THttp_Request>(std::move(request))] { return Handle(*r); };
+    lane = parts_->slow.get();
+    work = [this, r = std::make_shared<THttp_Request>(std::move(request))] { return Handle(*r); };
   } else {
     return respond(Handle(request));
   }
-  if (parts_->slow_queued.fetch_add(1) >= settings_.slow_queue_limit) {
-    parts_->slow_queued.fetch_sub(1);
-    quellor::DebugLog("server: slow queue full, 503");
-    return respond(Text(503, "busy, try again\n"));
-  }
-  boost::asio::post(*parts_->slow, [this, slow = std::move(slow), respond = std::move(respond)] {
+  auto shared_respond = std::make_shared<THttp_Responder>(std::move(respond));
+  auto run = [work = std::move(work), shared_respond] {
     THttp_Response response;
     try {
-      response = slow();
+      response = work();
     } catch (const std::exception& e) {
-      quellor::DebugLog(std::string("server: slow request failed: ") + e.what());
+      quellor::DebugLog(std::string("server: request failed: ") + e.what());
       response = Text(500, "internal error\n");
     }
-    parts_->slow_queued.fetch_sub(1);
-    respond(std::move(response));
-  });
+    (*shared_respond)(std::move(response));
+  };
+  auto refuse = [shared_respond] { (*shared_respond)(Text(503, "busy, try again\n")); };
+  if (!lane->Post(std::move(run), refuse)) {
+    quellor::DebugLog("server: work queue full or stopping, 503");
+    refuse();
+  }
 }
 
 THttp_Response TGame_Server::Handle(const THttp_Request& request) {

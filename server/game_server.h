@@ -3,6 +3,7 @@
 // the HTTP front. The program quellor-server runs one; the game starts one embedded
 // (StartEmbeddedServer) when no server address is set.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,16 @@ struct TGame_Server_Settings {
   // up no connection of the HTTP threads; beyond the queue limit they get 503.
   int slow_threads = 2;
   int slow_queue_limit = 256;
+  // Threads for the commands that write: they wait for the database (its lock, its
+  // fsync), so they wait here rather than on an HTTP thread, and reads, the health
+  // check and refusals keep answering while the disk stalls. Writers that wait at
+  // once share a commit, so this is also the largest batch.
+  int write_threads = 16;
+  int write_queue_limit = 1024;
+  // A job of either lane that waited this long is refused (503) instead of run.
+  std::chrono::milliseconds lane_max_wait{10'000};
+  // How often the sessions' last_seen touches are written, in one transaction.
+  std::chrono::milliseconds session_flush_interval{1'000};
   TService_Settings service;  // its public_url is filled in at start
   TSqlite_Settings sqlite;    // its path is db_path
 };
@@ -39,8 +50,12 @@ class TGame_Server {
 
   // Opens the database, binds and starts answering; false with a reason otherwise.
   bool Start(std::string* error);
-  // Graceful: requests being answered finish, then the database is closed.
+  // Graceful and bounded: queued slow and write jobs are refused (503), running
+  // ones and requests being answered finish (up to the front's stop grace), the
+  // session touches are written, then the database is closed.
   void Stop();
+  // Jobs waiting in the slow lane (for tests and operators).
+  int QueuedSlowWork() const;
 
   uint16_t Port() const;
   // The base of every address handed out, without a trailing "/".

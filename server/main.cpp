@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "common/debug_log.h"
 #include "server/game_server.h"
@@ -129,6 +130,14 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&signals, &received);
   quellor::DebugLog(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+  // Stop is bounded by the front's grace and the work's own bounds; should the disk
+  // hold a write longer than that, the process exits anyway (SQLite's journal keeps
+  // the database whole).
+  std::thread([limit = settings.http.stop_grace + std::chrono::seconds(5)] {
+    std::this_thread::sleep_for(limit);
+    quellor::DebugLog("stop took too long; exiting");
+    std::_Exit(0);
+  }).detach();
   server.Stop();
   quellor::DebugLog("stopped");
   return 0;

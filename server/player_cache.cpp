@@ -2,42 +2,38 @@
 
 namespace quellor::server {
 
-TPlayer_Cache::TPlayer_Cache(size_t capacity) : shard_capacity_(capacity / kShards + 1) {}
-
-TPlayer_Cache::TEntry& TPlayer_Cache::Slot(TShard& shard, int64_t id) {
-  if (shard.entries.size() >= shard_capacity_ && shard.entries.find(id) == shard.entries.end())
-    shard.entries.clear();
-  return shard.entries[id];
+TPlayer_Cache::TPlayer_Cache(size_t capacity) {
+  for (size_t i = 0; i < kShards; ++i) shards_.push_back(std::make_unique<TShard>(capacity / kShards + 1));
 }
 
 std::optional<TPlayer> TPlayer_Cache::Find(int64_t id) const {
-  const TShard& shard = ShardOf(id);
+  TShard& shard = ShardOf(id);
   std::lock_guard lock(shard.mutex);
-  const auto it = shard.entries.find(id);
-  if (it == shard.entries.end()) return std::nullopt;
-  return it->second.player;
+  const TEntry* entry = shard.entries.Find(id);
+  if (!entry) return std::nullopt;
+  return entry->player;
 }
 
 std::optional<std::vector<TPage_Count>> TPlayer_Cache::FindPages(int64_t id, int page_size) const {
-  const TShard& shard = ShardOf(id);
+  TShard& shard = ShardOf(id);
   std::lock_guard lock(shard.mutex);
-  const auto it = shard.entries.find(id);
-  if (it == shard.entries.end() || it->second.page_size != page_size) return std::nullopt;
-  return it->second.pages;
+  const TEntry* entry = shard.entries.Find(id);
+  if (!entry || entry->page_size != page_size) return std::nullopt;
+  return entry->pages;
 }
 
 void TPlayer_Cache::Fill(const TPlayer& player, uint64_t generation) {
   TShard& shard = ShardOf(player.id);
   std::lock_guard lock(shard.mutex);
   if (Generation() != generation) return;
-  Slot(shard, player.id).player = player;
+  shard.entries.Slot(player.id).player = player;
 }
 
 void TPlayer_Cache::FillPages(int64_t id, int page_size, std::vector<TPage_Count> pages, uint64_t generation) {
   TShard& shard = ShardOf(id);
   std::lock_guard lock(shard.mutex);
   if (Generation() != generation) return;
-  TEntry& entry = Slot(shard, id);
+  TEntry& entry = shard.entries.Slot(id);
   entry.page_size = page_size;
   entry.pages = std::move(pages);
 }
@@ -45,22 +41,31 @@ void TPlayer_Cache::FillPages(int64_t id, int page_size, std::vector<TPage_Count
 void TPlayer_Cache::Put(const TPlayer& player) {
   TShard& shard = ShardOf(player.id);
   std::lock_guard lock(shard.mutex);
-  Slot(shard, player.id).player = player;
+  shard.entries.Slot(player.id).player = player;
   Bump();
 }
 
 void TPlayer_Cache::ForgetPages(int64_t id) {
   TShard& shard = ShardOf(id);
   std::lock_guard lock(shard.mutex);
-  if (auto it = shard.entries.find(id); it != shard.entries.end()) it->second.pages.reset();
+  if (TEntry* entry = shard.entries.Find(id)) entry->pages.reset();
   Bump();
 }
 
 void TPlayer_Cache::Forget(int64_t id) {
   TShard& shard = ShardOf(id);
   std::lock_guard lock(shard.mutex);
-  shard.entries.erase(id);
+  shard.entries.Erase(id);
   Bump();
+}
+
+size_t TPlayer_Cache::Size() const {
+  size_t n = 0;
+  for (const auto& shard : shards_) {
+    std::lock_guard lock(shard->mutex);
+    n += shard->entries.Size();
+  }
+  return n;
 }
 
 }  // namespace quellor::server

@@ -9,21 +9,21 @@
 // one process per database: a row changed by another process is seen by reads only
 // once this process writes it.
 
-#include <array>
+#include <memory>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
+#include "server/lru_map.h"
 #include "server/storage.h"
 
 namespace quellor::server {
 
 class TPlayer_Cache {
  public:
-  // At most about `capacity` players; a full shard starts again empty.
+  // At most about `capacity` players; a full shard drops its least recently used one.
   explicit TPlayer_Cache(size_t capacity);
 
   // Read by a transaction before it reads anything; Fill and FillPages need it.
@@ -38,8 +38,9 @@ class TPlayer_Cache {
   // A writer's row, and its cleared levels changing.
   void Put(const TPlayer& player);
   void ForgetPages(int64_t id);
-  // Everything of the player, after a rollback.
+  // Everything of the player.
   void Forget(int64_t id);
+  size_t Size() const;
 
  private:
   struct TEntry {
@@ -48,18 +49,16 @@ class TPlayer_Cache {
     std::optional<std::vector<TPage_Count>> pages;
   };
   struct TShard {
+    explicit TShard(size_t capacity) : entries(capacity) {}
     mutable std::mutex mutex;
-    std::unordered_map<int64_t, TEntry> entries;
+    LruMap<int64_t, TEntry> entries;  // a look-up is a use, so it changes the order
   };
-  static constexpr size_t kShards = 16;
+  static constexpr size_t kShards = 64;
 
-  TShard& ShardOf(int64_t id) const { return shards_[static_cast<uint64_t>(id) % kShards]; }
-  // The entry for a write; the caller holds the shard's lock.
-  TEntry& Slot(TShard& shard, int64_t id);
+  TShard& ShardOf(int64_t id) const { return *shards_[static_cast<uint64_t>(id) % kShards]; }
   void Bump() { generation_.fetch_add(1, std::memory_order_acq_rel); }
 
-  size_t shard_capacity_;
-  mutable std::array<TShard, kShards> shards_;
+  std::vector<std::unique_ptr<TShard>> shards_;
   std::atomic<uint64_t> generation_{0};
 };
 

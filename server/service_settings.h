@@ -22,6 +22,11 @@ struct TService_Settings {
   int64_t session_idle_seconds = 30LL * 24 * 3600;
   int64_t session_absolute_seconds = 365LL * 24 * 3600;
   int64_t session_touch_seconds = 60;  // last_seen is written at most this often
+  size_t session_cache_size = 100'000;  // sessions kept in memory
+
+  // Guest accounts one address may create per hour (0: no limit); a login beyond
+  // that is refused with 429.
+  int new_accounts_per_address_per_hour = 30;
 
   // Failed logins: this many within the window lock the name, first for lock_seconds,
   // then twice as long each time, at most max_lock_seconds.

@@ -368,9 +368,14 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     s.Run();
   }
 
-  void CreateSession(const std::string& digest, const TSession_Row& row) override {
+  std::vector<std::string> CreateSession(const std::string& digest, const TSession_Row& row) override {
+    std::vector<std::string> ended;
     {
-      // A device holds one session: its new login replaces the old one.
+      auto f = Prepare("SELECT digest FROM sessions WHERE device_id = ?1");
+      f.Bind(1, row.device_id);
+      while (f.Step()) ended.push_back(f.Text(0));
+    }
+    {
       auto d = Prepare("DELETE FROM sessions WHERE device_id = ?1");
       d.Bind(1, row.device_id);
       d.Run();
@@ -381,6 +386,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     s.Bind(1, digest).Bind(2, row.player_id).Bind(3, row.device_id).Bind(4, row.created_at);
     s.Bind(5, row.last_seen);
     s.Run();
+    return ended;
   }
 
   std::optional<TSession_Row> FindSession(const std::string& digest) override {

@@ -106,7 +106,9 @@ class TStorage_Tx {
   virtual void UpdatePlayer(const TPlayer& player) = 0;
   virtual void LinkDevice(const std::string& device_id, int64_t player_id) = 0;
 
-  virtual void CreateSession(const std::string& digest, const TSession_Row& row) = 0;
+  // A device holds one session: its new one ends the earlier ones, whose digests are
+  // returned.
+  virtual std::vector<std::string> CreateSession(const std::string& digest, const TSession_Row& row) = 0;
   virtual std::optional<TSession_Row> FindSession(const std::string& digest) = 0;
   virtual void TouchSession(const std::string& digest, int64_t now) = 0;
   virtual void DeleteSession(const std::string& digest) = 0;

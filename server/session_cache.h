@@ -1,0 +1,51 @@
+#pragma once
+// Sessions recently seen, by the digest of their token, so that most commands need no
+// look-up. Sharded, each shard dropping its least recently used session when full.
+//
+// A session that is replaced or ends is forgotten after its commit; a reader that
+// looked the session up in the database keeps what it read only when nothing was
+// forgotten since it began (the generation it read first), so a session ended while
+// its look-up was in flight is never cached again.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/lru_map.h"
+#include "server/storage.h"
+
+namespace quellor::server {
+
+class TSession_Cache {
+ public:
+  explicit TSession_Cache(size_t capacity);
+
+  // Read before looking a session up in the database; Fill needs it.
+  uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
+
+  std::optional<TSession_Row> Find(const std::string& digest) const;
+  // What a reader found, kept unless a session was forgotten after `generation`.
+  void Fill(const std::string& digest, const TSession_Row& row, uint64_t generation);
+  // A session that no longer holds.
+  void Forget(const std::string& digest);
+  size_t Size() const;
+
+ private:
+  struct TShard {
+    explicit TShard(size_t capacity) : entries(capacity) {}
+    mutable std::mutex mutex;
+    LruMap<std::string, TSession_Row> entries;
+  };
+  static constexpr size_t kShards = 64;
+
+  TShard& ShardOf(const std::string& digest) const;
+
+  std::vector<std::unique_ptr<TShard>> shards_;
+  std::atomic<uint64_t> generation_{0};
+};
+
+}  // namespace quellor::server
