@@ -1,12 +1,18 @@
 #include "server/http_front.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/version.hpp>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
 #include <mutex>
@@ -26,6 +32,13 @@ namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 
 namespace {
+
+// What a client is told when the server cannot take its connection.
+constexpr std::string_view kBusy =
+    "HTTP/1.1 503 Service Unavailable\r\nServer: quellor-server\r\nContent-Type: text/plain; charset=utf-8\r\n"
+    "Content-Length: 17\r\nRetry-After: 1\r\nConnection: close\r\n\r\nbusy, try again\n\n";
+
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 bool IsMultipart(std::string_view content_type) {
   constexpr std::string_view kType = "multipart/";
@@ -64,8 +77,18 @@ struct THttp_Front::TImpl {
   uint16_t port = 0;
   bool stopped = false;
   std::mutex stop_mutex;
+  // Held open so that, out of descriptors, one can be freed to refuse a client.
+  int reserve_fd = -1;
+  std::optional<asio::steady_timer> accept_timer;
+  std::chrono::milliseconds backoff{0};
+  std::mutex address_mutex;
+  std::unordered_map<std::string, int> per_address;  // open connections
 
   void Accept();
+  void OnAcceptError(const beast::error_code& ec);
+  // Counts a connection of the address; false when it holds its share already.
+  bool Admit(const std::string& address);
+  void Release(const std::string& address);
 };
 
 // One connection, over plain TCP (beast::tcp_stream) or TLS over it.
@@ -76,16 +99,16 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
   static constexpr bool kTls = !std::is_same_v<TStream, beast::tcp_stream>;
 
  public:
+  // The address has been admitted; the session releases it.
   template <class... TArgs>
-  TSession(THttp_Front::TImpl& front, tcp::socket&& socket, TArgs&... args)
-      : stream_(std::move(socket), args...), front_(front) {
+  TSession(THttp_Front::TImpl& front, tcp::socket&& socket, std::string peer, TArgs&... args)
+      : stream_(std::move(socket), args...), front_(front), peer_(std::move(peer)) {
     beast::error_code ec;
-    auto endpoint = Socket().remote_endpoint(ec);
-    if (!ec) peer_ = endpoint.address().to_string();
     Socket().set_option(tcp::no_delay(true), ec);
   }
 
   ~TSession() override {
+    front_.Release(peer_);
     std::lock_guard lock(front_.sessions_mutex);
     front_.sessions.erase(this);
   }
@@ -161,6 +184,19 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
     const auto length = parser_->content_length();
     if (length && *length > limit) return Refuse(413, "body too large");
     parser_->body_limit(limit);
+    // A client that waits to be told to send its body (libcurl does above 1 MiB) is
+    // told at once; one whose body is too large has had its 413 above.
+    if (req.version() >= 11 && beast::iequals(req[http::field::expect], "100-continue") && !parser_->is_done()) {
+      asio::async_write(stream_, asio::buffer(kContinue), [self = shared_from_this()](beast::error_code ec2, size_t) {
+        if (ec2) return self->Close();
+        self->ReadBody();
+      });
+      return;
+    }
+    ReadBody();
+  }
+
+  void ReadBody() {
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code ec2, size_t) {
                        self->OnRead(ec2);
@@ -300,14 +336,69 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
   size_t drained_ = 0;
 };
 
+bool THttp_Front::TImpl::Admit(const std::string& address) {
+  std::lock_guard lock(address_mutex);
+  int& count = per_address[address];
+  if (count >= settings.max_connections_per_address) {
+    if (count == 0) per_address.erase(address);
+    return false;
+  }
+  ++count;
+  return true;
+}
+
+void THttp_Front::TImpl::Release(const std::string& address) {
+  std::lock_guard lock(address_mutex);
+  auto it = per_address.find(address);
+  if (it != per_address.end() && --it->second <= 0) per_address.erase(it);
+}
+
 void THttp_Front::TImpl::Accept() {
   asio::io_context& target = *contexts[next_context++ % contexts.size()];
   acceptor->async_accept(target, [this](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
-    if (!ec && !stopping) {
-      if (tls) std::make_shared<TSession<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), *tls)->Run();
-      else std::make_shared<TSession<beast::tcp_stream>>(*this, std::move(socket))->Run();
+    if (ec) return OnAcceptError(ec);
+    backoff = std::chrono::milliseconds(0);
+    if (!stopping) {
+      beast::error_code peer_ec;
+      const auto endpoint = socket.remote_endpoint(peer_ec);
+      std::string peer = peer_ec ? std::string() : endpoint.address().to_string();
+      if (!Admit(peer)) {
+        quellor::DebugLog("http: too many connections from " + peer + ", 503");
+        beast::error_code write_ec;
+        if (!tls) asio::write(socket, asio::buffer(kBusy), write_ec);  // a fresh socket's buffer takes it
+        socket.close(write_ec);
+      } else if (tls) {
+        std::make_shared<TSession<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), std::move(peer), *tls)->Run();
+      } else {
+        std::make_shared<TSession<beast::tcp_stream>>(*this, std::move(socket), std::move(peer))->Run();
+      }
     }
+    Accept();
+  });
+}
+
+// Out of descriptors (or memory), accept fails at once for as long as the condition
+// lasts: the loop waits instead of spinning, and the reserve descriptor is given up for
+// a moment to take the waiting client and tell it the server is busy.
+void THttp_Front::TImpl::OnAcceptError(const beast::error_code& ec) {
+  const bool no_descriptors = ec == asio::error::no_descriptors || ec.value() == ENFILE ||
+                              ec == asio::error::no_buffer_space || ec == asio::error::no_memory;
+  if (no_descriptors && reserve_fd >= 0) {
+    ::close(reserve_fd);
+    reserve_fd = -1;
+    const int fd = ::accept4(acceptor->native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) {
+      if (!tls) (void)!::send(fd, kBusy.data(), kBusy.size(), MSG_NOSIGNAL);
+      ::close(fd);
+    }
+    reserve_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
+  backoff = std::clamp(backoff * 2, settings.accept_backoff, settings.accept_backoff_max);
+  quellor::DebugLog("http: accept failed (" + ec.message() + "); again in " + std::to_string(backoff.count()) + " ms");
+  accept_timer->expires_after(backoff);
+  accept_timer->async_wait([this](beast::error_code timer_ec) {
+    if (timer_ec || stopping || !acceptor->is_open()) return;
     Accept();
   });
 }
@@ -352,6 +443,8 @@ bool THttp_Front::Bind(const std::string& host, uint16_t port, std::string* erro
     return false;
   }
   impl_->port = acceptor.local_endpoint().port();
+  impl_->reserve_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  impl_->accept_timer.emplace(*impl_->contexts[0]);
   return true;
 }
 
@@ -378,6 +471,7 @@ void THttp_Front::Stop() {
     asio::post(impl_->acceptor->get_executor(), [this] {
       beast::error_code ec;
       impl_->acceptor->close(ec);
+      impl_->accept_timer->cancel();
     });
   }
   std::vector<std::shared_ptr<TSession_Base>> live;
@@ -401,6 +495,8 @@ void THttp_Front::Stop() {
   for (auto& t : impl_->threads)
     if (t.joinable()) t.join();
   impl_->threads.clear();
+  if (impl_->reserve_fd >= 0) ::close(impl_->reserve_fd);
+  impl_->reserve_fd = -1;
 }
 
 }  // namespace quellor::server

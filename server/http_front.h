@@ -44,6 +44,12 @@ struct THttp_Settings {
   std::chrono::milliseconds write_timeout{10'000};
   std::chrono::milliseconds stop_grace{5'000};      // in-flight requests get this long at stop
   int threads = 1;
+  // Connections one address may hold at once; more are answered 503 and closed.
+  int max_connections_per_address = 256;
+  // After a failed accept (out of descriptors), the loop waits this long, doubling up
+  // to accept_backoff_max, instead of failing again at once.
+  std::chrono::milliseconds accept_backoff{10};
+  std::chrono::milliseconds accept_backoff_max{1'000};
   // HTTPS when both are set: a PEM certificate chain and its private key.
   std::string tls_cert_file;
   std::string tls_key_file;

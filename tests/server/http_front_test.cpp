@@ -8,6 +8,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 
+#include <sys/socket.h>
+
 #include <future>
 #include <thread>
 
@@ -104,6 +106,78 @@ TEST(HttpFront, AnAnswerGivenLaterHoldsUpNoOtherConnection) {
   EXPECT_EQ(reply.status, 200u);
   EXPECT_EQ(reply.body, "later");
   stop.get();
+}
+
+// A connected socket whose reads give up after two seconds instead of hanging.
+struct TRaw_Client {
+  explicit TRaw_Client(uint16_t port) : socket(ioc) {
+    socket.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    timeval limit{2, 0};
+    setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  }
+  void Send(const std::string& text) { boost::asio::write(socket, boost::asio::buffer(text)); }
+  // What arrives until `until` is in it, the connection ends, or two seconds pass.
+  std::string Read(const std::string& until) {
+    std::string all;
+    char buf[4096];
+    while (all.find(until) == std::string::npos) {
+      const ssize_t n = ::recv(socket.native_handle(), buf, sizeof buf, 0);
+      if (n <= 0) break;
+      all.append(buf, static_cast<size_t>(n));
+    }
+    return all;
+  }
+  boost::asio::io_context ioc;
+  boost::asio::ip::tcp::socket socket;
+};
+
+THttp_Response Echo(const THttp_Request& r) { return {200, "text/plain", "got:" + r.body, {}, {}}; }
+
+TEST(HttpFront, AnExpectedContinueIsAnsweredAndATooLargeBodyRefusedBeforeItIsSent) {
+  THttp_Front front({}, [](THttp_Request r, THttp_Responder respond) { respond(Echo(r)); });
+  std::string error;
+  ASSERT_TRUE(front.Bind("127.0.0.1", 0, &error)) << error;
+  front.Run();
+  TRaw_Client client(front.Port());
+  client.Send("POST /a HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n"
+              "Expect: 100-continue\r\n\r\n");
+  EXPECT_EQ(client.Read("\r\n\r\n"), "HTTP/1.1 100 Continue\r\n\r\n");
+  client.Send("hello");
+  EXPECT_NE(client.Read("got:hello").find("got:hello"), std::string::npos);
+
+  TRaw_Client large(front.Port());
+  large.Send("POST /a HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\nContent-Length: 10000000\r\n"
+             "Expect: 100-continue\r\n\r\n");
+  EXPECT_EQ(large.Read("\r\n").substr(0, 12), "HTTP/1.1 413");
+}
+
+TEST(HttpFront, ConnectionsPerAddressAreCapped) {
+  THttp_Settings settings;
+  settings.max_connections_per_address = 2;
+  THttp_Front front(settings, [](THttp_Request r, THttp_Responder respond) { respond(Echo(r)); });
+  std::string error;
+  ASSERT_TRUE(front.Bind("127.0.0.1", 0, &error)) << error;
+  front.Run();
+  const std::string request = "POST /a HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nhi";
+  auto first = std::make_unique<TRaw_Client>(front.Port());
+  TRaw_Client second(front.Port());
+  for (TRaw_Client* c : {first.get(), &second}) {
+    c->Send(request);
+    EXPECT_NE(c->Read("got:hi").find("got:hi"), std::string::npos);
+  }
+  {
+    TRaw_Client third(front.Port());  // both kept alive: one too many
+    const std::string answer = third.Read("\r\n\r\n");
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 503") << answer;
+  }
+  first.reset();  // one goes: a new one is served
+  THttp_Reply reply;
+  for (int i = 0; i < 100 && reply.status != 200; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // until the server has seen the close
+    reply = HttpRequest(front.Port(), "POST", "/b", "text/plain", "ok");
+  }
+  EXPECT_EQ(reply.status, 200u);
+  EXPECT_EQ(reply.body, "got:ok");
 }
 
 }  // namespace
