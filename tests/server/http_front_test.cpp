@@ -8,8 +8,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 
-#include <sys/socket.h>
-
 #include <future>
 #include <thread>
 
@@ -107,29 +105,6 @@ TEST(HttpFront, AnAnswerGivenLaterHoldsUpNoOtherConnection) {
   EXPECT_EQ(reply.body, "later");
   stop.get();
 }
-
-// A connected socket whose reads give up after two seconds instead of hanging.
-struct TRaw_Client {
-  explicit TRaw_Client(uint16_t port) : socket(ioc) {
-    socket.connect({boost::asio::ip::make_address("127.0.0.1"), port});
-    timeval limit{2, 0};
-    setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  }
-  void Send(const std::string& text) { boost::asio::write(socket, boost::asio::buffer(text)); }
-  // What arrives until `until` is in it, the connection ends, or two seconds pass.
-  std::string Read(const std::string& until) {
-    std::string all;
-    char buf[4096];
-    while (all.find(until) == std::string::npos) {
-      const ssize_t n = ::recv(socket.native_handle(), buf, sizeof buf, 0);
-      if (n <= 0) break;
-      all.append(buf, static_cast<size_t>(n));
-    }
-    return all;
-  }
-  boost::asio::io_context ioc;
-  boost::asio::ip::tcp::socket socket;
-};
 
 THttp_Response Echo(const THttp_Request& r) { return {200, "text/plain", "got:" + r.body, {}, {}}; }
 

@@ -1,6 +1,9 @@
 #include "server_client.h"
 
+#include <sys/socket.h>
+
 #include <boost/asio/connect.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -79,6 +82,25 @@ unsigned PostCommand(uint16_t port, const std::string& session, const std::strin
   *job = envelope->Job_Id.value_or("");
   *cmd = quellor::wire::Cmd_Text(envelope->Cmd);
   return 200;
+}
+
+TRaw_Client::TRaw_Client(uint16_t port) : socket(ioc) {
+  socket.connect({asio::ip::make_address("127.0.0.1"), port});
+  timeval limit{2, 0};
+  setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+}
+
+void TRaw_Client::Send(const std::string& text) { asio::write(socket, asio::buffer(text)); }
+
+std::string TRaw_Client::Read(const std::string& until) {
+  std::string all;
+  char buf[4096];
+  while (all.find(until) == std::string::npos) {
+    const ssize_t n = ::recv(socket.native_handle(), buf, sizeof buf, 0);
+    if (n <= 0) break;
+    all.append(buf, static_cast<size_t>(n));
+  }
+  return all;
 }
 
 void TServer_Test::SetUp() {

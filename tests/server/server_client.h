@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/ip/tcp.hpp>
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -56,6 +58,17 @@ unsigned StatusOf(uint16_t port, const std::string& session, const TReq& req,
   std::string job, cmd;
   return PostCommand(port, session, quellor::wire::Encode(req), image, &job, &cmd);
 }
+
+// A connected socket of the test's own, for what a client library would not send;
+// its reads give up after two seconds instead of hanging.
+struct TRaw_Client {
+  explicit TRaw_Client(uint16_t port);
+  void Send(const std::string& text);
+  // What arrives until `until` is in it, the connection ends, or two seconds pass.
+  std::string Read(const std::string& until);
+  boost::asio::io_context ioc;
+  boost::asio::ip::tcp::socket socket;
+};
 
 // A server on a free loopback port with its own database, the cheapest key hashing
 // and a clock the test moves.

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -449,7 +450,8 @@ TEST_F(Storage, ConcurrentWritersKeepEachOthersWork) {
 // A quellor-server process of the build, its address read from its first line.
 class TServer_Process {
  public:
-  bool Start(const std::string& data_dir) {
+  // fd_limit: the process's limit of open descriptors, when not 0.
+  bool Start(const std::string& data_dir, rlim_t fd_limit = 0) {
     int out[2];
     if (pipe(out) != 0) return false;
     posix_spawn_file_actions_t actions;
@@ -461,7 +463,29 @@ class TServer_Process {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, bin.c_str(), &actions, nullptr, argv.data(), environ);
+    rlimit own{};
+    getrlimit(RLIMIT_NOFILE, &own);
+    if (fd_limit > 0) {
+      rlimit lower = own;
+      lower.rlim_cur = fd_limit;  // inherited by the child; ours comes back at once
+      setrlimit(RLIMIT_NOFILE, &lower);
+    }
+    // Out of descriptors, UBSan's vptr check cannot make the pipe it probes memory
+    // with and reports a bad vptr where there is none: that run suppresses the check
+    // (by its flag name, "vptr": the object it would name is what it cannot read).
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (fd_limit == 0 || std::string_view(*e).rfind("UBSAN_OPTIONS=", 0) != 0) env.push_back(*e);
+    if (fd_limit > 0) {
+      const std::string suppressions = data_dir + "/ubsan-suppressions.txt";
+      std::ofstream(suppressions) << "vptr:*\n";
+      env.push_back("UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=" + suppressions);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, bin.c_str(), &actions, nullptr, argv.data(), envp.data());
+    if (fd_limit > 0) setrlimit(RLIMIT_NOFILE, &own);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (rc != 0) {
@@ -584,6 +608,36 @@ TEST_F(Storage, EmbeddedServerKeepsItsDatabaseInTheDataFolder) {
   std::string bad_error;
   EXPECT_FALSE(StartEmbeddedServer("/proc/no-such-place/x", &url, &bad_error));
   EXPECT_FALSE(bad_error.empty());
+}
+
+// Out of descriptors, the server tells a new client it is busy instead of leaving it
+// hanging (and its accept loop waits instead of spinning), and serves again once
+// descriptors are free.
+TEST_F(Process, OutOfDescriptorsANewClientIsRefusedAndLaterServed) {
+  TServer_Process server;
+  ASSERT_TRUE(server.Start(dir_.string(), 64));
+  const std::string health = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+  std::vector<std::unique_ptr<TRaw_Client>> held;  // each keeps one descriptor of the server
+  std::string last;
+  for (int i = 0; i < 100; ++i) {
+    auto client = std::make_unique<TRaw_Client>(server.Port());
+    client->Send(health);
+    last = client->Read("\r\n\r\n");
+    if (last.rfind("HTTP/1.1 200", 0) != 0) break;
+    if (last.find("\r\n\r\nok\n") == std::string::npos) last += client->Read("ok\n");
+    ASSERT_NE(last.find("\r\n\r\nok\n"), std::string::npos) << last;
+    held.push_back(std::move(client));
+  }
+  EXPECT_GT(held.size(), 5u);
+  EXPECT_EQ(last.substr(0, 12), "HTTP/1.1 503") << "the client beyond the limit got: " << last;
+  held.clear();
+  THttp_Reply reply;
+  for (int i = 0; i < 40 && reply.status != 200; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the loop's back-off
+    reply = HttpRequest(server.Port(), "GET", "/healthz", "", "", {}, 2000);
+  }
+  EXPECT_EQ(reply.status, 200u);
+  EXPECT_EQ(server.Signal(SIGTERM), 0);
 }
 
 }  // namespace
