@@ -1,5 +1,7 @@
 #include "server/command_dispatch.h"
 
+#include <algorithm>
+
 #include "common/debug_log.h"
 #include "net/wire/www_data.h"
 #include "server/form_parser.h"
@@ -18,6 +20,39 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   for (size_t i = 0; i < prefix.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
   return true;
+}
+
+// Cmd's JSON, refused when a key appears twice in one object (one reader would take
+// its first value, another its last) or when it nests deeper than any record does.
+std::optional<quellor::wire::Json> ParseCmd(std::string_view text) {
+  using quellor::wire::Json;
+  std::vector<std::vector<std::string>> keys;  // of each open object
+  bool refused = false;
+  const Json::parser_callback_t check = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    if (depth > quellor::wire::kMax_Json_Depth) refused = true;
+    if (refused) return false;
+    switch (event) {
+      case Json::parse_event_t::object_start:
+        keys.emplace_back();
+        break;
+      case Json::parse_event_t::object_end:
+        if (!keys.empty()) keys.pop_back();
+        break;
+      case Json::parse_event_t::key: {
+        const auto& key = parsed.get_ref<const std::string&>();
+        auto& seen = keys.back();
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) refused = true;
+        else seen.push_back(key);
+        break;
+      }
+      default:
+        break;
+    }
+    return !refused;
+  };
+  Json value = Json::parse(text.begin(), text.end(), check, /*allow_exceptions=*/false);
+  if (refused || value.is_discarded()) return std::nullopt;
+  return value;
 }
 
 // The request at a catalogue position, read from JSON already parsed.
@@ -89,8 +124,8 @@ std::variant<TCommand_Dispatch::TReady, THttp_Response> TCommand_Dispatch::Check
     if (f.name != "AppId" && f.name != "Session_Id" && f.name != "Cmd" && f.name != "ImageData")
       return Refused(400, "form with an unknown field", peer);
 
-  const auto json = quellor::wire::Parse_Json(cmd->value);
-  if (!json || !json->is_object()) return Refused(400, "Cmd is not a JSON object", peer);
+  const auto json = ParseCmd(cmd->value);
+  if (!json || !json->is_object()) return Refused(400, "Cmd is not a JSON object with each key once", peer);
   const auto cmd_id = json->find("Cmd_Id");
   const auto job_id = json->find("Job_Id");
   if (cmd_id == json->end() || job_id == json->end() || !cmd_id->is_string() || !job_id->is_string())
