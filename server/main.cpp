@@ -25,6 +25,8 @@ const char* const kHelp =
     "  --tls-key FILE        private key for HTTPS\n"
     "  --threads N           worker threads (default 4)\n"
     "  --memo TEXT           the notice shown on the title screen\n"
+    "  --new-accounts-per-hour N   guest accounts one address may create per hour (default 30, 0: no limit)\n"
+    "  --connections-per-address N connections one address may hold at once (default 256)\n"
     "  --help                this text\n"
     "\n"
     "Prints \"listening on URL\" once it accepts connections; SIGINT or SIGTERM stop it\n"
@@ -90,6 +92,19 @@ int main(int argc, char** argv) {
         settings.http.threads = 0;
       }
       if (settings.http.threads < 1 || settings.http.threads > 256) return Fail("--threads: 1 to 256");
+    } else if (arg == "--new-accounts-per-hour") {
+      try {
+        settings.service.new_accounts_per_address_per_hour = std::stoi(value);
+      } catch (...) {
+        return Fail("--new-accounts-per-hour: a number (0: no limit)");
+      }
+    } else if (arg == "--connections-per-address") {
+      try {
+        settings.http.max_connections_per_address = std::stoi(value);
+      } catch (...) {
+        settings.http.max_connections_per_address = 0;
+      }
+      if (settings.http.max_connections_per_address < 1) return Fail("--connections-per-address: 1 or more");
     } else if (arg == "--memo") {
       settings.service.title_memo = value;
     } else {

@@ -28,32 +28,57 @@ TCmd_Challenger Challenger(TStorage_Tx& tx, const TPlayer& p, const TService_Set
 
 }  // namespace
 
-bool IsWellFormedRecord(const std::string& text, int max_commands) {
+std::optional<std::string> CanonicalRecord(const std::string& text, int max_commands) {
+  if (text.size() > kMax_Record_Bytes) return std::nullopt;
   IniFile doc;
   doc.LoadFromText(text, false);
   const auto* section = doc.GetSection("Data");
-  if (!section) return false;
+  if (!section) return std::nullopt;
   const auto keys = section->Keys();
-  if (keys.empty() || static_cast<int>(keys.size()) > max_commands) return false;
-  std::vector<float> times(keys.size(), 0.0f);
-  std::vector<bool> seen(keys.size(), false);
+  if (keys.empty() || static_cast<int>(keys.size()) > max_commands) return std::nullopt;
+  std::vector<std::optional<TCmd_Data>> commands(keys.size());
   for (const auto* key : keys) {
     const auto idx = ParseInt32(key->Name());
-    if (!idx || *idx < 0 || *idx >= static_cast<int>(keys.size()) || seen[static_cast<size_t>(*idx)]) return false;
-    seen[static_cast<size_t>(*idx)] = true;
+    if (!idx || *idx < 0 || *idx >= static_cast<int>(keys.size()) || commands[static_cast<size_t>(*idx)])
+      return std::nullopt;
     const auto fields = SplitCommas(key->Value());
     const auto type = ParseInt32(fields[0]);
-    if (!type || *type < 1 || *type > 6) return false;
+    if (!type || *type < 1 || *type > 6) return std::nullopt;
     const bool with_cells = *type == 1 || *type == 2;
-    if (fields.size() != (with_cells ? 6u : 2u)) return false;
+    if (fields.size() != (with_cells ? 6u : 2u)) return std::nullopt;
     const auto time = ParseFloat(fields[1]);
-    if (!time || !std::isfinite(*time) || *time < 0) return false;
-    if (with_cells && (!IsCell(fields[2], fields[3]) || !IsCell(fields[4], fields[5]))) return false;
-    times[static_cast<size_t>(*idx)] = *time;
+    if (!time || !std::isfinite(*time) || *time < 0) return std::nullopt;
+    if (with_cells && (!IsCell(fields[2], fields[3]) || !IsCell(fields[4], fields[5]))) return std::nullopt;
+    TCmd_Data command;
+    command.Time_Tick = *time;
+    command.Cmd_Type = static_cast<TCmd_Type>(*type);
+    if (with_cells) {
+      command.Pa = {*ParseInt32(fields[2]), *ParseInt32(fields[3])};
+      command.Pb = {*ParseInt32(fields[4]), *ParseInt32(fields[5])};
+    }
+    commands[static_cast<size_t>(*idx)] = command;
   }
-  for (size_t i = 1; i < times.size(); ++i)
-    if (times[i] < times[i - 1]) return false;
-  return true;
+  TZuvo_Data record;
+  float last = 0;
+  for (const auto& c : commands) {
+    if (c->Time_Tick < last) return std::nullopt;
+    last = c->Time_Tick;
+    switch (c->Cmd_Type) {
+      case TCmd_Type::Zuvo: record.Add_Zuvo(c->Time_Tick, c->Pa, c->Pb); break;
+      case TCmd_Type::MovePa: record.Add_MovePa(c->Time_Tick, c->Pa, c->Pb); break;
+      case TCmd_Type::FallStar0: record.Add_FallStar0(c->Time_Tick); break;
+      case TCmd_Type::FallStar1: record.Add_FallStar1(c->Time_Tick); break;
+      case TCmd_Type::FallStar2: record.Add_FallStar2(c->Time_Tick); break;
+      default: record.Add_Complete(c->Time_Tick); break;
+    }
+  }
+  std::string canonical = record.Encode_Data();
+  if (text.size() > canonical.size() * 2 + 256) return std::nullopt;
+  return canonical;
+}
+
+bool IsWellFormedRecord(const std::string& text, int max_commands) {
+  return CanonicalRecord(text, max_commands).has_value();
 }
 
 TTitle_Service::TTitle_Service(TStorage& storage, TLevel_Catalogue& catalogue,
@@ -147,8 +172,8 @@ TCommand_Result TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard
   if (!std::isfinite(req.Play_Time) || req.Play_Time <= 0 || req.Play_Time > 1e7f)
     return TCommand_Result::Refuse(400, "result with an impossible play time");
   if (req.Game_State != 0 && req.Game_State != 1) return TCommand_Result::Refuse(400, "result with an unknown game state");
-  if (!req.Game_Data || !IsWellFormedRecord(*req.Game_Data, kMax_Record_Commands))
-    return TCommand_Result::Refuse(400, "result with a malformed move record");
+  const auto record_text = req.Game_Data ? CanonicalRecord(*req.Game_Data, kMax_Record_Commands) : std::nullopt;
+  if (!record_text) return TCommand_Result::Refuse(400, "result with a malformed move record");
 
   const int64_t now = clock_();
   TRet_Update_LeaderBoard ret;
@@ -177,7 +202,7 @@ TCommand_Result TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard
     tx.PutProgress(player->id, progress);
     const auto record = tx.GetRecord(player->id, req.Level);
     if (!record || time < record->play_time)
-      tx.PutRecord({player->id, req.Level, *req.Game_Data, time, now});
+      tx.PutRecord({player->id, req.Level, *record_text, time, now});
 
     const TPlayer before = *player;
     tx.SumProgress(*player);

@@ -42,4 +42,12 @@ class TTitle_Service {
 // commands, and its times are finite and never go backwards.
 bool IsWellFormedRecord(const std::string& text, int max_commands);
 
+// A well-formed record as it is stored and handed to challengers: its commands
+// written again in the game's own form, so that nothing else it carried (other
+// sections, comments, padding) is kept. Nothing when it is not well-formed, longer
+// than kMax_Record_Bytes, or mostly something else than its commands (it comes in
+// more than twice as long as its commands written again, plus a little).
+inline constexpr size_t kMax_Record_Bytes = 48 * 1024;
+std::optional<std::string> CanonicalRecord(const std::string& text, int max_commands);
+
 }  // namespace quellor::server

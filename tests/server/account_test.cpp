@@ -298,6 +298,26 @@ TEST_F(SlowQueueFull, KeyCommandsGetBusyOthersAnswer) {
   EXPECT_EQ(HttpRequest(Port(), "GET", "/pictures/0/" + TPicture_Maker::Name(0) + ".png").status, 503u);
 }
 
+class NewAccounts : public TServer_Test {
+ protected:
+  void Configure(TGame_Server_Settings& s) override { s.service.new_accounts_per_address_per_hour = 3; }
+};
+
+TEST_F(NewAccounts, OneAddressMakesAFewAnHour) {
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(LoginGuest("phone-" + std::to_string(i)).empty()) << i;
+  TReq_Login login;
+  login.Device_Id = "phone-3";
+  EXPECT_EQ(StatusOf(Port(), "", login), 429u);
+  EXPECT_FALSE(LoginGuest("phone-0").empty());  // a known device logs in as ever
+  TReq_Title_Data title;
+  int64_t players = 0;
+  const std::string s = LoginGuest("phone-1");
+  players = Send<TRet_Title_Data>(Port(), s, title)->Total_LeaderBoard_User_Count;
+  EXPECT_EQ(players, 3);  // the refused login made nobody
+  now_ += 3600;
+  EXPECT_FALSE(LoginGuest("phone-3").empty());
+}
+
 TEST(AccountRules, FieldChecks) {
   EXPECT_TRUE(IsEmail("first.last@example.co"));
   EXPECT_TRUE(IsEmail("a_b-c@[10.0.0.1]"));

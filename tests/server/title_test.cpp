@@ -173,6 +173,38 @@ TEST(RecordCheck, AcceptsWhatTheGameRecords) {
   EXPECT_FALSE(IsWellFormedRecord(r.Encode_Data(), 3));
 }
 
+// What a challenger is handed is the record's commands in the game's own form, never
+// what else came with them; a record that is mostly something else is refused.
+TEST_F(Title, RecordsAreStoredInTheirOwnFormAndWithinALimit) {
+  int alice_id = 0;
+  const std::string alice = LoginGuest("alice", &alice_id);
+  const std::string bob = LoginGuest("bob");
+  TZuvo_Data record;
+  record.Add_Zuvo(4.0f, {0, 0}, {1, 0});
+  record.Add_Complete(8.5f);
+  const std::string canonical = record.Encode_Data();
+  auto submit = [&](const std::string& data) {
+    EXPECT_EQ(Play(Port(), alice, 6, -1)->Cmd_State, 2);
+    TReq_Update_LeaderBoard req;
+    req.Level = 6;
+    req.Star = 3;
+    req.Play_Time = 8.5f;
+    req.Game_Data = data;
+    return StatusOf(Port(), alice, req);
+  };
+  EXPECT_EQ(submit(canonical + "[Junk]\r\nx=" + std::string(50'000, 'j') + "\r\n"), 400u);
+  EXPECT_EQ(submit("[Data]\r\n1=6,8.50\r\n0=1,4,0,0,1,0\r\n\r\n[Other]\r\nnote=kept by no one\r\n"), 200u);
+  auto against = Play(Port(), bob, 6, alice_id);
+  ASSERT_TRUE(against);
+  EXPECT_EQ(against->Cmd_State, 3);
+  EXPECT_EQ(against->Challenger_Game_Data, canonical);
+  EXPECT_EQ(CanonicalRecord(canonical, 1000), canonical);
+  TZuvo_Data many;
+  for (int i = 0; i < 1000; ++i) many.Add_Zuvo(static_cast<float>(i) + 0.123456f, {9, 9}, {9, 8});
+  EXPECT_LE(many.Encode_Data().size(), kMax_Record_Bytes);  // the longest record the game writes fits
+  EXPECT_TRUE(CanonicalRecord(many.Encode_Data(), 1000));
+}
+
 TEST_F(Title, ChallengersAndTheWinRanking) {
   int alice_id = 0, bob_id = 0, carol_id = 0;
   const std::string alice = LoginGuest("alice", &alice_id);
