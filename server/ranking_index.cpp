@@ -1,5 +1,6 @@
 #include "server/ranking_index.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace quellor::server {
@@ -7,6 +8,35 @@ namespace quellor::server {
 TRanking_Index::TEntry TRanking_Index::EntryOf(const TPlayer& p) {
   return {{-static_cast<int64_t>(p.stars_total), -static_cast<int64_t>(p.level_top), p.time_total, p.level_reach_at, p.id},
           {-static_cast<int64_t>(p.wins), p.win_time, p.win_reach_at, p.id}};
+}
+
+void TRanking_Index::Build(std::vector<TPlayer> players) {
+  std::vector<TEntry> entries;
+  entries.reserve(players.size());
+  for (const auto& p : players) entries.push_back(EntryOf(p));
+  players = {};
+  std::vector<TLevel_Key> level_keys;
+  std::vector<TWin_Key> win_keys;
+  level_keys.reserve(entries.size());
+  win_keys.reserve(entries.size());
+  for (const auto& e : entries) {
+    level_keys.push_back(e.level);
+    win_keys.push_back(e.win);
+  }
+  std::sort(level_keys.begin(), level_keys.end());
+  std::sort(win_keys.begin(), win_keys.end());
+  // In order, each insertion goes down the tree's right edge, which stays in cache.
+  TTree<TLevel_Key> level;
+  TTree<TWin_Key> win;
+  for (const auto& k : level_keys) level.insert(k);
+  for (const auto& k : win_keys) win.insert(k);
+  std::unordered_map<int64_t, TEntry> by_id;
+  by_id.reserve(entries.size());
+  for (const auto& e : entries) by_id.emplace(std::get<4>(e.level), e);
+  std::unique_lock lock(mutex_);
+  level_.swap(level);
+  win_.swap(win);
+  by_id_.swap(by_id);
 }
 
 void TRanking_Index::EraseLocked(int64_t id) {

@@ -9,6 +9,7 @@
 #include <shared_mutex>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
@@ -28,6 +29,10 @@ class TRanking_Index {
   };
 
   static TEntry EntryOf(const TPlayer& p);
+
+  // Replaces the whole index with these players' entries, sorted first: loading a
+  // million players one by one took most of a start.
+  void Build(std::vector<TPlayer> players);
 
   // Sets the player's keys; the previous entry, if any, for Restore.
   std::optional<TEntry> Put(const TPlayer& player);

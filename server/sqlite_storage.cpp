@@ -735,9 +735,24 @@ std::unique_ptr<TSqlite_Storage> TSqlite_Storage::Open(const TSqlite_Settings& s
       throw;
     }
     {
-      static const std::string all = std::string("SELECT ") + kPlayerColumns + " FROM players";
-      auto s = first->PrepareRaw(all);
-      while (s.Step()) storage->pool_->ranking.Put(ReadPlayer(s));
+      // Only the ranking figures: reading every column of a million rows took longer
+      // than sorting them.
+      auto s = first->PrepareRaw(
+          "SELECT id, stars_total, level_top, time_total, level_reach_at, wins, win_time, win_reach_at "
+          "FROM players");
+      std::vector<TPlayer> players;
+      while (s.Step()) {
+        TPlayer& p = players.emplace_back();
+        p.id = s.Int(0);
+        p.stars_total = static_cast<int>(s.Int(1));
+        p.level_top = static_cast<int>(s.Int(2));
+        p.time_total = s.Real(3);
+        p.level_reach_at = s.Int(4);
+        p.wins = static_cast<int>(s.Int(5));
+        p.win_time = s.Real(6);
+        p.win_reach_at = s.Int(7);
+      }
+      storage->pool_->ranking.Build(std::move(players));
     }
     storage->pool_->idle.push_back(std::move(first));
     for (int i = 1; i < settings.pool_size; ++i) storage->pool_->idle.push_back(storage->pool_->OpenConnection());

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "server/player_cache.h"
+#include "server/ranking_index.h"
 #include "server/sqlite_storage.h"
 #include "server_client.h"
 
@@ -249,6 +250,37 @@ TEST_F(Storage, NothingIsSeenBeforeTheCommitNorAfterAFailedOne) {
       EXPECT_EQ(after.b_position, 0);
     }
   }
+}
+
+// Built at once from sorted keys or player by player, the index is the same.
+TEST(RankingIndex, ABuildOrdersAsPuttingOneByOne) {
+  std::mt19937 random(7);
+  std::vector<TPlayer> players(500);
+  for (size_t i = 0; i < players.size(); ++i) {
+    TPlayer& p = players[i];
+    p.id = static_cast<int64_t>(i) + 1;
+    p.stars_total = static_cast<int>(random() % 10);  // many ties
+    p.level_top = static_cast<int>(random() % 4);
+    p.time_total = static_cast<double>(random() % 3);
+    p.level_reach_at = static_cast<int64_t>(random() % 5);
+    p.wins = static_cast<int>(random() % 3);
+    p.win_time = static_cast<double>(random() % 2);
+    p.win_reach_at = static_cast<int64_t>(random() % 4);
+  }
+  TRanking_Index one_by_one, built;
+  for (const auto& p : players) one_by_one.Put(p);
+  built.Build(players);
+  ASSERT_EQ(built.Count(), one_by_one.Count());
+  for (int64_t i = 0; i < built.Count(); ++i) {
+    ASSERT_EQ(built.LevelAt(i), one_by_one.LevelAt(i)) << i;
+    ASSERT_EQ(built.WinAt(i), one_by_one.WinAt(i)) << i;
+  }
+  for (const auto& p : players) ASSERT_EQ(built.LevelPosition(p), one_by_one.LevelPosition(p));
+  TPlayer top = players[100];
+  top.stars_total = 99;
+  built.Put(top);  // a built index takes changes like any other
+  EXPECT_EQ(built.LevelAt(0), top.id);
+  EXPECT_EQ(built.Count(), 500);
 }
 
 TEST_F(Storage, LoginNamesCompareWithoutCaseAndValuesStayLiteral) {
