@@ -137,6 +137,10 @@ void TGame_Server::Stop() {
   parts_->storage.reset();  // closes every connection; WAL is checkpointed by the last one
 }
 
+const TPlay_Referee* TGame_Server::Referee() const {
+  return parts_->title ? &parts_->title->Referee() : nullptr;
+}
+
 int TGame_Server::QueuedSlowWork() const { return parts_->slow ? parts_->slow->Queued() : 0; }
 
 uint16_t TGame_Server::Port() const { return parts_->front ? parts_->front->Port() : 0; }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "server/http_front.h"
+#include "server/play_referee.h"
 #include "server/service_settings.h"
 #include "server/sqlite_storage.h"
 
@@ -56,6 +57,8 @@ class TGame_Server {
   void Stop();
   // Jobs waiting in the slow lane (for tests and operators).
   int QueuedSlowWork() const;
+  // Submitted plays refused by their replay, by reason; null before Start.
+  const TPlay_Referee* Referee() const;
 
   uint16_t Port() const;
   // The base of every address handed out, without a trailing "/".

@@ -102,6 +102,10 @@ CREATE TABLE challenge_wins(
   challenger_id INTEGER NOT NULL,
   PRIMARY KEY(player_id, level, challenger_id)) WITHOUT ROWID;
 )sql",
+    R"sql(
+ALTER TABLE tickets ADD COLUMN shuffles INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE tickets ADD COLUMN bombers INTEGER NOT NULL DEFAULT 0;
+)sql",
 };
 
 constexpr const char* kPlayerColumns =
@@ -552,11 +556,20 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
 
   std::optional<TPlay_Ticket> OpenTicket(int64_t player_id, int level) override {
     auto s = Prepare(
-        "SELECT id, challenger_id, state, issued_at FROM tickets WHERE player_id = ?1 AND "
+        "SELECT id, challenger_id, state, issued_at, shuffles, bombers FROM tickets WHERE player_id = ?1 AND "
         "level = ?2 ORDER BY id DESC LIMIT 1");
     s.Bind(1, player_id).Bind(2, level);
     if (!s.Step()) return std::nullopt;
-    return TPlay_Ticket{s.Int(0), player_id, level, s.Int(1), static_cast<int>(s.Int(2)), s.Int(3)};
+    return TPlay_Ticket{s.Int(0), player_id, level, s.Int(1), static_cast<int>(s.Int(2)), s.Int(3),
+                        static_cast<int>(s.Int(4)), static_cast<int>(s.Int(5))};
+  }
+
+  void AddTicketPurchase(int64_t player_id, int shuffles, int bombers) override {
+    auto s = Prepare(
+        "UPDATE tickets SET shuffles = shuffles + ?2, bombers = bombers + ?3 WHERE id = "
+        "(SELECT MAX(id) FROM tickets WHERE player_id = ?1)");
+    s.Bind(1, player_id).Bind(2, shuffles).Bind(3, bombers);
+    s.Run();
   }
 
   void CloseTicket(int64_t ticket_id) override {

@@ -67,6 +67,8 @@ struct TPlay_Ticket {
   int64_t challenger_id = 0;  // the player whose record was played against, or 0
   int state = 0;              // the play's state: 2 alone, 3 against a record, 4 counted as won
   int64_t issued_at = 0;
+  int shuffles = 0;           // shuffles and bombers bought during the play
+  int bombers = 0;
 };
 
 struct TSession_Row {
@@ -139,6 +141,8 @@ class TStorage_Tx {
   // The player's latest unused ticket for the level.
   virtual std::optional<TPlay_Ticket> OpenTicket(int64_t player_id, int level) = 0;
   virtual void CloseTicket(int64_t ticket_id) = 0;
+  // Counts power-ups bought on the player's latest ticket, the play going on.
+  virtual void AddTicketPurchase(int64_t player_id, int shuffles, int bombers) = 0;
 
   // Records that the player beat that challenger on that level; false when it had already.
   virtual bool AddChallengeWin(int64_t player_id, int level, int64_t challenger_id) = 0;

@@ -4,6 +4,7 @@
 
 #include "server/command_result.h"
 #include "server/level_catalogue.h"
+#include "server/play_referee.h"
 #include "server/service_settings.h"
 #include "server/storage.h"
 
@@ -27,6 +28,8 @@ class TTitle_Service {
   TCommand_Result Use_Hint(const TReq_Use_Hint& req, const TCommand_Context& ctx);
   TCommand_Result Play_Game(const TReq_Play_Game& req, const TCommand_Context& ctx);
 
+  const TPlay_Referee& Referee() const { return referee_; }
+
  private:
   template <class TRet>
   void FillRanking(TStorage_Tx& tx, const TPlayer& player, TRet& ret);
@@ -35,6 +38,7 @@ class TTitle_Service {
   TLevel_Catalogue& catalogue_;
   const TService_Settings& settings_;
   TClock clock_;
+  TPlay_Referee referee_;
 };
 
 // A submitted move record that can be ranked: it decodes command by command (keys

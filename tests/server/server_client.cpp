@@ -11,6 +11,7 @@
 #include <random>
 
 #include "core/zuvo_data.h"
+#include "server/level_catalogue.h"
 
 namespace quellor::server::testing {
 
@@ -143,6 +144,16 @@ std::string TServer_Test::Record(float complete_time) {
   return record.Encode_Data();
 }
 
+TSim_Play GenuinePlay(int level, int stars, float time) {
+  TSim_Options options;
+  options.stars = stars;
+  options.total_time = time;
+  TSim_Play play = PlayLevel(level, TLevel_Catalogue::PairOrder(level), options);
+  EXPECT_EQ(play.stars, stars) << "level " << level << " cannot be played to these stars in " << time << " s";
+  EXPECT_NEAR(play.time, time, 1e-3f * time);
+  return play;
+}
+
 std::optional<TRet_Update_LeaderBoard> TServer_Test::Clear(const std::string& session, int level, int stars,
                                                            float time, int challenger, int game_state) {
   TReq_Play_Game play;
@@ -153,8 +164,9 @@ std::optional<TRet_Update_LeaderBoard> TServer_Test::Clear(const std::string& se
   TReq_Update_LeaderBoard submit;
   submit.Level = level;
   submit.Star = stars;
-  submit.Play_Time = time;
-  submit.Game_Data = Record(time);
+  const TSim_Play genuine = GenuinePlay(level, stars, time);
+  submit.Play_Time = genuine.time;
+  submit.Game_Data = genuine.record.Encode_Data();
   submit.Game_State = game_state;
   return Send<TRet_Update_LeaderBoard>(Port(), session, submit);
 }

@@ -1,0 +1,326 @@
+// Records replayed on their level's board: genuine plays of every slide mode pass,
+// forged ones fail with the reason that shows the forgery.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/record_replay.h"
+#include "core/zuvo.h"
+#include "server/level_catalogue.h"
+#include "tests/server/play_simulator.h"
+#include "tests/server/server_client.h"
+
+namespace quellor::server::testing {
+namespace {
+
+using TCommands = std::vector<TCmd_Data>;
+
+TReplay_Rules Rules(int level, int bombers = 0, int shuffles = 0) {
+  TReplay_Rules rules;
+  rules.level = level;
+  rules.pa_ary = TLevel_Catalogue::PairOrder(level);
+  rules.bombers_paid = bombers;
+  rules.shuffles_paid = shuffles;
+  return rules;
+}
+
+TReplay_Result Replay(const TSim_Play& play, const TReplay_Rules& rules) {
+  return ReplayRecord(play.record.Zuvo_Cmd_List(), {play.stars, play.time}, rules);
+}
+
+// Commands renumbered after an edit, as a forger would send them.
+TCommands Renumbered(TCommands commands) {
+  for (size_t i = 0; i < commands.size(); ++i) commands[i].Idx = static_cast<int>(i);
+  return commands;
+}
+
+size_t FirstOf(const TCommands& commands, TCmd_Type type) {
+  for (size_t i = 0; i < commands.size(); ++i)
+    if (commands[i].Cmd_Type == type) return i;
+  ADD_FAILURE() << "no command of type " << static_cast<int>(type);
+  return 0;
+}
+
+// The length of the record's first half, cut before a removal.
+size_t HalfWay(const TCommands& commands) {
+  size_t n = commands.size() / 2;
+  while (n < commands.size() && commands[n].Cmd_Type != TCmd_Type::Zuvo) ++n;
+  return n;
+}
+
+TEST(Record_Replay, GenuinePlaysOfEverySlideModePass) {
+  // Levels 5 to 9 hold the five slide modes; 600 to 604 the same on full boards.
+  for (int level : {5, 6, 7, 8, 9, 255, 600, 601, 602, 603, 604}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const TSim_Play play = PlayLevel(level, TLevel_Catalogue::PairOrder(level));
+    if (level % 5 != 1 && level >= 600) {
+      EXPECT_NE(FirstOf(play.record.Zuvo_Cmd_List(), TCmd_Type::MovePa), 0u);
+    }
+    EXPECT_EQ(Replay(play, Rules(level)).Reason(), "none");
+  }
+}
+
+TEST(Record_Replay, GenuinePlaysWithStarsLostBombersShufflesAndReshufflesPass) {
+  struct TCase {
+    const char* name;
+    int level;
+    TSim_Options options;
+    int bombers, shuffles;
+  };
+  TSim_Options slow;
+  slow.link_seconds = 9;  // the budget runs out: every star falls on its own
+  TSim_Options failing;
+  failing.failures = 2;
+  TSim_Options bomber;
+  bomber.bomber_at = 3;
+  TSim_Options shuffle;
+  shuffle.shuffle_at = 2;
+  const TCase cases[] = {
+      {"stars fall as the time runs out", 7, slow, 0, 0},
+      {"failed links cost stars", 603, failing, 0, 0},
+      {"a bomber bought", 604, bomber, 1, 0},
+      {"a bomber bought, no slides", 601, bomber, 1, 0},
+      {"a shuffle bought", 602, shuffle, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TSim_Play play = PlayLevel(c.level, TLevel_Catalogue::PairOrder(c.level), c.options);
+    EXPECT_EQ(Replay(play, Rules(c.level, c.bombers, c.shuffles)).Reason(), "none");
+  }
+  EXPECT_EQ(PlayLevel(7, TLevel_Catalogue::PairOrder(7), slow).stars, 0);
+}
+
+TEST(Record_Replay, TheGamesOwnReshuffleLetsPicturesGoUnknown) {
+  // Some level of the first thousand runs out of moves while played this way.
+  int level = 1;
+  TSim_Play play;
+  for (; level <= 1000; ++level) {
+    play = PlayLevel(level, TLevel_Catalogue::PairOrder(level));
+    if (play.reshuffles > 0) break;
+  }
+  ASSERT_LE(level, 1000) << "no level needed a reshuffle";
+  EXPECT_EQ(Replay(play, Rules(level)).Reason(), "none") << "level " << level;
+}
+
+// A board position of the level's first deal: a pair that cannot be joined, and two
+// touching tiles of different pictures.
+struct TStart_Pairs {
+  TCell unjoinable_a, unjoinable_b, touching_a, touching_b;
+};
+TStart_Pairs StartPairs(int level) {
+  const auto cells = TLevel_Catalogue::PairOrder(level);
+  TBoard_Mask mask;
+  for (const TCell c : cells) mask.Set(c.x, c.y, true);
+  TZuvo zuvo;
+  TStart_Pairs s{};
+  bool unjoinable = false, touching = false;
+  for (size_t k = 0; k + 1 < cells.size() && !unjoinable; k += 2) {
+    if (!zuvo.Check_Can_LinkTo(cells[k].x, cells[k].y, cells[k + 1].x, cells[k + 1].y, mask, true)) {
+      s.unjoinable_a = cells[k];
+      s.unjoinable_b = cells[k + 1];
+      unjoinable = true;
+    }
+  }
+  for (size_t i = 0; i < cells.size() && !touching; ++i)
+    for (size_t j = 0; j < cells.size() && !touching; ++j)
+      if (i / 2 != j / 2 && std::abs(cells[i].x - cells[j].x) + std::abs(cells[i].y - cells[j].y) == 1) {
+        s.touching_a = cells[i];
+        s.touching_b = cells[j];
+        touching = true;
+      }
+  EXPECT_TRUE(unjoinable && touching);
+  return s;
+}
+
+TEST(Record_Replay, ForgedRecordsFailWithTheirReason) {
+  constexpr int kLevel = 603;  // a full board sliding to the right
+  const TSim_Play genuine = PlayLevel(kLevel, TLevel_Catalogue::PairOrder(kLevel));
+  const TCommands base = genuine.record.Zuvo_Cmd_List();
+  const TStart_Pairs start = StartPairs(kLevel);
+  TSim_Options fast;
+  fast.link_seconds = 0.05f;
+  TSim_Options slow;
+  slow.link_seconds = 9;
+  TSim_Options bomber;
+  bomber.bomber_at = 2;
+  TSim_Options shuffle;
+  shuffle.shuffle_at = 2;
+
+  struct TCase {
+    const char* name;
+    std::function<void(TSim_Play&)> forge;
+    TReplay_Fault fault;
+  };
+  const TCase cases[] = {
+      {"unjoinable pair",
+       [&](TSim_Play& p) {
+         p.record.Clear();
+         p.record.Add_Zuvo(1, start.unjoinable_a, start.unjoinable_b);
+       },
+       TReplay_Fault::Unjoinable},
+      {"wrong picture",
+       [&](TSim_Play& p) {
+         p.record.Clear();
+         p.record.Add_Zuvo(1, start.touching_a, start.touching_b);
+       },
+       TReplay_Fault::Wrong_Picture},
+      {"a cell without a tile",
+       [&](TSim_Play& p) {
+         p.record.Clear();
+         p.record.Add_Zuvo(1, base[0].Pa, base[0].Pb);
+         for (size_t i = 1; i < base.size() && base[i].Cmd_Type == TCmd_Type::MovePa; ++i)
+           p.record.Add_MovePa(1, base[i].Pa, base[i].Pb);
+         p.record.Add_Zuvo(2, base[0].Pa, base[0].Pb);
+       },
+       TReplay_Fault::Not_Occupied},
+      {"missing slide", [&](TSim_Play&) {}, TReplay_Fault::Slide_Missing},
+      {"extra slide", [&](TSim_Play&) {}, TReplay_Fault::Slide_Wrong},
+      {"teleporting tile", [&](TSim_Play&) {}, TReplay_Fault::Slide_Wrong},
+      {"too fast", [&](TSim_Play& p) { p = PlayLevel(kLevel, TLevel_Catalogue::PairOrder(kLevel), fast); },
+       TReplay_Fault::Too_Fast},
+      {"more stars claimed", [&](TSim_Play& p) {
+         p = PlayLevel(7, TLevel_Catalogue::PairOrder(7), slow);
+         ++p.stars;
+       },
+       TReplay_Fault::Stars_Claimed},
+      {"a falling star left out", [&](TSim_Play&) {}, TReplay_Fault::Star_Missing},
+      {"bomber without purchase", [&](TSim_Play& p) { p = PlayLevel(kLevel, TLevel_Catalogue::PairOrder(kLevel), bomber); },
+       TReplay_Fault::Bomber_Unpaid},
+      {"shuffle without purchase", [&](TSim_Play& p) { p = PlayLevel(kLevel, TLevel_Catalogue::PairOrder(kLevel), shuffle); },
+       TReplay_Fault::Wrong_Picture},
+      {"truncated", [&](TSim_Play&) {}, TReplay_Fault::Complete_Misplaced},
+      {"truncated, completed early", [&](TSim_Play&) {}, TReplay_Fault::Board_Not_Empty},
+      {"complete at another time", [&](TSim_Play& p) { p.time += 1; }, TReplay_Fault::Complete_Time},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSim_Play play = PlayLevel(kLevel, TLevel_Catalogue::PairOrder(kLevel));
+    c.forge(play);
+    TCommands commands = play.record.Zuvo_Cmd_List();
+    const std::string name = c.name;
+    const size_t slide = FirstOf(base, TCmd_Type::MovePa);
+    if (name == "missing slide") {
+      commands.erase(commands.begin() + static_cast<std::ptrdiff_t>(slide));
+    } else if (name == "extra slide") {
+      TCmd_Data extra = commands[slide];
+      extra.Pa = extra.Pb;
+      extra.Pb.x = std::min(9, extra.Pb.x + 1);
+      commands.insert(commands.begin() + static_cast<std::ptrdiff_t>(slide + 1), extra);
+    } else if (name == "teleporting tile") {
+      commands[slide].Pb = {9 - commands[slide].Pb.x, 9 - commands[slide].Pb.y};
+    } else if (name == "truncated") {
+      commands.resize(HalfWay(commands));
+    } else if (name == "truncated, completed early") {
+      commands.resize(HalfWay(commands));
+      TCmd_Data complete{0, commands.back().Time_Tick, TCmd_Type::Complete, {}, {}};
+      commands.push_back(complete);
+      play.time = complete.Time_Tick;
+    } else if (name == "a falling star left out") {
+      play = PlayLevel(7, TLevel_Catalogue::PairOrder(7), slow);
+      commands = play.record.Zuvo_Cmd_List();
+      commands.erase(commands.begin() + static_cast<std::ptrdiff_t>(FirstOf(commands, TCmd_Type::FallStar0)));
+      ++play.stars;
+    } else if (name == "unjoinable pair" || name == "wrong picture" || name == "a cell without a tile") {
+      commands = play.record.Zuvo_Cmd_List();
+    }
+    const int level = name == "more stars claimed" || name == "a falling star left out" ? 7 : kLevel;
+    const TReplay_Result r = ReplayRecord(Renumbered(commands), {play.stars, play.time}, Rules(level));
+    EXPECT_EQ(r.fault, c.fault) << r.Reason();
+  }
+}
+
+TEST(Record_Replay, SlidesCloseTheGapTowardsTheModesSide) {
+  // A column x = 3 of five tiles (rows 2 to 6) in a shape of rows 1 to 6; the tile at
+  // row 4 removed. Sliding up moves rows 5 and 6 one up; sliding down moves rows 2
+  // and 3 one down; sliding left or right moves nothing (no tile beside the gap).
+  bool occupied[100] = {}, base[100] = {};
+  for (int y = 1; y <= 6; ++y) base[y * 10 + 3] = true;
+  for (int y : {2, 3, 5, 6}) occupied[y * 10 + 3] = true;
+  using TSlides = std::vector<std::pair<TCell, TCell>>;
+  EXPECT_EQ(SlidesAfterRemoval(occupied, base, {{3, 4}}, Dir_Up), (TSlides{{{3, 5}, {3, 4}}, {{3, 6}, {3, 5}}}));
+  // Up: row 2 could also rise into row 1, but it lies before the gap, so it stays.
+  EXPECT_EQ(SlidesAfterRemoval(occupied, base, {{3, 4}}, Dir_Down), (TSlides{{{3, 3}, {3, 4}}, {{3, 2}, {3, 3}}}));
+  EXPECT_TRUE(SlidesAfterRemoval(occupied, base, {{3, 4}}, Dir_Left).empty());
+  EXPECT_EQ(SlideDirection(6), -1);
+  EXPECT_EQ(SlideDirection(7), Dir_Up);
+  EXPECT_EQ(SlideDirection(10), Dir_Left);
+}
+
+}  // namespace
+}  // namespace quellor::server::testing
+
+namespace quellor::server::testing {
+namespace {
+
+class Replayed_Submission : public TServer_Test {
+ protected:
+  // Plays `level` alone and submits that play; the reply.
+  std::optional<TRet_Update_LeaderBoard> Submit(const std::string& session, int level, const TSim_Play& play,
+                                                int bombers_bought = 0) {
+    TReq_Play_Game req;
+    req.Level = level;
+    req.Challenger_Id = -1;
+    if (Send<TRet_Play_Game>(Port(), session, req)->Cmd_State != 2) return std::nullopt;
+    for (int i = 0; i < bombers_bought; ++i) {
+      TReq_Use_Hint bomber;
+      bomber.Use_Hint = 10;
+      Send<TRet_Use_Hint>(Port(), session, bomber);
+    }
+    TReq_Update_LeaderBoard submit;
+    submit.Level = level;
+    submit.Star = play.stars;
+    submit.Play_Time = play.time;
+    submit.Game_Data = play.record.Encode_Data();
+    return Send<TRet_Update_LeaderBoard>(Port(), session, submit);
+  }
+  int Stars(const std::string& session) {
+    return Send<TRet_Title_Data>(Port(), session, TReq_Title_Data{})->Owner_LeaderBoard_User_Data->Star;
+  }
+};
+
+TEST_F(Replayed_Submission, AForgedPlayGetsTheOrdinaryReplyAndIsNeitherRankedNorKept) {
+  int cheat_id = 0;
+  const std::string cheat = LoginGuest("cheat", &cheat_id);
+  const std::string other = LoginGuest("other");
+  TSim_Play forged = PlayLevel(8, TLevel_Catalogue::PairOrder(8));
+  TCommands commands = forged.record.Zuvo_Cmd_List();
+  commands.erase(commands.begin() + static_cast<std::ptrdiff_t>(FirstOf(commands, TCmd_Type::MovePa)));
+  forged.record.Clear();
+  for (const auto& c : commands) {
+    if (c.Cmd_Type == TCmd_Type::Zuvo) forged.record.Add_Zuvo(c.Time_Tick, c.Pa, c.Pb);
+    if (c.Cmd_Type == TCmd_Type::MovePa) forged.record.Add_MovePa(c.Time_Tick, c.Pa, c.Pb);
+    if (c.Cmd_Type == TCmd_Type::Complete) forged.record.Add_Complete(c.Time_Tick);
+  }
+
+  auto reply = Submit(cheat, 8, forged);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->Owner_LeaderBoard_User_Data->Star, 0);
+  EXPECT_EQ(reply->Owner_LeaderBoard_User_Data->Level, 0);
+  EXPECT_EQ(server_->Referee()->Refused(TReplay_Fault::Slide_Missing), 1);
+  EXPECT_EQ(Stars(cheat), 0);
+  TReq_Play_Game against;
+  against.Level = 8;
+  against.Challenger_Id = 0;
+  EXPECT_EQ(Send<TRet_Play_Game>(Port(), other, against)->Cmd_State, 2);  // no challenger offered
+
+  // The same play, genuine, ranks.
+  reply = Submit(cheat, 8, PlayLevel(8, TLevel_Catalogue::PairOrder(8)));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->Owner_LeaderBoard_User_Data->Star, 3);
+  EXPECT_EQ(server_->Referee()->RefusedTotal(), 1);
+}
+
+TEST_F(Replayed_Submission, ABomberCountsOnlyWhenBoughtDuringThePlay) {
+  const std::string s = LoginGuest("a");
+  TSim_Options bomber;
+  bomber.bomber_at = 1;
+  const TSim_Play play = PlayLevel(9, TLevel_Catalogue::PairOrder(9), bomber);
+  ASSERT_TRUE(Submit(s, 9, play));
+  EXPECT_EQ(Stars(s), 0);
+  EXPECT_EQ(server_->Referee()->Refused(TReplay_Fault::Bomber_Unpaid), 1);
+  ASSERT_TRUE(Submit(s, 9, play, 1));
+  EXPECT_EQ(Stars(s), 3);
+}
+
+}  // namespace
+}  // namespace quellor::server::testing
