@@ -223,13 +223,16 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
   TPlayer_Cache* cache = nullptr;
   TChanges changes;                  // of the running work
   const TChanges* batch = nullptr;   // of the batch's works before it that succeeded
-  uint64_t start_generation = 0;  // the cache's, when a read transaction began
+  TPlayer_Cache::TGenerations start_generations{};  // the cache's, when a read transaction began
   bool writing = false;
   // A read transaction begins at its first statement: one answered from memory
   // takes no database lock at all.
   bool in_tx = false;
 
   void Begin() {
+    // Before the snapshot: a write committed after it has bumped its shard by the
+    // time a fill of what this transaction read is checked.
+    if (!writing) start_generations = cache->Generations();
     PrepareRaw(writing ? "BEGIN IMMEDIATE" : "BEGIN").Run();
     in_tx = true;
   }
@@ -302,7 +305,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     TPlayer p = ReadPlayer(s);
     // A writer's snapshot is the newest there is: writers of this process take turns.
     // A writer's read may show an earlier work of its batch, not committed yet.
-    if (!writing) cache->Fill(p, start_generation);
+    if (!writing) cache->Fill(p, start_generations);
     return p;
   }
 
@@ -455,7 +458,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
       s.Step();
       if (s.Int(0) > 0) out.push_back({page, static_cast<int>(s.Int(0))});
     }
-    if (!writing) cache->FillPages(player_id, page_size, out, start_generation);
+    if (!writing) cache->FillPages(player_id, page_size, out, start_generations);
     return out;
   }
 
@@ -811,7 +814,6 @@ bool TSqlite_Storage::Run(const TWork& work, bool write) {
   auto c = pool_->Acquire();
   bool ok = false;
   c->writing = false;
-  c->start_generation = pool_->cache.Generation();
   try {
     work(*c);
     if (c->in_tx) c->PrepareRaw("COMMIT").Run();  // prepared once per connection like the rest

@@ -8,6 +8,12 @@
 #include "server/form_parser.h"
 #include "server/level_catalogue.h"
 #include "server/picture_maker.h"
+#include "server/ranking_index.h"
+
+#include <filesystem>
+#include <random>
+
+#include "server/game_server.h"
 
 namespace {
 
@@ -47,6 +53,50 @@ void BM_RenderAndEncodePicture(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderAndEncodePicture)->Arg(0)->Arg(40)->Unit(benchmark::kMillisecond);
 
+// The ranking index of a million players at start: built from sorted keys (1) or
+// put player by player as before (0).
+void BM_RankingIndexStart(benchmark::State& state) {
+  std::mt19937_64 random(1);
+  std::vector<quellor::server::TPlayer> players(1'000'000);
+  for (size_t i = 0; i < players.size(); ++i) {
+    auto& p = players[i];
+    p.id = static_cast<int64_t>(i) + 1;
+    p.level_top = static_cast<int>(random() % 600);
+    p.stars_total = p.level_top * 2 + static_cast<int>(random() % (p.level_top + 1));
+    p.time_total = p.level_top * 20.0 + static_cast<double>(random() % 1000);
+    p.wins = static_cast<int>(random() % 50);
+    p.level_reach_at = p.win_reach_at = static_cast<int64_t>(random() % 1'000'000);
+  }
+  for (auto _ : state) {
+    quellor::server::TRanking_Index index;
+    if (state.range(0)) {
+      index.Build(players);
+    } else {
+      for (const auto& p : players) index.Put(p);
+    }
+    benchmark::DoNotOptimize(index.Count());
+  }
+}
+// The game's embedded server from nothing to answering, as before the first frame.
+void BM_StartEmbeddedServer(benchmark::State& state) {
+  const auto dir = std::filesystem::temp_directory_path() / ("quellor-bench-embedded-" + std::to_string(::getpid()));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove_all(dir);
+    state.ResumeTiming();
+    std::string url, error;
+    auto server = quellor::server::StartEmbeddedServer(dir.string(), &url, &error);
+    if (!server) std::abort();
+    state.PauseTiming();
+    server.reset();
+    state.ResumeTiming();
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_StartEmbeddedServer)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+BENCHMARK(BM_RankingIndexStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 // One command through the whole server but the socket: form, session, storage,
@@ -67,6 +117,7 @@ class TBench_Server {
     TGame_Server_Settings settings;
     settings.listen_port = 0;
     settings.db_path = (dir_ / "bench.sqlite").string();
+    settings.service.new_accounts_per_address_per_hour = 0;  // 256 players from one address
     std::filesystem::create_directories(dir_);
     server_ = std::make_unique<TGame_Server>(settings);
     std::string error;

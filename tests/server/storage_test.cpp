@@ -323,7 +323,7 @@ TEST(PlayerCache, AnOlderReadNeverReplacesAWrite) {
   v1.hints = 1;
   v2.hints = 2;
   TPlayer_Cache cache(1000);
-  const uint64_t before = cache.Generation();
+  const auto before = cache.Generations();
   cache.Put(v2);
   cache.Fill(v1, before);  // read from a snapshot older than the write
   ASSERT_TRUE(cache.Find(7));
@@ -331,19 +331,26 @@ TEST(PlayerCache, AnOlderReadNeverReplacesAWrite) {
   cache.Forget(7);
   cache.Fill(v1, before);
   EXPECT_FALSE(cache.Find(7));
-  cache.Fill(v1, cache.Generation());
+  cache.Fill(v1, cache.Generations());
   ASSERT_TRUE(cache.Find(7));
   EXPECT_EQ(cache.Find(7)->hints, 1);
 
-  const uint64_t pages_read = cache.Generation();
+  const auto pages_read = cache.Generations();
   cache.ForgetPages(7);
   cache.FillPages(7, 1000, {{0, 3}}, pages_read);
   EXPECT_FALSE(cache.FindPages(7, 1000));
-  cache.FillPages(7, 1000, {{0, 4}}, cache.Generation());
+  cache.FillPages(7, 1000, {{0, 4}}, cache.Generations());
   ASSERT_TRUE(cache.FindPages(7, 1000));
   EXPECT_EQ(cache.FindPages(7, 1000)->at(0).cleared, 4);
   EXPECT_FALSE(cache.FindPages(7, 500));  // counted for another page size
   EXPECT_EQ(cache.Find(7)->hints, 1);     // the row stays beside its pages
+  // A write to another player's shard does not stop a fill.
+  const auto other_read = cache.Generations();
+  TPlayer other;
+  other.id = 8;
+  cache.Put(other);
+  cache.FillPages(7, 1000, {{0, 5}}, other_read);
+  EXPECT_EQ(cache.FindPages(7, 1000)->at(0).cleared, 5);
 }
 
 TEST_F(Storage, ReadsFromMemoryFollowCommitsAndRollbacks) {
