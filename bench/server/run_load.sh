@@ -5,7 +5,8 @@
 # Run by hand: bench/server/run_load.sh [seconds] [workers]
 # bench/server/run_load.sh [seconds] [workers] scale: title data and ranking rows on
 # seeded databases of 1 000 and 1 000 000 players (sessions for up to 200 000 of them),
-# and how long the server takes to start on each. Everything on 127.0.0.1.
+# and how long the server takes to start on each (CACHE_SIZE=N in the environment:
+# the server's --cache-size). Everything on 127.0.0.1.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -82,7 +83,7 @@ if [ "$KIND" = scale ]; then
     echo "== seeding $players players, $sessions sessions"
     rm -f "$WORK/scale.sqlite"*
     "$BUILD/bench/quellor_seed_players" "$WORK/scale.sqlite" "$players" "$sessions" "$WORK/sessions"
-    start_server --db "sqlite:$WORK/scale.sqlite"
+    start_server --db "sqlite:$WORK/scale.sqlite" ${CACHE_SIZE:+--cache-size "$CACHE_SIZE"}
     run "title data, $players players" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
     run "ranking row, $players players" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions" "$players"
     stop_server
