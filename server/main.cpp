@@ -41,9 +41,9 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using quellor::server::TGame_Server;
-  using quellor::server::TGame_Server_Settings;
-  TGame_Server_Settings settings;
+  using quellor::server::GameServer;
+  using quellor::server::GameServerSettings;
+  GameServerSettings settings;
   settings.http.threads = 4;
   std::string data_dir = "quellor-data";
   std::string db_url;
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  TGame_Server server(settings);
+  GameServer server(settings);
   std::string error;
   if (!server.Start(&error)) return Fail(error);
   std::cout << "listening on " << server.Url() << "/" << std::endl;

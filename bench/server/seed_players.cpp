@@ -20,11 +20,11 @@ int main(int argc, char** argv) {
   }
   const int64_t players = std::stoll(argv[2]);
   const int64_t sessions = std::stoll(argv[3]);
-  TSqlite_Settings settings;
+  SqliteSettings settings;
   settings.path = argv[1];
   settings.synchronous_full = false;
   std::string error;
-  auto storage = TSqlite_Storage::Open(settings, &error);
+  auto storage = SqliteStorage::Open(settings, &error);
   if (!storage) {
     std::cerr << error << "\n";
     return 1;
@@ -33,9 +33,9 @@ int main(int argc, char** argv) {
   const int64_t now = 1'800'000'000;
   constexpr int64_t kBatch = 20'000;
   for (int64_t first = 0; first < players; first += kBatch) {
-    const bool ok = storage->Write([&](TStorage_Tx& tx) {
+    const bool ok = storage->Write([&](StorageTx& tx) {
       for (int64_t i = first; i < std::min(players, first + kBatch); ++i) {
-        TPlayer p;
+        Player p;
         p.nickname = "Player " + std::to_string(i + 1);
         p.os = "Android";
         p.hints = 30;
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   }
   std::ofstream out(argv[4]);
   for (int64_t first = 0; first < std::min(sessions, players); first += kBatch) {
-    const bool ok = storage->Write([&](TStorage_Tx& tx) {
+    const bool ok = storage->Write([&](StorageTx& tx) {
       for (int64_t i = first; i < std::min({sessions, players, first + kBatch}); ++i) {
         const std::string token = NewSessionToken();
         tx.CreateSession(TokenDigest(token), {i + 1, "seed-" + std::to_string(i), now, now});
