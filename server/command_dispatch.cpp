@@ -55,21 +55,6 @@ std::optional<quellor::wire::Json> ParseCmd(std::string_view text) {
   return value;
 }
 
-// The request at a catalogue position, read from JSON already parsed.
-template <size_t... I>
-std::optional<quellor::wire::TAny_Req> ReadRequest(size_t index, const quellor::wire::Json& json,
-                                                   std::index_sequence<I...>) {
-  std::optional<quellor::wire::TAny_Req> out;
-  (
-      [&] {
-        if (I != index) return;
-        std::variant_alternative_t<I, quellor::wire::TAny_Req> record;
-        if (quellor::wire::From_Json(json, record)) out.emplace(std::in_place_index<I>, std::move(record));
-      }(),
-      ...);
-  return out;
-}
-
 template <class... F>
 struct Overload : F... {
   using F::operator()...;
@@ -133,7 +118,7 @@ std::variant<CommandDispatch::Ready, HttpResponse> CommandDispatch::Check(const 
   const auto index =
       quellor::wire::Find_Request(cmd_id->get_ref<const std::string&>(), job_id->get_ref<const std::string&>());
   if (!index) return Refused(404, "unknown command", peer);
-  const auto command = ReadRequest(*index, *json, std::make_index_sequence<quellor::wire::kCmd_Count>{});
+  const auto command = quellor::wire::Read_Request(*index, *json);
   if (!command) return Refused(400, "malformed command record", peer);
   const bool is_login = std::holds_alternative<TReq_Login>(*command);
   if (image && !std::holds_alternative<TReq_Update_ProFile>(*command))

@@ -12,97 +12,11 @@
 #include "common/debug_log.h"
 #include "server/player_cache.h"
 #include "server/ranking_index.h"
+#include "server/sqlite_migrations.h"
+#include "server/sqlite_statement.h"
 
 namespace quellor::server {
 namespace {
-
-// Each entry brings the schema from the version before it to its own number (index + 1).
-const char* const kMigrations[] = {
-    R"sql(
-CREATE TABLE players(
-  id INTEGER PRIMARY KEY,
-  nickname TEXT NOT NULL,
-  image_name TEXT NOT NULL DEFAULT '',
-  os TEXT NOT NULL DEFAULT '',
-  country TEXT NOT NULL DEFAULT '',
-  hints INTEGER NOT NULL DEFAULT 0,
-  admin INTEGER NOT NULL DEFAULT 0,
-  remove_ad_flag INTEGER NOT NULL DEFAULT 0,
-  remove_ad_time INTEGER NOT NULL DEFAULT 0,
-  remove_ad_day INTEGER NOT NULL DEFAULT 0,
-  login_name TEXT COLLATE NOCASE UNIQUE,
-  key_hash TEXT NOT NULL DEFAULT '',
-  created_at INTEGER NOT NULL,
-  login_at INTEGER NOT NULL,
-  free_hint_day INTEGER NOT NULL DEFAULT 0,
-  free_hint_count INTEGER NOT NULL DEFAULT 0,
-  stars_total INTEGER NOT NULL DEFAULT 0,
-  level_top INTEGER NOT NULL DEFAULT 0,
-  time_total REAL NOT NULL DEFAULT 0,
-  level_reach_at INTEGER NOT NULL,
-  wins INTEGER NOT NULL DEFAULT 0,
-  win_time REAL NOT NULL DEFAULT 0,
-  win_reach_at INTEGER NOT NULL,
-  cleared_count INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE devices(
-  device_id TEXT PRIMARY KEY,
-  player_id INTEGER NOT NULL REFERENCES players(id));
-CREATE TABLE sessions(
-  digest TEXT PRIMARY KEY,
-  player_id INTEGER NOT NULL REFERENCES players(id),
-  device_id TEXT NOT NULL,
-  created_at INTEGER NOT NULL,
-  last_seen INTEGER NOT NULL);
-CREATE INDEX sessions_device ON sessions(device_id);
-CREATE TABLE progress(
-  player_id INTEGER NOT NULL REFERENCES players(id),
-  level INTEGER NOT NULL,
-  stars INTEGER NOT NULL,
-  best_time REAL NOT NULL,
-  won INTEGER NOT NULL,
-  PRIMARY KEY(player_id, level)) WITHOUT ROWID;
-CREATE TABLE records(
-  player_id INTEGER NOT NULL REFERENCES players(id),
-  level INTEGER NOT NULL,
-  game_data TEXT NOT NULL,
-  play_time REAL NOT NULL,
-  updated_at INTEGER NOT NULL,
-  PRIMARY KEY(player_id, level));
-CREATE INDEX records_level ON records(level, updated_at DESC);
-CREATE TABLE tickets(
-  id INTEGER PRIMARY KEY,
-  player_id INTEGER NOT NULL REFERENCES players(id),
-  level INTEGER NOT NULL,
-  challenger_id INTEGER NOT NULL,
-  state INTEGER NOT NULL,
-  issued_at INTEGER NOT NULL);
-CREATE INDEX tickets_player_level ON tickets(player_id, level);
-CREATE TABLE login_failures(
-  key TEXT PRIMARY KEY,
-  count INTEGER NOT NULL,
-  window_start INTEGER NOT NULL,
-  locked_until INTEGER NOT NULL,
-  lock_level INTEGER NOT NULL);
-CREATE TABLE forget_requests(
-  id INTEGER PRIMARY KEY,
-  name TEXT NOT NULL,
-  player_id INTEGER NOT NULL,
-  address TEXT NOT NULL,
-  requested_at INTEGER NOT NULL);
-CREATE INDEX forget_requests_address ON forget_requests(address, requested_at);
-CREATE TABLE pictures(
-  name TEXT PRIMARY KEY,
-  png BLOB NOT NULL,
-  created_at INTEGER NOT NULL);
-)sql",
-    R"sql(
-CREATE TABLE challenge_wins(
-  player_id INTEGER NOT NULL REFERENCES players(id),
-  level INTEGER NOT NULL,
-  challenger_id INTEGER NOT NULL,
-  PRIMARY KEY(player_id, level, challenger_id)) WITHOUT ROWID;
-)sql",
-};
 
 constexpr const char* kPlayerColumns =
     "id, nickname, image_name, os, country, hints, admin, remove_ad_flag, remove_ad_time, "
@@ -110,58 +24,8 @@ constexpr const char* kPlayerColumns =
     "free_hint_count, stars_total, level_top, time_total, level_reach_at, wins, win_time, "
     "win_reach_at, cleared_count";
 
-// A prepared statement of the connection's cache, reset when the holder is done.
-class Statement {
- public:
-  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
-  ~Statement() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-  }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
 
-  Statement& Bind(int i, int64_t v) { return Check(sqlite3_bind_int64(stmt_, i, v)); }
-  Statement& Bind(int i, int v) { return Bind(i, static_cast<int64_t>(v)); }
-  Statement& Bind(int i, double v) { return Check(sqlite3_bind_double(stmt_, i, v)); }
-  Statement& Bind(int i, const std::string& v) {
-    return Check(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
-  }
-  Statement& BindBlob(int i, const std::string& v) {
-    return Check(sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
-  }
-  Statement& BindNull(int i) { return Check(sqlite3_bind_null(stmt_, i)); }
-
-  // True while a row is there.
-  bool Step() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    throw StorageError(std::string("sqlite: ") + sqlite3_errmsg(db_));
-  }
-  void Run() {
-    while (Step()) {
-    }
-  }
-
-  int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
-  double Real(int col) const { return sqlite3_column_double(stmt_, col); }
-  std::string Text(int col) const {
-    const auto* p = sqlite3_column_blob(stmt_, col);
-    const int n = sqlite3_column_bytes(stmt_, col);
-    return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
-  }
-
- private:
-  Statement& Check(int rc) {
-    if (rc != SQLITE_OK) throw StorageError(std::string("sqlite bind: ") + sqlite3_errmsg(db_));
-    return *this;
-  }
-  sqlite3* db_;
-  sqlite3_stmt* stmt_;
-};
-
-Player ReadPlayer(const Statement& s) {
+Player ReadPlayer(const SqliteStatement& s) {
   Player p;
   p.id = s.Int(0);
   p.nickname = s.Text(1);
@@ -275,13 +139,13 @@ struct SqliteStorage::Connection : public StorageTx {
     }
   }
 
-  Statement Prepare(std::string_view sql) {
+  SqliteStatement Prepare(std::string_view sql) {
     if (!in_tx) Begin();
     return PrepareRaw(sql);
   }
 
   // Outside any transaction: for the transaction's own statements and for set-up.
-  Statement PrepareRaw(std::string_view sql) {
+  SqliteStatement PrepareRaw(std::string_view sql) {
     auto it = statements.find(sql);
     if (it == statements.end()) {
       sqlite3_stmt* stmt = nullptr;
@@ -290,7 +154,7 @@ struct SqliteStorage::Connection : public StorageTx {
         throw StorageError(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
       it = statements.emplace(sql, stmt).first;
     }
-    return Statement(db, it->second);
+    return SqliteStatement(db, it->second);
   }
 
   std::optional<Player> FindPlayer(int64_t id) override {
@@ -325,7 +189,7 @@ struct SqliteStorage::Connection : public StorageTx {
     return ReadPlayer(s);
   }
 
-  void BindPlayer(Statement& s, const Player& p) {
+  void BindPlayer(SqliteStatement& s, const Player& p) {
     s.Bind(1, p.nickname).Bind(2, p.image_name).Bind(3, p.os).Bind(4, p.country).Bind(5, p.hints);
     s.Bind(6, p.admin ? 1 : 0).Bind(7, p.remove_ad_flag).Bind(8, p.remove_ad_time).Bind(9, p.remove_ad_day);
     if (p.login_name.empty()) s.BindNull(10); else s.Bind(10, p.login_name);
@@ -703,7 +567,7 @@ SqliteStorage::SqliteStorage(SqliteSettings settings)
 
 SqliteStorage::~SqliteStorage() = default;
 
-int SqliteStorage::LatestSchemaVersion() { return static_cast<int>(std::size(kMigrations)); }
+int SqliteStorage::LatestSchemaVersion() { return static_cast<int>(SqliteMigrations().size()); }
 
 std::unique_ptr<SqliteStorage> SqliteStorage::Open(const SqliteSettings& settings,
                                                        std::string* error) {
@@ -729,7 +593,7 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const SqliteSettings& setting
     }
     try {
       for (int v = version; v < LatestSchemaVersion(); ++v) {
-        first->Exec(kMigrations[v]);
+        first->Exec(SqliteMigrations()[static_cast<size_t>(v)]);
         first->Exec(("PRAGMA user_version = " + std::to_string(v + 1)).c_str());
       }
       first->Exec("COMMIT");
