@@ -28,16 +28,16 @@ void Step(int dir, int* dx, int* dy) {
   *dy = dir == Dir_Down ? 1 : (dir == Dir_Up ? -1 : 0);
 }
 
-class TReplay {
+class RecordReplay {
  public:
-  TReplay(const std::vector<TCmd_Data>& commands, const TReplay_Claim& claim, const TReplay_Rules& rules)
+  RecordReplay(const std::vector<TCmd_Data>& commands, const ReplayClaim& claim, const ReplayRules& rules)
       : cmds_(commands), claim_(claim), rules_(rules), mask_(kSide, kSide) {}
 
-  TReplay_Result Run() {
-    if (!Deal()) return {TReplay_Fault::Bad_Level, -1};
+  ReplayResult Run() {
+    if (!Deal()) return {ReplayFault::BadLevel, -1};
     float last = 0;
     for (const auto& c : cmds_) {
-      if (!std::isfinite(c.Time_Tick) || c.Time_Tick < last) return {TReplay_Fault::Bad_Time, c.Idx};
+      if (!std::isfinite(c.Time_Tick) || c.Time_Tick < last) return {ReplayFault::BadTime, c.Idx};
       last = c.Time_Tick;
     }
     size_t i = 0;
@@ -46,7 +46,7 @@ class TReplay {
       const TCmd_Data& c = cmds_[i];
       switch (c.Cmd_Type) {
         case TCmd_Type::Zuvo: {
-          TReplay_Result r = Removal(&i);
+          ReplayResult r = Removal(&i);
           if (!r.Ok()) return r;
           continue;
         }
@@ -54,34 +54,34 @@ class TReplay {
         case TCmd_Type::FallStar1:
         case TCmd_Type::FallStar2: {
           const int star = static_cast<int>(c.Cmd_Type) - static_cast<int>(TCmd_Type::FallStar0);
-          if (star != 2 - fallen_) return {TReplay_Fault::Star_Order, c.Idx};
+          if (star != 2 - fallen_) return {ReplayFault::StarOrder, c.Idx};
           Drain(c.Time_Tick);
-          if (c.Time_Tick > required_[star] + kStar_Slack) return {TReplay_Fault::Star_Missing, c.Idx};
+          if (c.Time_Tick > required_[star] + kStar_Slack) return {ReplayFault::StarMissing, c.Idx};
           ++fallen_;
           break;
         }
         case TCmd_Type::Complete: {
-          if (i + 1 != cmds_.size()) return {TReplay_Fault::Complete_Misplaced, c.Idx};
-          if (tiles_ != 0) return {TReplay_Fault::Board_Not_Empty, c.Idx};
+          if (i + 1 != cmds_.size()) return {ReplayFault::CompleteMisplaced, c.Idx};
+          if (tiles_ != 0) return {ReplayFault::BoardNotEmpty, c.Idx};
           const float t = c.Time_Tick, claimed = claim_.play_time;
           if (!(std::fabs(t - claimed) <= 2e-6f * std::max(1.0f, std::fabs(claimed))))
-            return {TReplay_Fault::Complete_Time, c.Idx};
+            return {ReplayFault::CompleteTime, c.Idx};
           Drain(t);
           completed = true;
           break;
         }
-        case TCmd_Type::MovePa: return {TReplay_Fault::Slide_Wrong, c.Idx};
-        default: return {TReplay_Fault::Complete_Misplaced, c.Idx};
+        case TCmd_Type::MovePa: return {ReplayFault::SlideWrong, c.Idx};
+        default: return {ReplayFault::CompleteMisplaced, c.Idx};
       }
       ++i;
     }
-    if (!completed) return {TReplay_Fault::Complete_Misplaced, -1};
+    if (!completed) return {ReplayFault::CompleteMisplaced, -1};
     const float end = cmds_.back().Time_Tick;
     // A star still standing whose limit the budget ran past while the clock ran on.
     for (int star = 2 - fallen_; star >= 0; --star)
-      if (required_[star] + kStar_Slack < end) return {TReplay_Fault::Star_Missing, -1};
-    if (claim_.stars != 3 - fallen_) return {TReplay_Fault::Stars_Claimed, -1};
-    if (end + 1e-4f < rules_.min_link_seconds * static_cast<float>(links_)) return {TReplay_Fault::Too_Fast, -1};
+      if (required_[star] + kStar_Slack < end) return {ReplayFault::StarMissing, -1};
+    if (claim_.stars != 3 - fallen_) return {ReplayFault::StarsClaimed, -1};
+    if (end + 1e-4f < rules_.min_link_seconds * static_cast<float>(links_)) return {ReplayFault::TooFast, -1};
     return {};
   }
 
@@ -139,7 +139,7 @@ class TReplay {
   }
 
   // One removal: the pairs recorded at one moment, then the slides it made.
-  TReplay_Result Removal(size_t* at) {
+  ReplayResult Removal(size_t* at) {
     const size_t first = *at;
     const float t = cmds_[first].Time_Tick;
     size_t end = first;
@@ -147,14 +147,14 @@ class TReplay {
     const int idx = cmds_[first].Idx;
     const size_t pairs = end - first;
     const bool bomber = pairs > 1;
-    if (bomber && bombers_left_ == 0) return {TReplay_Fault::Bomber_Unpaid, idx};
-    if (pairs > 3) return {TReplay_Fault::Bomber_Too_Large, idx};
+    if (bomber && bombers_left_ == 0) return {ReplayFault::BomberUnpaid, idx};
+    if (pairs > 3) return {ReplayFault::BomberTooLarge, idx};
     std::array<bool, kSide * kSide> named{};
     bool mismatch = false;
     for (size_t k = first; k < end; ++k) {
       const TCell a = cmds_[k].Pa, b = cmds_[k].Pb;
       if (!Occupied(a) || !Occupied(b) || a == b || named[At(a)] || named[At(b)])
-        return {TReplay_Fault::Not_Occupied, cmds_[k].Idx};
+        return {ReplayFault::NotOccupied, cmds_[k].Idx};
       named[At(a)] = named[At(b)] = true;
       mismatch = mismatch || pic_[At(a)] != pic_[At(b)];
     }
@@ -162,12 +162,12 @@ class TReplay {
       // The pictures stop being known at a shuffle bought or at the game's own
       // reshuffle of a board without moves; otherwise the pair shows two pictures.
       if (shuffles_left_ > 0) --shuffles_left_;
-      else if (AnyMoveLeft()) return {TReplay_Fault::Wrong_Picture, idx};
+      else if (AnyMoveLeft()) return {ReplayFault::WrongPicture, idx};
       pictures_known_ = false;
     }
     if (!bomber) {
       const TCell a = cmds_[first].Pa, b = cmds_[first].Pb;
-      if (!zuvo_.Check_Can_LinkTo(a.x, a.y, b.x, b.y, mask_, true)) return {TReplay_Fault::Unjoinable, idx};
+      if (!zuvo_.Check_Can_LinkTo(a.x, a.y, b.x, b.y, mask_, true)) return {ReplayFault::Unjoinable, idx};
       ++links_;
     } else {
       --bombers_left_;
@@ -189,13 +189,13 @@ class TReplay {
       const auto slides = SlidesAfterRemoval(occupied.data(), base_.data(), removed, dir);
       for (size_t k = 0; k < slides.size(); ++k) {
         if (next >= cmds_.size() || cmds_[next].Cmd_Type != TCmd_Type::MovePa)
-          return {TReplay_Fault::Slide_Missing, next < cmds_.size() ? cmds_[next].Idx : -1};
+          return {ReplayFault::SlideMissing, next < cmds_.size() ? cmds_[next].Idx : -1};
         const TCmd_Data& m = cmds_[next];
         if (m.Pa != slides[k].first || m.Pb != slides[k].second || m.Time_Tick != t) {
           // A slide of this removal recorded early means the ones before it are missing.
           const bool later = std::any_of(slides.begin() + static_cast<std::ptrdiff_t>(k) + 1, slides.end(),
                                          [&](const auto& s) { return s.first == m.Pa && s.second == m.Pb; });
-          return {later ? TReplay_Fault::Slide_Missing : TReplay_Fault::Slide_Wrong, m.Idx};
+          return {later ? ReplayFault::SlideMissing : ReplayFault::SlideWrong, m.Idx};
         }
         ++next;
       }
@@ -205,15 +205,15 @@ class TReplay {
       for (size_t k = 0; k < slides.size(); ++k) Put(slides[k].second, moving[k]);
     }
     if (next < cmds_.size() && cmds_[next].Cmd_Type == TCmd_Type::MovePa)
-      return {TReplay_Fault::Slide_Wrong, cmds_[next].Idx};
+      return {ReplayFault::SlideWrong, cmds_[next].Idx};
     if (tiles_ > 0) left_ = std::min(budget_, left_ + 5);
     *at = next;
     return {};
   }
 
   const std::vector<TCmd_Data>& cmds_;
-  const TReplay_Claim& claim_;
-  const TReplay_Rules& rules_;
+  const ReplayClaim& claim_;
+  const ReplayRules& rules_;
   TZuvo zuvo_;
   TBoard_Mask mask_;
   std::array<int8_t, kSide * kSide> pic_{};  // -1 empty, else the picture shown
@@ -229,30 +229,30 @@ class TReplay {
 
 }  // namespace
 
-const char* ReplayFaultName(TReplay_Fault fault) {
+const char* ReplayFaultName(ReplayFault fault) {
   switch (fault) {
-    case TReplay_Fault::None: return "none";
-    case TReplay_Fault::Bad_Level: return "bad_level";
-    case TReplay_Fault::Bad_Time: return "bad_time";
-    case TReplay_Fault::Not_Occupied: return "not_occupied";
-    case TReplay_Fault::Wrong_Picture: return "wrong_picture";
-    case TReplay_Fault::Unjoinable: return "unjoinable";
-    case TReplay_Fault::Bomber_Unpaid: return "bomber_unpaid";
-    case TReplay_Fault::Bomber_Too_Large: return "bomber_too_large";
-    case TReplay_Fault::Slide_Missing: return "slide_missing";
-    case TReplay_Fault::Slide_Wrong: return "slide_wrong";
-    case TReplay_Fault::Star_Order: return "star_order";
-    case TReplay_Fault::Star_Missing: return "star_missing";
-    case TReplay_Fault::Stars_Claimed: return "stars_claimed";
-    case TReplay_Fault::Too_Fast: return "too_fast";
-    case TReplay_Fault::Complete_Misplaced: return "complete_misplaced";
-    case TReplay_Fault::Complete_Time: return "complete_time";
-    case TReplay_Fault::Board_Not_Empty: return "board_not_empty";
+    case ReplayFault::None: return "none";
+    case ReplayFault::BadLevel: return "bad_level";
+    case ReplayFault::BadTime: return "bad_time";
+    case ReplayFault::NotOccupied: return "not_occupied";
+    case ReplayFault::WrongPicture: return "wrong_picture";
+    case ReplayFault::Unjoinable: return "unjoinable";
+    case ReplayFault::BomberUnpaid: return "bomber_unpaid";
+    case ReplayFault::BomberTooLarge: return "bomber_too_large";
+    case ReplayFault::SlideMissing: return "slide_missing";
+    case ReplayFault::SlideWrong: return "slide_wrong";
+    case ReplayFault::StarOrder: return "star_order";
+    case ReplayFault::StarMissing: return "star_missing";
+    case ReplayFault::StarsClaimed: return "stars_claimed";
+    case ReplayFault::TooFast: return "too_fast";
+    case ReplayFault::CompleteMisplaced: return "complete_misplaced";
+    case ReplayFault::CompleteTime: return "complete_time";
+    case ReplayFault::BoardNotEmpty: return "board_not_empty";
   }
   return "unknown";
 }
 
-std::string TReplay_Result::Reason() const {
+std::string ReplayResult::Reason() const {
   std::string text = ReplayFaultName(fault);
   if (command >= 0) text += " at command " + std::to_string(command);
   return text;
@@ -295,7 +295,7 @@ std::vector<std::pair<TCell, TCell>> SlidesAfterRemoval(const bool occupied[100]
   return slides;
 }
 
-TReplay_Result ReplayRecord(const std::vector<TCmd_Data>& commands, const TReplay_Claim& claim,
-                            const TReplay_Rules& rules) {
-  return TReplay(commands, claim, rules).Run();
+ReplayResult ReplayRecord(const std::vector<TCmd_Data>& commands, const ReplayClaim& claim,
+                            const ReplayRules& rules) {
+  return RecordReplay(commands, claim, rules).Run();
 }

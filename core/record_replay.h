@@ -11,7 +11,7 @@
 #include "core/zuvo_data.h"
 
 // What the level fixes and what the play paid for.
-struct TReplay_Rules {
+struct ReplayRules {
   int level = 0;                  // picks the slide mode (level mod 5)
   std::vector<TCell> pa_ary;      // the level's cells in pair order
   float min_link_seconds = 0.15f;  // the play's links, on average, no faster than this
@@ -20,44 +20,44 @@ struct TReplay_Rules {
 };
 
 // What the player submitted beside the record.
-struct TReplay_Claim {
+struct ReplayClaim {
   int stars = 0;
   float play_time = 0;
 };
 
-enum class TReplay_Fault : int {
+enum class ReplayFault : int {
   None = 0,
-  Bad_Level,          // the level's cells are not a board of pairs
-  Bad_Time,           // a time negative, not finite, or going backwards
-  Not_Occupied,       // a pair names a cell without a tile, or one cell twice
-  Wrong_Picture,      // a pair of two pictures while the pictures are known
+  BadLevel,          // the level's cells are not a board of pairs
+  BadTime,           // a time negative, not finite, or going backwards
+  NotOccupied,       // a pair names a cell without a tile, or one cell twice
+  WrongPicture,      // a pair of two pictures while the pictures are known
   Unjoinable,         // no path of at most two turns joins the pair
-  Bomber_Unpaid,      // a removal of several pairs at once without a bomber bought
-  Bomber_Too_Large,   // a bomber removal of more than three pictures
-  Slide_Missing,      // a slide the removal makes is not in the record
-  Slide_Wrong,        // a slide that no removal makes (or not the one it makes)
-  Star_Order,         // stars falling out of order or twice
-  Star_Missing,       // the time budget ran past a star's limit and it stayed
-  Stars_Claimed,      // the submitted stars are not what the record leaves
-  Too_Fast,           // links faster than a person taps
-  Complete_Misplaced, // Complete missing, twice or not last
-  Complete_Time,      // Complete not at the submitted time
-  Board_Not_Empty,    // Complete with tiles left
+  BomberUnpaid,      // a removal of several pairs at once without a bomber bought
+  BomberTooLarge,   // a bomber removal of more than three pictures
+  SlideMissing,      // a slide the removal makes is not in the record
+  SlideWrong,        // a slide that no removal makes (or not the one it makes)
+  StarOrder,         // stars falling out of order or twice
+  StarMissing,       // the time budget ran past a star's limit and it stayed
+  StarsClaimed,      // the submitted stars are not what the record leaves
+  TooFast,           // links faster than a person taps
+  CompleteMisplaced, // Complete missing, twice or not last
+  CompleteTime,      // Complete not at the submitted time
+  BoardNotEmpty,    // Complete with tiles left
 };
 
 // A short stable name for logs and metrics: "unjoinable", "slide_missing", ...
-const char* ReplayFaultName(TReplay_Fault fault);
+const char* ReplayFaultName(ReplayFault fault);
 
-struct TReplay_Result {
-  TReplay_Fault fault = TReplay_Fault::None;
+struct ReplayResult {
+  ReplayFault fault = ReplayFault::None;
   int command = -1;  // the Idx of the command at fault, -1 for the record as a whole
-  bool Ok() const { return fault == TReplay_Fault::None; }
+  bool Ok() const { return fault == ReplayFault::None; }
   // "unjoinable at command 12"
   std::string Reason() const;
 };
 
-TReplay_Result ReplayRecord(const std::vector<TCmd_Data>& commands, const TReplay_Claim& claim,
-                            const TReplay_Rules& rules);
+ReplayResult ReplayRecord(const std::vector<TCmd_Data>& commands, const ReplayClaim& claim,
+                            const ReplayRules& rules);
 
 // The slide direction of a level: 0 up, 2 right, 4 down, 6 left; -1 when nothing slides.
 int SlideDirection(int level);

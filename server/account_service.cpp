@@ -18,12 +18,12 @@ std::string NameKey(const std::string& name) {
 
 std::string AddressKey(const std::string& address) { return "addr:" + address; }
 
-bool Locked(const std::optional<TLogin_Failures>& f, int64_t now) { return f && f->locked_until > now; }
+bool Locked(const std::optional<LoginFailures>& f, int64_t now) { return f && f->locked_until > now; }
 
 // One more failure: a full count within the window locks, each lock twice as long.
-TLogin_Failures AddFailure(std::optional<TLogin_Failures> f, int limit, const TService_Settings& s,
+LoginFailures AddFailure(std::optional<LoginFailures> f, int limit, const ServiceSettings& s,
                            int64_t now) {
-  TLogin_Failures out = f.value_or(TLogin_Failures{0, now, 0, 0});
+  LoginFailures out = f.value_or(LoginFailures{0, now, 0, 0});
   if (now - out.window_start >= s.failure_window_seconds) {
     out.count = 0;
     out.window_start = now;
@@ -40,7 +40,7 @@ TLogin_Failures AddFailure(std::optional<TLogin_Failures> f, int limit, const TS
 }
 
 template <class TRet>
-void FillAccount(TRet& ret, const TPlayer& p, const TService_Settings& s, int64_t now) {
+void FillAccount(TRet& ret, const Player& p, const ServiceSettings& s, int64_t now) {
   ret.User_Data = UserData(p, s);
   ret.Admin_Flag = p.admin;
   ret.Hints = p.hints;
@@ -110,14 +110,14 @@ bool IsLoginKey(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-TAccount_Service::TAccount_Service(TStorage& storage, const TService_Settings& settings, TClock clock)
+AccountService::AccountService(Storage& storage, const ServiceSettings& settings, Clock clock)
     : sessions_(settings.session_cache_size),
       storage_(storage),
       settings_(settings),
       clock_(std::move(clock)),
       hasher_(settings.hashing) {}
 
-std::string TAccount_Service::OpenSession(TStorage_Tx& tx, int64_t player_id, const std::string& device_id,
+std::string AccountService::OpenSession(StorageTx& tx, int64_t player_id, const std::string& device_id,
                                           int64_t now, std::vector<std::string>* ended) {
   const std::string token = NewSessionToken();
   for (auto& digest : tx.CreateSession(TokenDigest(token), {player_id, device_id, now, now}))
@@ -125,11 +125,11 @@ std::string TAccount_Service::OpenSession(TStorage_Tx& tx, int64_t player_id, co
   return token;
 }
 
-void TAccount_Service::ForgetSessions(const std::vector<std::string>& digests) {
+void AccountService::ForgetSessions(const std::vector<std::string>& digests) {
   for (const auto& digest : digests) sessions_.Forget(digest);
 }
 
-bool TAccount_Service::AllowNewAccount(const std::string& address, int64_t now) {
+bool AccountService::AllowNewAccount(const std::string& address, int64_t now) {
   const int limit = settings_.new_accounts_per_address_per_hour;
   if (limit <= 0) return true;
   std::lock_guard lock(accounts_mutex_);
@@ -137,25 +137,25 @@ bool TAccount_Service::AllowNewAccount(const std::string& address, int64_t now) 
     for (auto it = new_accounts_.begin(); it != new_accounts_.end();)
       it = now - it->second.start >= 3600 ? new_accounts_.erase(it) : std::next(it);
   }
-  TAccount_Window& window = new_accounts_[address];
+  AccountWindow& window = new_accounts_[address];
   if (now - window.start >= 3600) window = {now, 0};
   if (window.count >= limit) return false;
   ++window.count;
   return true;
 }
 
-std::optional<TSession_Row> TAccount_Service::CheckSession(const std::string& token, std::string* digest_out) {
+std::optional<SessionRow> AccountService::CheckSession(const std::string& token, std::string* digest_out) {
   if (token.empty() || token.size() > 128) return std::nullopt;
   const std::string digest = TokenDigest(token);
   if (digest_out) *digest_out = digest;
   const int64_t now = clock_();
   // Before any look-up: a session ended after this is not cached again.
   const uint64_t generation = sessions_.Generation();
-  std::optional<TSession_Row> row = sessions_.Find(digest);
+  std::optional<SessionRow> row = sessions_.Find(digest);
   if (row && now - row->last_seen < settings_.session_touch_seconds &&
       now - row->created_at <= settings_.session_absolute_seconds)
     return row;
-  if (!row && (!storage_.Read([&](TStorage_Tx& tx) { row = tx.FindSession(digest); }) || !row))
+  if (!row && (!storage_.Read([&](StorageTx& tx) { row = tx.FindSession(digest); }) || !row))
     return std::nullopt;
   const bool expired = now - row->last_seen > settings_.session_idle_seconds ||
                        now - row->created_at > settings_.session_absolute_seconds;
@@ -174,7 +174,7 @@ std::optional<TSession_Row> TAccount_Service::CheckSession(const std::string& to
   return row;
 }
 
-void TAccount_Service::FlushSessionWrites() {
+void AccountService::FlushSessionWrites() {
   std::unordered_map<std::string, int64_t> touches;
   std::vector<std::string> ends;
   {
@@ -183,7 +183,7 @@ void TAccount_Service::FlushSessionWrites() {
     ends.swap(pending_ends_);
   }
   if (touches.empty() && ends.empty()) return;
-  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+  const bool ok = storage_.Write([&](StorageTx& tx) {
     for (const auto& [digest, seen] : touches) tx.TouchSession(digest, seen);
     for (const auto& digest : ends) tx.DeleteSession(digest);
   });
@@ -194,24 +194,24 @@ void TAccount_Service::FlushSessionWrites() {
   pending_ends_.insert(pending_ends_.end(), ends.begin(), ends.end());
 }
 
-TAccount_Service::TKey_Check TAccount_Service::CheckKey(const std::string& name, const std::string& key,
+AccountService::KeyCheck AccountService::CheckKey(const std::string& name, const std::string& key,
                                                         const std::string& address,
-                                                        std::optional<TPlayer>* player) {
+                                                        std::optional<Player>* player) {
   const int64_t now = clock_();
-  std::optional<TLogin_Failures> by_name, by_address;
-  std::optional<TPlayer> found;
-  if (!storage_.Read([&](TStorage_Tx& tx) {
+  std::optional<LoginFailures> by_name, by_address;
+  std::optional<Player> found;
+  if (!storage_.Read([&](StorageTx& tx) {
         by_name = tx.GetLoginFailures(NameKey(name));
         by_address = tx.GetLoginFailures(AddressKey(address));
         found = tx.FindPlayerByLoginName(name);
       }))
-    return TKey_Check::Locked;
+    return KeyCheck::Locked;
   // Refused before any hashing while locked.
-  if (Locked(by_name, now) || Locked(by_address, now)) return TKey_Check::Locked;
+  if (Locked(by_name, now) || Locked(by_address, now)) return KeyCheck::Locked;
   bool match = false;
   if (found && !found->key_hash.empty()) match = hasher_.Verify(found->key_hash, key);
   else hasher_.VerifyDummy(key);  // an unknown name costs what a known one does
-  storage_.Write([&](TStorage_Tx& tx) {
+  storage_.Write([&](StorageTx& tx) {
     if (match) {
       tx.ClearLoginFailures(NameKey(name));
       return;
@@ -221,28 +221,28 @@ TAccount_Service::TKey_Check TAccount_Service::CheckKey(const std::string& name,
     tx.PutLoginFailures(AddressKey(address), AddFailure(tx.GetLoginFailures(AddressKey(address)),
                                                         settings_.address_failure_limit, settings_, now));
   });
-  if (!match) return TKey_Check::Wrong;
+  if (!match) return KeyCheck::Wrong;
   *player = std::move(found);
-  return TKey_Check::Match;
+  return KeyCheck::Match;
 }
 
-TCommand_Result TAccount_Service::Login(const TReq_Login& req, const TCommand_Context& ctx) {
+CommandResult AccountService::Login(const TReq_Login& req, const CommandContext& ctx) {
   const std::string device = req.Device_Id.value_or("");
-  if (!IsDeviceId(device)) return TCommand_Result::Refuse(400, "login without a usable Device_Id");
+  if (!IsDeviceId(device)) return CommandResult::Refuse(400, "login without a usable Device_Id");
   const std::string name = req.Login_Name.value_or("");
   const std::string key = req.Login_Key.value_or("");
-  std::optional<TPlayer> bound;
+  std::optional<Player> bound;
   if (!name.empty() && !key.empty() && IsEmail(name) && IsLoginKey(key)) {
-    if (CheckKey(name, key, ctx.peer_address, &bound) != TKey_Check::Match) bound.reset();
+    if (CheckKey(name, key, ctx.peer_address, &bound) != KeyCheck::Match) bound.reset();
   }
   const std::string os = req.OS.value_or("") == "iOS" ? "iOS" : "Android";
   const int64_t now = clock_();
-  TPlayer player;
+  Player player;
   std::string token;
   std::vector<std::string> ended;
   bool too_many = false;
-  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
-    std::optional<TPlayer> p;
+  const bool ok = storage_.Write([&](StorageTx& tx) {
+    std::optional<Player> p;
     if (bound) p = tx.FindPlayer(bound->id);
     if (!p) {
       if (auto id = tx.FindPlayerByDevice(device)) p = tx.FindPlayer(*id);
@@ -252,7 +252,7 @@ TCommand_Result TAccount_Service::Login(const TReq_Login& req, const TCommand_Co
         too_many = true;
         return;
       }
-      TPlayer fresh;
+      Player fresh;
       fresh.nickname = "Player";
       fresh.hints = settings_.starting_hints;
       fresh.created_at = fresh.login_at = fresh.level_reach_at = fresh.win_reach_at = now;
@@ -268,18 +268,18 @@ TCommand_Result TAccount_Service::Login(const TReq_Login& req, const TCommand_Co
     player = *p;
   });
   ForgetSessions(ended);  // after the commit: a look-up racing it cannot cache them again
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
-  if (too_many) return TCommand_Result::Refuse(429, "too many new accounts from this address");
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  if (too_many) return CommandResult::Refuse(429, "too many new accounts from this address");
   TRet_Login ret;
   ret.Session_Id = token;
   FillAccount(ret, player, settings_, now);
   ret.Login_Name = player.login_name;
   // Only a key this very request proved goes back.
   ret.Login_Key = bound && bound->id == player.id ? key : std::string();
-  return TCommand_Result::Reply(std::move(ret));
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TAccount_Service::Set_Login(const TReq_Set_Login& req, const TCommand_Context& ctx) {
+CommandResult AccountService::Set_Login(const TReq_Set_Login& req, const CommandContext& ctx) {
   const std::string name = req.Login_Name.value_or("");
   const std::string key = req.Login_Key.value_or("");
   TRet_Set_Login ret;
@@ -287,7 +287,7 @@ TCommand_Result TAccount_Service::Set_Login(const TReq_Set_Login& req, const TCo
   ret.Login_Key = std::string();
   const bool valid = IsEmail(name) && IsLoginKey(key);
   const std::string hash = valid ? hasher_.Hash(key) : std::string();
-  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+  const bool ok = storage_.Write([&](StorageTx& tx) {
     auto me = tx.FindPlayer(ctx.player_id);
     if (!me) return;
     ret.Login_Name = me->login_name;
@@ -301,11 +301,11 @@ TCommand_Result TAccount_Service::Set_Login(const TReq_Set_Login& req, const TCo
     ret.Login_Name = name;
     ret.Login_Key = key;
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
-  return TCommand_Result::Reply(std::move(ret));
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TAccount_Service::Get_Login(const TReq_Get_Login& req, const TCommand_Context& ctx) {
+CommandResult AccountService::Get_Login(const TReq_Get_Login& req, const CommandContext& ctx) {
   const std::string name = req.Login_Name.value_or("");
   const std::string key = req.Login_Key.value_or("");
   TRet_Get_Login ret;
@@ -313,18 +313,18 @@ TCommand_Result TAccount_Service::Get_Login(const TReq_Get_Login& req, const TCo
   ret.Login_Name = std::string();
   ret.Login_Key = std::string();
   ret.Session_Id = std::string();
-  if (!IsEmail(name) || !IsLoginKey(key)) return TCommand_Result::Reply(std::move(ret));
-  std::optional<TPlayer> found;
-  const TKey_Check check = CheckKey(name, key, ctx.peer_address, &found);
-  if (check == TKey_Check::Locked) ret.Status_No = -2;
-  if (check != TKey_Check::Match) return TCommand_Result::Reply(std::move(ret));
+  if (!IsEmail(name) || !IsLoginKey(key)) return CommandResult::Reply(std::move(ret));
+  std::optional<Player> found;
+  const KeyCheck check = CheckKey(name, key, ctx.peer_address, &found);
+  if (check == KeyCheck::Locked) ret.Status_No = -2;
+  if (check != KeyCheck::Match) return CommandResult::Reply(std::move(ret));
   const int64_t now = clock_();
-  TPlayer player;
+  Player player;
   std::string token;
   std::vector<std::string> ended{ctx.session_digest};
-  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+  const bool ok = storage_.Write([&](StorageTx& tx) {
     auto p = tx.FindPlayer(found->id);
-    if (!p) throw TStorage_Error("account vanished");
+    if (!p) throw StorageError("account vanished");
     p->login_at = now;
     tx.UpdatePlayer(*p);
     tx.LinkDevice(ctx.device_id, p->id);
@@ -333,35 +333,35 @@ TCommand_Result TAccount_Service::Get_Login(const TReq_Get_Login& req, const TCo
     player = *p;
   });
   ForgetSessions(ended);
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
   ret.Status_No = 1;
   ret.Login_Name = player.login_name;
   ret.Login_Key = key;
   ret.Session_Id = token;
   FillAccount(ret, player, settings_, now);
-  return TCommand_Result::Reply(std::move(ret));
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TAccount_Service::Forget_Login(const TReq_Forget_Login& req, const TCommand_Context& ctx) {
+CommandResult AccountService::Forget_Login(const TReq_Forget_Login& req, const CommandContext& ctx) {
   const std::string name = req.Login_Name.value_or("");
   TRet_Forget_Login ret;
   if (!IsEmail(name)) {
     ret.Status_No = -1;
-    return TCommand_Result::Reply(std::move(ret));
+    return CommandResult::Reply(std::move(ret));
   }
   const int64_t now = clock_();
-  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+  const bool ok = storage_.Write([&](StorageTx& tx) {
     if (tx.CountForgetRequests(ctx.peer_address, now - 3600) >= settings_.forget_requests_per_hour) return;
     auto player = tx.FindPlayerByLoginName(name);
     tx.AddForgetRequest(name, player ? player->id : 0, ctx.peer_address, now);
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
   // The same answer whether or not the address belongs to an account.
   ret.Status_No = 1;
-  return TCommand_Result::Reply(std::move(ret));
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TAccount_Service::Update_ProFile(const TReq_Update_ProFile& req, const TCommand_Context& ctx) {
+CommandResult AccountService::Update_ProFile(const TReq_Update_ProFile& req, const CommandContext& ctx) {
   std::optional<std::string> nickname;
   if (req.NickName) {
     nickname = CleanNickName(*req.NickName);
@@ -369,17 +369,17 @@ TCommand_Result TAccount_Service::Update_ProFile(const TReq_Update_ProFile& req,
   }
   std::string png;
   if (ctx.image) {
-    std::optional<TImage> picture;
+    std::optional<Image> picture;
     if (ctx.image->size() <= settings_.max_picture_bytes)
       picture = DecodePicture(*ctx.image, settings_.max_picture_side);
     if (picture) png = EncodePng(ScaleToSquare(*picture, settings_.profile_picture_side));
     if (png.empty()) quellor::DebugLog("profile: picture refused for player " + std::to_string(ctx.player_id));
   }
   const int64_t now = clock_();
-  TPlayer player;
-  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+  Player player;
+  const bool ok = storage_.Write([&](StorageTx& tx) {
     auto p = tx.FindPlayer(ctx.player_id);
-    if (!p) throw TStorage_Error("no such player");
+    if (!p) throw StorageError("no such player");
     if (nickname) p->nickname = *nickname;
     if (!png.empty()) {
       if (!p->image_name.empty()) tx.DeletePicture(p->image_name);
@@ -389,10 +389,10 @@ TCommand_Result TAccount_Service::Update_ProFile(const TReq_Update_ProFile& req,
     tx.UpdatePlayer(*p);
     player = *p;
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
   TRet_Update_ProFile ret;
   ret.User_Data = UserData(player, settings_);
-  return TCommand_Result::Reply(std::move(ret));
+  return CommandResult::Reply(std::move(ret));
 }
 
 }  // namespace quellor::server

@@ -17,7 +17,7 @@
 namespace quellor::server {
 namespace {
 
-THttp_Response Text(unsigned status, std::string body) {
+HttpResponse Text(unsigned status, std::string body) {
   return {status, "text/plain; charset=utf-8", std::move(body), {}, {}};
 }
 
@@ -38,23 +38,23 @@ bool EtagMatches(const std::string& if_none_match, const std::string& etag) {
   return !if_none_match.empty() && (if_none_match == "*" || if_none_match.find(etag) != std::string::npos);
 }
 
-THttp_Response Png(const std::string& bytes, std::string etag, std::string cache, const THttp_Request& req) {
+HttpResponse Png(const std::string& bytes, std::string etag, std::string cache, const HttpRequest& req) {
   if (EtagMatches(req.if_none_match, etag)) return {304, "", "", etag, cache};
   return {200, "image/png", bytes, std::move(etag), std::move(cache)};
 }
 
 }  // namespace
 
-struct TGame_Server::TParts {
-  std::unique_ptr<TSqlite_Storage> storage;
-  std::unique_ptr<TLevel_Catalogue> catalogue;
-  TPicture_Maker pictures;
-  std::unique_ptr<TAccount_Service> account;
+struct GameServer::Parts {
+  std::unique_ptr<SqliteStorage> storage;
+  std::unique_ptr<LevelCatalogue> catalogue;
+  PictureMaker pictures;
+  std::unique_ptr<AccountService> account;
   std::unique_ptr<TTitle_Service> title;
-  std::unique_ptr<TCommand_Dispatch> dispatch;
-  std::unique_ptr<TWork_Lane> slow;
-  std::unique_ptr<TWork_Lane> writes;
-  std::unique_ptr<THttp_Front> front;
+  std::unique_ptr<CommandDispatch> dispatch;
+  std::unique_ptr<WorkLane> slow;
+  std::unique_ptr<WorkLane> writes;
+  std::unique_ptr<HttpFront> front;
   // Writes the sessions' touches now and then.
   std::thread flusher;
   std::mutex flusher_mutex;
@@ -63,23 +63,23 @@ struct TGame_Server::TParts {
   bool running = false;
 };
 
-TGame_Server::TGame_Server(TGame_Server_Settings settings, TClock clock)
-    : settings_(std::move(settings)), clock_(std::move(clock)), parts_(std::make_unique<TParts>()) {}
+GameServer::GameServer(GameServerSettings settings, Clock clock)
+    : settings_(std::move(settings)), clock_(std::move(clock)), parts_(std::make_unique<Parts>()) {}
 
-TGame_Server::~TGame_Server() { Stop(); }
+GameServer::~GameServer() { Stop(); }
 
-bool TGame_Server::Start(std::string* error) {
+bool GameServer::Start(std::string* error) {
   if (parts_->running) return true;
-  if (!TKey_Hasher::Init()) {
+  if (!KeyHasher::Init()) {
     if (error) *error = "libsodium cannot start";
     return false;
   }
   settings_.sqlite.path = settings_.db_path;
   if (settings_.sqlite.pool_size < settings_.http.threads) settings_.sqlite.pool_size = settings_.http.threads;
-  parts_->storage = TSqlite_Storage::Open(settings_.sqlite, error);
+  parts_->storage = SqliteStorage::Open(settings_.sqlite, error);
   if (!parts_->storage) return false;
-  parts_->front = std::make_unique<THttp_Front>(
-      settings_.http, [this](THttp_Request r, THttp_Responder respond) { HandleAsync(std::move(r), std::move(respond)); });
+  parts_->front = std::make_unique<HttpFront>(
+      settings_.http, [this](HttpRequest r, HttpResponder respond) { HandleAsync(std::move(r), std::move(respond)); });
   if (!parts_->front->Bind(settings_.listen_host, settings_.listen_port, error)) {
     parts_->front.reset();
     parts_->storage.reset();
@@ -93,13 +93,13 @@ bool TGame_Server::Start(std::string* error) {
   }
   while (!url.empty() && url.back() == '/') url.pop_back();
   settings_.service.public_url = url;
-  parts_->catalogue = std::make_unique<TLevel_Catalogue>(url + "/pictures/", settings_.level_count);
-  parts_->account = std::make_unique<TAccount_Service>(*parts_->storage, settings_.service, clock_);
+  parts_->catalogue = std::make_unique<LevelCatalogue>(url + "/pictures/", settings_.level_count);
+  parts_->account = std::make_unique<AccountService>(*parts_->storage, settings_.service, clock_);
   parts_->title = std::make_unique<TTitle_Service>(*parts_->storage, *parts_->catalogue, settings_.service, clock_);
-  parts_->dispatch = std::make_unique<TCommand_Dispatch>(*parts_->account, *parts_->title);
-  parts_->slow = std::make_unique<TWork_Lane>("slow", settings_.slow_threads, settings_.slow_queue_limit,
+  parts_->dispatch = std::make_unique<CommandDispatch>(*parts_->account, *parts_->title);
+  parts_->slow = std::make_unique<WorkLane>("slow", settings_.slow_threads, settings_.slow_queue_limit,
                                               settings_.lane_max_wait);
-  parts_->writes = std::make_unique<TWork_Lane>("write", settings_.write_threads, settings_.write_queue_limit,
+  parts_->writes = std::make_unique<WorkLane>("write", settings_.write_threads, settings_.write_queue_limit,
                                                 settings_.lane_max_wait);
   parts_->flusher_stop = false;
   parts_->flusher = std::thread([this] {
@@ -116,7 +116,7 @@ bool TGame_Server::Start(std::string* error) {
   return true;
 }
 
-void TGame_Server::Stop() {
+void GameServer::Stop() {
   if (!parts_->running) return;
   // Queued jobs are answered 503 while the connections can still carry it; running
   // ones finish while the services still stand.
@@ -137,39 +137,39 @@ void TGame_Server::Stop() {
   parts_->storage.reset();  // closes every connection; WAL is checkpointed by the last one
 }
 
-const TPlay_Referee* TGame_Server::Referee() const {
+const PlayReferee* GameServer::Referee() const {
   return parts_->title ? &parts_->title->Referee() : nullptr;
 }
 
-int TGame_Server::QueuedSlowWork() const { return parts_->slow ? parts_->slow->Queued() : 0; }
+int GameServer::QueuedSlowWork() const { return parts_->slow ? parts_->slow->Queued() : 0; }
 
-uint16_t TGame_Server::Port() const { return parts_->front ? parts_->front->Port() : 0; }
+uint16_t GameServer::Port() const { return parts_->front ? parts_->front->Port() : 0; }
 
-const std::string& TGame_Server::Url() const { return settings_.service.public_url; }
+const std::string& GameServer::Url() const { return settings_.service.public_url; }
 
-void TGame_Server::HandleAsync(THttp_Request request, THttp_Responder respond) {
+void GameServer::HandleAsync(HttpRequest request, HttpResponder respond) {
   std::string_view path = request.target;
   path = path.substr(0, path.find('?'));
-  std::function<THttp_Response()> work;
-  TWork_Lane* lane = nullptr;
+  std::function<HttpResponse()> work;
+  WorkLane* lane = nullptr;
   if (path == "/" && request.method == "POST") {
     auto checked = parts_->dispatch->Check(request);
-    if (auto* refusal = std::get_if<THttp_Response>(&checked)) return respond(std::move(*refusal));
-    auto ready = std::make_shared<TCommand_Dispatch::TReady>(std::move(std::get<TCommand_Dispatch::TReady>(checked)));
-    if (TCommand_Dispatch::IsSlow(*ready)) lane = parts_->slow.get();
-    else if (TCommand_Dispatch::Writes(*ready)) lane = parts_->writes.get();
+    if (auto* refusal = std::get_if<HttpResponse>(&checked)) return respond(std::move(*refusal));
+    auto ready = std::make_shared<CommandDispatch::Ready>(std::move(std::get<CommandDispatch::Ready>(checked)));
+    if (CommandDispatch::IsSlow(*ready)) lane = parts_->slow.get();
+    else if (CommandDispatch::Writes(*ready)) lane = parts_->writes.get();
     else return respond(parts_->dispatch->Run(*ready));
     work = [this, ready] { return parts_->dispatch->Run(*ready); };
   } else if (auto name = FileName(path, "/pictures/0/");
-             name && request.method == "GET" && !parts_->pictures.Made(TPicture_Maker::IndexOf(*name))) {
+             name && request.method == "GET" && !parts_->pictures.Made(PictureMaker::IndexOf(*name))) {
     lane = parts_->slow.get();
-    work = [this, r = std::make_shared<THttp_Request>(std::move(request))] { return Handle(*r); };
+    work = [this, r = std::make_shared<HttpRequest>(std::move(request))] { return Handle(*r); };
   } else {
     return respond(Handle(request));
   }
-  auto shared_respond = std::make_shared<THttp_Responder>(std::move(respond));
+  auto shared_respond = std::make_shared<HttpResponder>(std::move(respond));
   auto run = [work = std::move(work), shared_respond] {
-    THttp_Response response;
+    HttpResponse response;
     try {
       response = work();
     } catch (const std::exception& e) {
@@ -185,7 +185,7 @@ void TGame_Server::HandleAsync(THttp_Request request, THttp_Responder respond) {
   }
 }
 
-THttp_Response TGame_Server::Handle(const THttp_Request& request) {
+HttpResponse GameServer::Handle(const HttpRequest& request) {
   std::string_view path = request.target;
   path = path.substr(0, path.find('?'));
   if (path == "/") {
@@ -199,7 +199,7 @@ THttp_Response TGame_Server::Handle(const THttp_Request& request) {
     return Text(503, "database unavailable\n");
   }
   if (auto name = FileName(path, "/pictures/0/")) {
-    const int index = TPicture_Maker::IndexOf(*name);
+    const int index = PictureMaker::IndexOf(*name);
     if (index < 0) return Text(404, "no such picture\n");
     auto png = parts_->pictures.Png(index);
     if (!png || png->empty()) return Text(500, "picture unavailable\n");
@@ -207,7 +207,7 @@ THttp_Response TGame_Server::Handle(const THttp_Request& request) {
   }
   if (auto name = FileName(path, "/profile/")) {
     std::optional<std::string> png;
-    if (!parts_->storage->Read([&](TStorage_Tx& tx) { png = tx.GetPicture(*name); }))
+    if (!parts_->storage->Read([&](StorageTx& tx) { png = tx.GetPicture(*name); }))
       return Text(503, "database unavailable\n");
     if (!png) return Text(404, "no such picture\n");
     // A new picture always gets a new name, so a name's bytes never change.
@@ -216,7 +216,7 @@ THttp_Response TGame_Server::Handle(const THttp_Request& request) {
   return Text(404, "not found\n");
 }
 
-std::unique_ptr<TGame_Server> StartEmbeddedServer(const std::string& data_dir, std::string* url,
+std::unique_ptr<GameServer> StartEmbeddedServer(const std::string& data_dir, std::string* url,
                                                   std::string* error) {
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
@@ -224,12 +224,12 @@ std::unique_ptr<TGame_Server> StartEmbeddedServer(const std::string& data_dir, s
     if (error) *error = "cannot create " + data_dir + ": " + ec.message();
     return nullptr;
   }
-  TGame_Server_Settings settings;
+  GameServerSettings settings;
   settings.listen_host = "127.0.0.1";
   settings.listen_port = 0;
   settings.db_path = (std::filesystem::path(data_dir) / "quellor-server.sqlite").string();
   settings.http.threads = 2;
-  auto server = std::make_unique<TGame_Server>(std::move(settings));
+  auto server = std::make_unique<GameServer>(std::move(settings));
   if (!server->Start(error)) return nullptr;
   if (url) *url = server->Url() + "/";
   return server;

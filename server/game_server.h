@@ -15,7 +15,7 @@
 
 namespace quellor::server {
 
-struct TGame_Server_Settings {
+struct GameServerSettings {
   std::string listen_host = "127.0.0.1";
   uint16_t listen_port = 16901;  // 0: a free port
   std::string db_path;           // the SQLite file
@@ -23,7 +23,7 @@ struct TGame_Server_Settings {
   // actually bound.
   std::string public_url;
   int level_count = 3000;
-  THttp_Settings http;
+  HttpSettings http;
   // Threads for the slow commands (key hashing, picture encoding), so that they hold
   // up no connection of the HTTP threads; beyond the queue limit they get 503.
   int slow_threads = 2;
@@ -38,16 +38,16 @@ struct TGame_Server_Settings {
   std::chrono::milliseconds lane_max_wait{10'000};
   // How often the sessions' last_seen touches are written, in one transaction.
   std::chrono::milliseconds session_flush_interval{1'000};
-  TService_Settings service;  // its public_url is filled in at start
-  TSqlite_Settings sqlite;    // its path is db_path
+  ServiceSettings service;  // its public_url is filled in at start
+  SqliteSettings sqlite;    // its path is db_path
 };
 
-class TGame_Server {
+class GameServer {
  public:
-  explicit TGame_Server(TGame_Server_Settings settings, TClock clock = SystemClock());
-  ~TGame_Server();
-  TGame_Server(const TGame_Server&) = delete;
-  TGame_Server& operator=(const TGame_Server&) = delete;
+  explicit GameServer(GameServerSettings settings, Clock clock = SystemClock());
+  ~GameServer();
+  GameServer(const GameServer&) = delete;
+  GameServer& operator=(const GameServer&) = delete;
 
   // Opens the database, binds and starts answering; false with a reason otherwise.
   bool Start(std::string* error);
@@ -58,7 +58,7 @@ class TGame_Server {
   // Jobs waiting in the slow lane (for tests and operators).
   int QueuedSlowWork() const;
   // Submitted plays refused by their replay, by reason; null before Start.
-  const TPlay_Referee* Referee() const;
+  const PlayReferee* Referee() const;
 
   uint16_t Port() const;
   // The base of every address handed out, without a trailing "/".
@@ -67,22 +67,22 @@ class TGame_Server {
   // Every route: POST / (commands), GET /healthz, /pictures/0/<name>.png,
   // /profile/<name>.png. Handle answers on the caller's thread; the front's requests
   // go through HandleAsync, which runs the slow ones on the slow threads.
-  THttp_Response Handle(const THttp_Request& request);
-  void HandleAsync(THttp_Request request, THttp_Responder respond);
+  HttpResponse Handle(const HttpRequest& request);
+  void HandleAsync(HttpRequest request, HttpResponder respond);
 
-  struct TParts;
+  struct Parts;
 
  private:
-  TGame_Server_Settings settings_;
-  TClock clock_;
-  std::unique_ptr<TParts> parts_;
+  GameServerSettings settings_;
+  Clock clock_;
+  std::unique_ptr<Parts> parts_;
 };
 
 // The game's embedded default: a server on 127.0.0.1 with a free port and the
 // database "quellor-server.sqlite" in data_dir (created when missing). Null with a
 // reason when it cannot start; the caller keeps the server for the run and may
 // Stop it (destruction stops it too).
-std::unique_ptr<TGame_Server> StartEmbeddedServer(const std::string& data_dir, std::string* url,
+std::unique_ptr<GameServer> StartEmbeddedServer(const std::string& data_dir, std::string* url,
                                                   std::string* error);
 
 }  // namespace quellor::server

@@ -51,20 +51,20 @@ bool IsMultipart(std::string_view content_type) {
 }  // namespace
 
 // What the front keeps of every connection: a way to close it at stop.
-class TSession_Base {
+class SessionBase {
  public:
-  virtual ~TSession_Base() = default;
+  virtual ~SessionBase() = default;
   virtual void Shutdown() = 0;
 };
 
-struct THttp_Front::TImpl {
-  TImpl(THttp_Settings s, THttp_Handler h) : settings(std::move(s)), handler(std::move(h)) {}
+struct HttpFront::Impl {
+  Impl(HttpSettings s, HttpHandler h) : settings(std::move(s)), handler(std::move(h)) {}
 
-  THttp_Settings settings;
-  THttp_Handler handler;
+  HttpSettings settings;
+  HttpHandler handler;
   std::atomic<bool> stopping{false};
   std::mutex sessions_mutex;
-  std::unordered_map<TSession_Base*, std::weak_ptr<TSession_Base>> sessions;
+  std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
   // One context per worker thread, each run by its thread alone: a connection lives
   // on one of them, so its handlers never run at once and share no scheduler lock.
   // Declared after the registry: pending handlers own sessions, which leave the
@@ -93,21 +93,21 @@ struct THttp_Front::TImpl {
 
 // One connection, over plain TCP (beast::tcp_stream) or TLS over it.
 template <class TStream>
-class TSession : public TSession_Base, public std::enable_shared_from_this<TSession<TStream>> {
-  using std::enable_shared_from_this<TSession<TStream>>::shared_from_this;
-  using std::enable_shared_from_this<TSession<TStream>>::weak_from_this;
+class Session : public SessionBase, public std::enable_shared_from_this<Session<TStream>> {
+  using std::enable_shared_from_this<Session<TStream>>::shared_from_this;
+  using std::enable_shared_from_this<Session<TStream>>::weak_from_this;
   static constexpr bool kTls = !std::is_same_v<TStream, beast::tcp_stream>;
 
  public:
   // The address has been admitted; the session releases it.
   template <class... TArgs>
-  TSession(THttp_Front::TImpl& front, tcp::socket&& socket, std::string peer, TArgs&... args)
+  Session(HttpFront::Impl& front, tcp::socket&& socket, std::string peer, TArgs&... args)
       : stream_(std::move(socket), args...), front_(front), peer_(std::move(peer)) {
     beast::error_code ec;
     Socket().set_option(tcp::no_delay(true), ec);
   }
 
-  ~TSession() override {
+  ~Session() override {
     front_.Release(peer_);
     std::lock_guard lock(front_.sessions_mutex);
     front_.sessions.erase(this);
@@ -212,7 +212,7 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
     if (ec) return Refuse(400, "malformed request");
 
     auto req = parser_->release();
-    THttp_Request request;
+    HttpRequest request;
     request.method = std::string(req.method_string());
     request.target = std::string(req.target());
     request.content_type = std::string(req[http::field::content_type]);
@@ -225,14 +225,14 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
     const bool keep_alive = req.keep_alive() && !front_.stopping;
     const unsigned version = req.version();
     // The first answer takes the connection out; a responder kept after it holds none.
-    struct TPending {
+    struct Pending {
       std::mutex mutex;
-      std::shared_ptr<TSession> connection;
+      std::shared_ptr<Session> connection;
     };
-    auto pending = std::make_shared<TPending>();
+    auto pending = std::make_shared<Pending>();
     pending->connection = shared_from_this();
-    auto respond = [pending, keep_alive, version](THttp_Response response) {
-      std::shared_ptr<TSession> self;
+    auto respond = [pending, keep_alive, version](HttpResponse response) {
+      std::shared_ptr<Session> self;
       {
         std::lock_guard lock(pending->mutex);
         self = std::move(pending->connection);
@@ -279,7 +279,7 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
 
   // The head is written by hand into a buffer the connection keeps: Beast's serializer
   // costs more per reply than the rest of the write. The values are the server's own.
-  void Send(THttp_Response response, bool keep_alive, unsigned version) {
+  void Send(HttpResponse response, bool keep_alive, unsigned version) {
     const unsigned status = response.status;
     head_.clear();
     head_ += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
@@ -324,7 +324,7 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
   }
 
   TStream stream_;
-  THttp_Front::TImpl& front_;
+  HttpFront::Impl& front_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::string peer_;
@@ -336,7 +336,7 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
   size_t drained_ = 0;
 };
 
-bool THttp_Front::TImpl::Admit(const std::string& address) {
+bool HttpFront::Impl::Admit(const std::string& address) {
   std::lock_guard lock(address_mutex);
   int& count = per_address[address];
   if (count >= settings.max_connections_per_address) {
@@ -347,13 +347,13 @@ bool THttp_Front::TImpl::Admit(const std::string& address) {
   return true;
 }
 
-void THttp_Front::TImpl::Release(const std::string& address) {
+void HttpFront::Impl::Release(const std::string& address) {
   std::lock_guard lock(address_mutex);
   auto it = per_address.find(address);
   if (it != per_address.end() && --it->second <= 0) per_address.erase(it);
 }
 
-void THttp_Front::TImpl::Accept() {
+void HttpFront::Impl::Accept() {
   asio::io_context& target = *contexts[next_context++ % contexts.size()];
   acceptor->async_accept(target, [this](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
@@ -369,9 +369,9 @@ void THttp_Front::TImpl::Accept() {
         if (!tls) asio::write(socket, asio::buffer(kBusy), write_ec);  // a fresh socket's buffer takes it
         socket.close(write_ec);
       } else if (tls) {
-        std::make_shared<TSession<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), std::move(peer), *tls)->Run();
+        std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), std::move(peer), *tls)->Run();
       } else {
-        std::make_shared<TSession<beast::tcp_stream>>(*this, std::move(socket), std::move(peer))->Run();
+        std::make_shared<Session<beast::tcp_stream>>(*this, std::move(socket), std::move(peer))->Run();
       }
     }
     Accept();
@@ -381,7 +381,7 @@ void THttp_Front::TImpl::Accept() {
 // Out of descriptors (or memory), accept fails at once for as long as the condition
 // lasts: the loop waits instead of spinning, and the reserve descriptor is given up for
 // a moment to take the waiting client and tell it the server is busy.
-void THttp_Front::TImpl::OnAcceptError(const beast::error_code& ec) {
+void HttpFront::Impl::OnAcceptError(const beast::error_code& ec) {
   const bool no_descriptors = ec == asio::error::no_descriptors || ec.value() == ENFILE ||
                               ec == asio::error::no_buffer_space || ec == asio::error::no_memory;
   if (no_descriptors && reserve_fd >= 0) {
@@ -403,15 +403,15 @@ void THttp_Front::TImpl::OnAcceptError(const beast::error_code& ec) {
   });
 }
 
-THttp_Front::THttp_Front(THttp_Settings settings, THttp_Handler handler)
-    : impl_(std::make_unique<TImpl>(std::move(settings), std::move(handler))) {
+HttpFront::HttpFront(HttpSettings settings, HttpHandler handler)
+    : impl_(std::make_unique<Impl>(std::move(settings), std::move(handler))) {
   const int threads = impl_->settings.threads < 1 ? 1 : impl_->settings.threads;
   for (int i = 0; i < threads; ++i) impl_->contexts.push_back(std::make_unique<asio::io_context>(1));
 }
 
-THttp_Front::~THttp_Front() { Stop(); }
+HttpFront::~HttpFront() { Stop(); }
 
-bool THttp_Front::Bind(const std::string& host, uint16_t port, std::string* error) {
+bool HttpFront::Bind(const std::string& host, uint16_t port, std::string* error) {
   beast::error_code ec;
   const auto address = asio::ip::make_address(host, ec);
   if (ec) {
@@ -448,7 +448,7 @@ bool THttp_Front::Bind(const std::string& host, uint16_t port, std::string* erro
   return true;
 }
 
-void THttp_Front::Run() {
+void HttpFront::Run() {
   if (!impl_->acceptor || !impl_->threads.empty()) return;
   impl_->Accept();
   for (auto& context : impl_->contexts) {
@@ -460,9 +460,9 @@ void THttp_Front::Run() {
   }
 }
 
-uint16_t THttp_Front::Port() const { return impl_->port; }
+uint16_t HttpFront::Port() const { return impl_->port; }
 
-void THttp_Front::Stop() {
+void HttpFront::Stop() {
   std::lock_guard stop_lock(impl_->stop_mutex);
   if (impl_->stopped) return;
   impl_->stopped = true;
@@ -474,7 +474,7 @@ void THttp_Front::Stop() {
       impl_->accept_timer->cancel();
     });
   }
-  std::vector<std::shared_ptr<TSession_Base>> live;
+  std::vector<std::shared_ptr<SessionBase>> live;
   {
     std::lock_guard lock(impl_->sessions_mutex);
     for (auto& [raw, weak] : impl_->sessions)

@@ -14,7 +14,7 @@
 
 namespace quellor::server {
 
-struct THttp_Request {
+struct HttpRequest {
   std::string method;
   std::string target;
   std::string content_type;
@@ -23,7 +23,7 @@ struct THttp_Request {
   std::string peer_address;
 };
 
-struct THttp_Response {
+struct HttpResponse {
   unsigned status = 200;
   std::string content_type = "text/plain; charset=utf-8";
   std::string body;
@@ -32,10 +32,10 @@ struct THttp_Response {
 };
 
 // Takes the answer to one request, once, from any thread.
-using THttp_Responder = std::function<void(THttp_Response)>;
-using THttp_Handler = std::function<void(THttp_Request, THttp_Responder)>;
+using HttpResponder = std::function<void(HttpResponse)>;
+using HttpHandler = std::function<void(HttpRequest, HttpResponder)>;
 
-struct THttp_Settings {
+struct HttpSettings {
   size_t header_limit = 8 * 1024;
   size_t form_body_limit = 64 * 1024;               // a form without a file
   size_t file_body_limit = 4 * 1024 * 1024 + 64 * 1024;  // multipart: the picture and its fields
@@ -55,12 +55,12 @@ struct THttp_Settings {
   std::string tls_key_file;
 };
 
-class THttp_Front {
+class HttpFront {
  public:
-  THttp_Front(THttp_Settings settings, THttp_Handler handler);
-  ~THttp_Front();
-  THttp_Front(const THttp_Front&) = delete;
-  THttp_Front& operator=(const THttp_Front&) = delete;
+  HttpFront(HttpSettings settings, HttpHandler handler);
+  ~HttpFront();
+  HttpFront(const HttpFront&) = delete;
+  HttpFront& operator=(const HttpFront&) = delete;
 
   // Binds host:port (port 0 picks a free one); false with a reason when the address
   // cannot be bound. Connections wait in the backlog until Run.
@@ -72,10 +72,10 @@ class THttp_Front {
   // (up to stop_grace), then ends the worker threads. Safe to call twice.
   void Stop();
 
-  struct TImpl;
+  struct Impl;
 
  private:
-  std::unique_ptr<TImpl> impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace quellor::server

@@ -11,18 +11,18 @@
 
 namespace quellor::server {
 
-struct THash_Settings {
+struct HashSettings {
   // OWASP's Argon2id recommendation: 19 MiB of memory, 2 passes.
   uint64_t ops_limit = 2;
   size_t mem_limit = 19u * 1024u * 1024u;
 
   // The smallest cost libsodium accepts; for tests only.
-  static THash_Settings Minimum();
+  static HashSettings Minimum();
 };
 
-class TKey_Hasher {
+class KeyHasher {
  public:
-  explicit TKey_Hasher(THash_Settings settings = {});
+  explicit KeyHasher(HashSettings settings = {});
 
   // False only when libsodium cannot start (then nothing can be hashed).
   static bool Init();
@@ -39,7 +39,7 @@ class TKey_Hasher {
   bool DummyHashMade() const { return dummy_made_.load(std::memory_order_acquire); }
 
  private:
-  THash_Settings settings_;
+  HashSettings settings_;
   mutable std::once_flag dummy_once_;
   mutable std::atomic<bool> dummy_made_{false};
   mutable std::string dummy_hash_;

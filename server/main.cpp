@@ -25,6 +25,7 @@ const char* const kHelp =
     "  --tls-key FILE        private key for HTTPS\n"
     "  --threads N           worker threads (default 4)\n"
     "  --memo TEXT           the notice shown on the title screen\n"
+    "  --cache-size N        players and sessions kept in memory, each (default 100000)\n"
     "  --new-accounts-per-hour N   guest accounts one address may create per hour (default 30, 0: no limit)\n"
     "  --connections-per-address N connections one address may hold at once (default 256)\n"
     "  --help                this text\n"
@@ -40,9 +41,9 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using quellor::server::TGame_Server;
-  using quellor::server::TGame_Server_Settings;
-  TGame_Server_Settings settings;
+  using quellor::server::GameServer;
+  using quellor::server::GameServerSettings;
+  GameServerSettings settings;
   settings.http.threads = 4;
   std::string data_dir = "quellor-data";
   std::string db_url;
@@ -105,6 +106,15 @@ int main(int argc, char** argv) {
         settings.http.max_connections_per_address = 0;
       }
       if (settings.http.max_connections_per_address < 1) return Fail("--connections-per-address: 1 or more");
+    } else if (arg == "--cache-size") {
+      long long size = 0;
+      try {
+        size = std::stoll(value);
+      } catch (...) {
+      }
+      if (size < 1000) return Fail("--cache-size: 1000 or more");
+      settings.sqlite.player_cache_size = static_cast<size_t>(size);
+      settings.service.session_cache_size = static_cast<size_t>(size);
     } else if (arg == "--memo") {
       settings.service.title_memo = value;
     } else {
@@ -137,7 +147,7 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  TGame_Server server(settings);
+  GameServer server(settings);
   std::string error;
   if (!server.Start(&error)) return Fail(error);
   std::cout << "listening on " << server.Url() << "/" << std::endl;

@@ -6,7 +6,7 @@
 
 namespace quellor::server {
 
-std::shared_ptr<const std::vector<TCell>> TPlay_Referee::Cells(int level) {
+std::shared_ptr<const std::vector<TCell>> PlayReferee::Cells(int level) {
   {
     std::lock_guard lock(mutex_);
     if (auto it = cells_.find(level); it != cells_.end()) return it->second;
@@ -26,9 +26,9 @@ std::shared_ptr<const std::vector<TCell>> TPlay_Referee::Cells(int level) {
   return cells_.emplace(level, std::move(cells)).first->second;
 }
 
-TReplay_Result TPlay_Referee::Judge(const TPlay_Ticket& ticket, const std::string& record, int stars,
+ReplayResult PlayReferee::Judge(const PlayTicket& ticket, const std::string& record, int stars,
                                     float play_time) {
-  TReplay_Rules rules;
+  ReplayRules rules;
   rules.level = ticket.level;
   rules.min_link_seconds = min_link_seconds_;
   rules.shuffles_paid = ticket.shuffles;
@@ -36,7 +36,7 @@ TReplay_Result TPlay_Referee::Judge(const TPlay_Ticket& ticket, const std::strin
   rules.pa_ary = *Cells(ticket.level);
   TZuvo_Data commands;
   commands.Decode_Data(record);
-  const TReplay_Result result = ReplayRecord(commands.Zuvo_Cmd_List(), {stars, play_time}, rules);
+  const ReplayResult result = ReplayRecord(commands.Zuvo_Cmd_List(), {stars, play_time}, rules);
   if (!result.Ok()) {
     refused_[static_cast<size_t>(result.fault)].fetch_add(1, std::memory_order_relaxed);
     quellor::DebugLog("result refused: player " + std::to_string(ticket.player_id) + ", level " +
@@ -45,12 +45,12 @@ TReplay_Result TPlay_Referee::Judge(const TPlay_Ticket& ticket, const std::strin
   return result;
 }
 
-int64_t TPlay_Referee::Refused(TReplay_Fault fault) const {
+int64_t PlayReferee::Refused(ReplayFault fault) const {
   const auto i = static_cast<size_t>(fault);
   return i < kFaults ? refused_[i].load(std::memory_order_relaxed) : 0;
 }
 
-int64_t TPlay_Referee::RefusedTotal() const {
+int64_t PlayReferee::RefusedTotal() const {
   int64_t n = 0;
   for (const auto& c : refused_) n += c.load(std::memory_order_relaxed);
   return n;

@@ -17,26 +17,26 @@
 
 namespace quellor::server {
 
-class TPlay_Referee {
+class PlayReferee {
  public:
-  TPlay_Referee(TLevel_Catalogue& catalogue, float min_link_seconds)
+  PlayReferee(LevelCatalogue& catalogue, float min_link_seconds)
       : catalogue_(catalogue), min_link_seconds_(min_link_seconds) {}
 
   // Replays `record` (a well-formed record's text) for the ticket's level; a refusal
   // is counted and logged with the player and the reason.
-  TReplay_Result Judge(const TPlay_Ticket& ticket, const std::string& record, int stars, float play_time);
+  ReplayResult Judge(const PlayTicket& ticket, const std::string& record, int stars, float play_time);
 
   // Refusals so far of that reason.
-  int64_t Refused(TReplay_Fault fault) const;
+  int64_t Refused(ReplayFault fault) const;
   int64_t RefusedTotal() const;
 
  private:
   // The level's cells in pair order, read from its text once.
   std::shared_ptr<const std::vector<TCell>> Cells(int level);
 
-  static constexpr size_t kFaults = static_cast<size_t>(TReplay_Fault::Board_Not_Empty) + 1;
+  static constexpr size_t kFaults = static_cast<size_t>(ReplayFault::BoardNotEmpty) + 1;
 
-  TLevel_Catalogue& catalogue_;
+  LevelCatalogue& catalogue_;
   float min_link_seconds_;
   std::array<std::atomic<int64_t>, kFaults> refused_{};
   std::mutex mutex_;

@@ -2,64 +2,71 @@
 
 namespace quellor::server {
 
-TPlayer_Cache::TPlayer_Cache(size_t capacity) {
-  for (size_t i = 0; i < kShards; ++i) shards_.push_back(std::make_unique<TShard>(capacity / kShards + 1));
+PlayerCache::PlayerCache(size_t capacity) {
+  for (size_t i = 0; i < kShards; ++i) shards_.push_back(std::make_unique<Shard>(capacity / kShards + 1));
 }
 
-std::optional<TPlayer> TPlayer_Cache::Find(int64_t id) const {
-  TShard& shard = ShardOf(id);
+PlayerCache::GenerationCounts PlayerCache::Generations() const {
+  GenerationCounts out;
+  for (size_t i = 0; i < kShards; ++i) out[i] = shards_[i]->generation.load(std::memory_order_acquire);
+  return out;
+}
+
+std::optional<Player> PlayerCache::Find(int64_t id) const {
+  Shard& shard = ShardOf(id);
   std::lock_guard lock(shard.mutex);
-  const TEntry* entry = shard.entries.Find(id);
+  const Entry* entry = shard.entries.Find(id);
   if (!entry) return std::nullopt;
   return entry->player;
 }
 
-std::optional<std::vector<TPage_Count>> TPlayer_Cache::FindPages(int64_t id, int page_size) const {
-  TShard& shard = ShardOf(id);
+std::optional<std::vector<PageCount>> PlayerCache::FindPages(int64_t id, int page_size) const {
+  Shard& shard = ShardOf(id);
   std::lock_guard lock(shard.mutex);
-  const TEntry* entry = shard.entries.Find(id);
+  const Entry* entry = shard.entries.Find(id);
   if (!entry || entry->page_size != page_size) return std::nullopt;
   return entry->pages;
 }
 
-void TPlayer_Cache::Fill(const TPlayer& player, uint64_t generation) {
-  TShard& shard = ShardOf(player.id);
+void PlayerCache::Fill(const Player& player, const GenerationCounts& generations) {
+  Shard& shard = ShardOf(player.id);
   std::lock_guard lock(shard.mutex);
-  if (Generation() != generation) return;
+  if (shard.generation.load(std::memory_order_acquire) != generations[IndexOf(player.id)]) return;
   shard.entries.Slot(player.id).player = player;
 }
 
-void TPlayer_Cache::FillPages(int64_t id, int page_size, std::vector<TPage_Count> pages, uint64_t generation) {
-  TShard& shard = ShardOf(id);
+void PlayerCache::FillPages(int64_t id, int page_size, std::vector<PageCount> pages,
+                              const GenerationCounts& generations) {
+  Shard& shard = ShardOf(id);
   std::lock_guard lock(shard.mutex);
-  if (Generation() != generation) return;
-  TEntry& entry = shard.entries.Slot(id);
+  if (shard.generation.load(std::memory_order_acquire) != generations[IndexOf(id)]) return;
+  Entry& entry = shard.entries.Slot(id);
   entry.page_size = page_size;
   entry.pages = std::move(pages);
 }
 
-void TPlayer_Cache::Put(const TPlayer& player) {
-  TShard& shard = ShardOf(player.id);
+void PlayerCache::Put(const Player& player) {
+  Shard& shard = ShardOf(player.id);
   std::lock_guard lock(shard.mutex);
   shard.entries.Slot(player.id).player = player;
-  Bump();
+  Bump(shard);
 }
 
-void TPlayer_Cache::ForgetPages(int64_t id) {
-  TShard& shard = ShardOf(id);
+void PlayerCache::ForgetPages(int64_t id) {
+  Shard& shard = ShardOf(id);
   std::lock_guard lock(shard.mutex);
-  if (TEntry* entry = shard.entries.Find(id)) entry->pages.reset();
-  Bump();
+  if (Entry* entry = shard.entries.Find(id)) entry->pages.reset();
+  Bump(shard);
 }
 
-void TPlayer_Cache::Forget(int64_t id) {
-  TShard& shard = ShardOf(id);
+void PlayerCache::Forget(int64_t id) {
+  Shard& shard = ShardOf(id);
   std::lock_guard lock(shard.mutex);
   shard.entries.Erase(id);
-  Bump();
+  Bump(shard);
 }
 
-size_t TPlayer_Cache::Size() const {
+size_t PlayerCache::Size() const {
   size_t n = 0;
   for (const auto& shard : shards_) {
     std::lock_guard lock(shard->mutex);

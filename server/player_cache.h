@@ -9,6 +9,7 @@
 // one process per database: a row changed by another process is seen by reads only
 // once this process writes it.
 
+#include <array>
 #include <memory>
 #include <atomic>
 #include <cstdint>
@@ -21,45 +22,49 @@
 
 namespace quellor::server {
 
-class TPlayer_Cache {
+class PlayerCache {
  public:
   // At most about `capacity` players; a full shard drops its least recently used one.
-  explicit TPlayer_Cache(size_t capacity);
+  explicit PlayerCache(size_t capacity);
 
-  // Read by a transaction before it reads anything; Fill and FillPages need it.
-  uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
+  static constexpr size_t kShards = 64;
+  // Each shard counts the writes to it; a read transaction takes the counts before
+  // its first statement, and Fill and FillPages compare its player's shard only, so
+  // a write elsewhere never stops a reader from filling.
+  using GenerationCounts = std::array<uint64_t, kShards>;
+  GenerationCounts Generations() const;
 
-  std::optional<TPlayer> Find(int64_t id) const;
-  std::optional<std::vector<TPage_Count>> FindPages(int64_t id, int page_size) const;
+  std::optional<Player> Find(int64_t id) const;
+  std::optional<std::vector<PageCount>> FindPages(int64_t id, int page_size) const;
   // What a reader read, kept unless a write came in after `generation`.
-  void Fill(const TPlayer& player, uint64_t generation);
-  void FillPages(int64_t id, int page_size, std::vector<TPage_Count> pages, uint64_t generation);
+  void Fill(const Player& player, const GenerationCounts& generations);
+  void FillPages(int64_t id, int page_size, std::vector<PageCount> pages, const GenerationCounts& generations);
 
   // A writer's row, and its cleared levels changing.
-  void Put(const TPlayer& player);
+  void Put(const Player& player);
   void ForgetPages(int64_t id);
   // Everything of the player.
   void Forget(int64_t id);
   size_t Size() const;
 
  private:
-  struct TEntry {
-    std::optional<TPlayer> player;
+  struct Entry {
+    std::optional<Player> player;
     int page_size = 0;
-    std::optional<std::vector<TPage_Count>> pages;
+    std::optional<std::vector<PageCount>> pages;
   };
-  struct TShard {
-    explicit TShard(size_t capacity) : entries(capacity) {}
+  struct Shard {
+    explicit Shard(size_t capacity) : entries(capacity) {}
     mutable std::mutex mutex;
-    LruMap<int64_t, TEntry> entries;  // a look-up is a use, so it changes the order
+    LruMap<int64_t, Entry> entries;  // a look-up is a use, so it changes the order
+    std::atomic<uint64_t> generation{0};  // changed under the lock
   };
-  static constexpr size_t kShards = 64;
 
-  TShard& ShardOf(int64_t id) const { return *shards_[static_cast<uint64_t>(id) % kShards]; }
-  void Bump() { generation_.fetch_add(1, std::memory_order_acq_rel); }
+  static size_t IndexOf(int64_t id) { return static_cast<uint64_t>(id) % kShards; }
+  Shard& ShardOf(int64_t id) const { return *shards_[IndexOf(id)]; }
+  static void Bump(Shard& shard) { shard.generation.fetch_add(1, std::memory_order_acq_rel); }
 
-  std::vector<std::unique_ptr<TShard>> shards_;
-  std::atomic<uint64_t> generation_{0};
+  std::vector<std::unique_ptr<Shard>> shards_;
 };
 
 }  // namespace quellor::server

@@ -9,7 +9,7 @@
 
 namespace quellor::server {
 
-struct TService_Settings {
+struct ServiceSettings {
   // The base of every address the server hands out, without a trailing "/".
   std::string public_url = "http://127.0.0.1:16901";
   std::string title_memo;
@@ -45,11 +45,11 @@ struct TService_Settings {
   int max_picture_side = 4096;
   int profile_picture_side = 128;
 
-  THash_Settings hashing;
+  HashSettings hashing;
 };
 
 // Unix seconds; tests set their own.
-using TClock = std::function<int64_t()>;
-TClock SystemClock();
+using Clock = std::function<int64_t()>;
+Clock SystemClock();
 
 }  // namespace quellor::server

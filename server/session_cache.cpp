@@ -4,24 +4,24 @@
 
 namespace quellor::server {
 
-TSession_Cache::TSession_Cache(size_t capacity) {
-  for (size_t i = 0; i < kShards; ++i) shards_.push_back(std::make_unique<TShard>(capacity / kShards + 1));
+SessionCache::SessionCache(size_t capacity) {
+  for (size_t i = 0; i < kShards; ++i) shards_.push_back(std::make_unique<Shard>(capacity / kShards + 1));
 }
 
-TSession_Cache::TShard& TSession_Cache::ShardOf(const std::string& digest) const {
+SessionCache::Shard& SessionCache::ShardOf(const std::string& digest) const {
   return *shards_[std::hash<std::string>{}(digest) % kShards];
 }
 
-std::optional<TSession_Row> TSession_Cache::Find(const std::string& digest) const {
-  TShard& shard = ShardOf(digest);
+std::optional<SessionRow> SessionCache::Find(const std::string& digest) const {
+  Shard& shard = ShardOf(digest);
   std::lock_guard lock(shard.mutex);
-  const TSession_Row* row = shard.entries.Find(digest);
+  const SessionRow* row = shard.entries.Find(digest);
   if (!row) return std::nullopt;
   return *row;
 }
 
-void TSession_Cache::Fill(const std::string& digest, const TSession_Row& row, uint64_t generation) {
-  TShard& shard = ShardOf(digest);
+void SessionCache::Fill(const std::string& digest, const SessionRow& row, uint64_t generation) {
+  Shard& shard = ShardOf(digest);
   std::lock_guard lock(shard.mutex);
   // Checked under the shard's lock, which Forget takes before it bumps: a forget
   // either comes first and is seen here, or comes after and erases this.
@@ -29,14 +29,14 @@ void TSession_Cache::Fill(const std::string& digest, const TSession_Row& row, ui
   shard.entries.Slot(digest) = row;
 }
 
-void TSession_Cache::Forget(const std::string& digest) {
-  TShard& shard = ShardOf(digest);
+void SessionCache::Forget(const std::string& digest) {
+  Shard& shard = ShardOf(digest);
   std::lock_guard lock(shard.mutex);
   generation_.fetch_add(1, std::memory_order_acq_rel);
   shard.entries.Erase(digest);
 }
 
-size_t TSession_Cache::Size() const {
+size_t SessionCache::Size() const {
   size_t n = 0;
   for (const auto& shard : shards_) {
     std::lock_guard lock(shard->mutex);

@@ -20,31 +20,31 @@
 
 namespace quellor::server {
 
-class TSession_Cache {
+class SessionCache {
  public:
-  explicit TSession_Cache(size_t capacity);
+  explicit SessionCache(size_t capacity);
 
   // Read before looking a session up in the database; Fill needs it.
   uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
 
-  std::optional<TSession_Row> Find(const std::string& digest) const;
+  std::optional<SessionRow> Find(const std::string& digest) const;
   // What a reader found, kept unless a session was forgotten after `generation`.
-  void Fill(const std::string& digest, const TSession_Row& row, uint64_t generation);
+  void Fill(const std::string& digest, const SessionRow& row, uint64_t generation);
   // A session that no longer holds.
   void Forget(const std::string& digest);
   size_t Size() const;
 
  private:
-  struct TShard {
-    explicit TShard(size_t capacity) : entries(capacity) {}
+  struct Shard {
+    explicit Shard(size_t capacity) : entries(capacity) {}
     mutable std::mutex mutex;
-    LruMap<std::string, TSession_Row> entries;
+    LruMap<std::string, SessionRow> entries;
   };
   static constexpr size_t kShards = 64;
 
-  TShard& ShardOf(const std::string& digest) const;
+  Shard& ShardOf(const std::string& digest) const;
 
-  std::vector<std::unique_ptr<TShard>> shards_;
+  std::vector<std::unique_ptr<Shard>> shards_;
   std::atomic<uint64_t> generation_{0};
 };
 

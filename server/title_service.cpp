@@ -17,7 +17,7 @@ bool IsCell(std::string_view x, std::string_view y) {
   return a && b && *a >= 0 && *a < 10 && *b >= 0 && *b < 10;
 }
 
-TCmd_Challenger Challenger(TStorage_Tx& tx, const TPlayer& p, const TService_Settings& settings) {
+TCmd_Challenger Challenger(StorageTx& tx, const Player& p, const ServiceSettings& settings) {
   TCmd_Challenger c;
   c.User_Data = UserData(p, settings);
   c.Level = p.level_top;
@@ -81,13 +81,13 @@ bool IsWellFormedRecord(const std::string& text, int max_commands) {
   return CanonicalRecord(text, max_commands).has_value();
 }
 
-TTitle_Service::TTitle_Service(TStorage& storage, TLevel_Catalogue& catalogue,
-                               const TService_Settings& settings, TClock clock)
+TTitle_Service::TTitle_Service(Storage& storage, LevelCatalogue& catalogue,
+                               const ServiceSettings& settings, Clock clock)
     : storage_(storage), catalogue_(catalogue), settings_(settings), clock_(std::move(clock)),
       referee_(catalogue, settings.min_link_seconds) {}
 
 template <class TRet>
-void TTitle_Service::FillRanking(TStorage_Tx& tx, const TPlayer& player, TRet& ret) {
+void TTitle_Service::FillRanking(StorageTx& tx, const Player& player, TRet& ret) {
   const auto total = static_cast<int>(tx.PlayerCount());
   ret.Total_LeaderBoard_User_Count = total;
   ret.Owner_LeaderBoard_User_Data = LevelRankRow(player, tx.LevelRankPosition(player), settings_);
@@ -95,11 +95,11 @@ void TTitle_Service::FillRanking(TStorage_Tx& tx, const TPlayer& player, TRet& r
   ret.Owner_LeaderBoard_User_Win_Data = WinRankRow(player, tx.WinRankPosition(player), settings_);
 }
 
-TCommand_Result TTitle_Service::Title_Data(const TReq_Title_Data&, const TCommand_Context& ctx) {
+CommandResult TTitle_Service::Title_Data(const TReq_Title_Data&, const CommandContext& ctx) {
   TRet_Title_Data ret;
-  const bool ok = storage_.Read([&](TStorage_Tx& tx) {
+  const bool ok = storage_.Read([&](StorageTx& tx) {
     auto player = tx.FindPlayer(ctx.player_id);
-    if (!player) throw TStorage_Error("no such player");
+    if (!player) throw StorageError("no such player");
     FillRanking(tx, *player, ret);
     const int pages = (catalogue_.Level_Count() + kPage_Size - 1) / kPage_Size;
     std::vector<TCmd_Level_Page_Data> list(static_cast<size_t>(pages));
@@ -108,13 +108,13 @@ TCommand_Result TTitle_Service::Title_Data(const TReq_Title_Data&, const TComman
       if (count.page >= 0 && count.page < pages) list[static_cast<size_t>(count.page)].Level_Pass_CC = count.cleared;
     ret.Level_Page_Data_ary = std::move(list);
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
   ret.Total_Level_Count = catalogue_.Level_Count();
   ret.Title_Memo = settings_.title_memo;
-  return TCommand_Result::Reply(std::move(ret));
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TTitle_Service::Level_Page_Data(const TReq_Level_Page_Data& req, const TCommand_Context& ctx) {
+CommandResult TTitle_Service::Level_Page_Data(const TReq_Level_Page_Data& req, const CommandContext& ctx) {
   TRet_Level_Page_Data ret;
   ret.Page = req.Page;
   std::vector<int> unlocked, stars, winner;
@@ -123,10 +123,10 @@ TCommand_Result TTitle_Service::Level_Page_Data(const TReq_Level_Page_Data& req,
   const int first = static_cast<int>(std::clamp<int64_t>(first64, 1, catalogue_.Level_Count() + 1));
   const int last = std::min(first + kPage_Size - 1, catalogue_.Level_Count());
   if (req.Page >= 0 && first64 <= catalogue_.Level_Count()) {
-    std::vector<TLevel_Progress> rows;
-    if (!storage_.Read([&](TStorage_Tx& tx) { rows = tx.ProgressRange(ctx.player_id, first - 1, last); }))
-      return TCommand_Result::Refuse(503, "database unavailable");
-    std::vector<std::optional<TLevel_Progress>> by_level(static_cast<size_t>(last - first + 2));
+    std::vector<LevelProgress> rows;
+    if (!storage_.Read([&](StorageTx& tx) { rows = tx.ProgressRange(ctx.player_id, first - 1, last); }))
+      return CommandResult::Refuse(503, "database unavailable");
+    std::vector<std::optional<LevelProgress>> by_level(static_cast<size_t>(last - first + 2));
     for (const auto& r : rows) by_level[static_cast<size_t>(r.level - (first - 1))] = r;
     for (int level = first; level <= last; ++level) {
       const auto& mine = by_level[static_cast<size_t>(level - first + 1)];
@@ -141,54 +141,54 @@ TCommand_Result TTitle_Service::Level_Page_Data(const TReq_Level_Page_Data& req,
   ret.Star_ary = std::move(stars);
   ret.Play_Time_ary = std::move(times);
   ret.Winner_ary = std::move(winner);
-  return TCommand_Result::Reply(std::move(ret));
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TTitle_Service::LeaderBoard_Data(const TReq_LeaderBoard_Data& req, const TCommand_Context&) {
+CommandResult TTitle_Service::LeaderBoard_Data(const TReq_LeaderBoard_Data& req, const CommandContext&) {
   TRet_LeaderBoard_Data ret;
   ret.Idx = req.Idx;
-  const bool ok = storage_.Read([&](TStorage_Tx& tx) {
+  const bool ok = storage_.Read([&](StorageTx& tx) {
     if (req.Idx < 0) return;
     if (auto p = tx.LevelRankAt(req.Idx)) ret.Rank_Data = LevelRankRow(*p, req.Idx, settings_);
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
-  return TCommand_Result::Reply(std::move(ret));
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TTitle_Service::LeaderBoard_Data1(const TReq_LeaderBoard_Data1& req, const TCommand_Context&) {
+CommandResult TTitle_Service::LeaderBoard_Data1(const TReq_LeaderBoard_Data1& req, const CommandContext&) {
   TRet_LeaderBoard_Data1 ret;
   ret.Idx = req.Idx;
-  const bool ok = storage_.Read([&](TStorage_Tx& tx) {
+  const bool ok = storage_.Read([&](StorageTx& tx) {
     if (req.Idx < 0) return;
     if (auto p = tx.WinRankAt(req.Idx)) ret.Rank_Data = WinRankRow(*p, req.Idx, settings_);
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
-  return TCommand_Result::Reply(std::move(ret));
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& req,
-                                                   const TCommand_Context& ctx) {
-  if (!catalogue_.Contains(req.Level)) return TCommand_Result::Refuse(400, "result for a level that does not exist");
-  if (req.Star < 0 || req.Star > 3) return TCommand_Result::Refuse(400, "result with stars outside 0 to 3");
+CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& req,
+                                                   const CommandContext& ctx) {
+  if (!catalogue_.Contains(req.Level)) return CommandResult::Refuse(400, "result for a level that does not exist");
+  if (req.Star < 0 || req.Star > 3) return CommandResult::Refuse(400, "result with stars outside 0 to 3");
   if (!std::isfinite(req.Play_Time) || req.Play_Time <= 0 || req.Play_Time > 1e7f)
-    return TCommand_Result::Refuse(400, "result with an impossible play time");
-  if (req.Game_State != 0 && req.Game_State != 1) return TCommand_Result::Refuse(400, "result with an unknown game state");
+    return CommandResult::Refuse(400, "result with an impossible play time");
+  if (req.Game_State != 0 && req.Game_State != 1) return CommandResult::Refuse(400, "result with an unknown game state");
   const auto record_text = req.Game_Data ? CanonicalRecord(*req.Game_Data, kMax_Record_Commands) : std::nullopt;
-  if (!record_text) return TCommand_Result::Refuse(400, "result with a malformed move record");
+  if (!record_text) return CommandResult::Refuse(400, "result with a malformed move record");
 
   // The replay runs outside the writers' transaction; the ticket it was judged by
   // must still be the open one when the result is written.
-  std::optional<TPlay_Ticket> judged;
+  std::optional<PlayTicket> judged;
   bool fair = false;
-  if (!storage_.Read([&](TStorage_Tx& tx) { judged = tx.OpenTicket(ctx.player_id, req.Level); }))
-    return TCommand_Result::Refuse(503, "database unavailable");
+  if (!storage_.Read([&](StorageTx& tx) { judged = tx.OpenTicket(ctx.player_id, req.Level); }))
+    return CommandResult::Refuse(503, "database unavailable");
   if (judged) fair = referee_.Judge(*judged, *record_text, req.Star, req.Play_Time).Ok();
 
   const int64_t now = clock_();
   TRet_Update_LeaderBoard ret;
-  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+  const bool ok = storage_.Write([&](StorageTx& tx) {
     auto player = tx.FindPlayer(ctx.player_id);
-    if (!player) throw TStorage_Error("no such player");
+    if (!player) throw StorageError("no such player");
     const auto ticket = tx.OpenTicket(player->id, req.Level);
     if (!ticket || !judged || ticket->id != judged->id || ticket->shuffles != judged->shuffles ||
         ticket->bombers != judged->bombers) {
@@ -209,7 +209,7 @@ TCommand_Result TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard
     const bool won = req.Game_State == 1 && (ticket->state == 3 || ticket->state == 4) &&
                      ticket->challenger_id != player->id &&
                      tx.AddChallengeWin(player->id, req.Level, ticket->challenger_id);
-    auto progress = tx.GetProgress(player->id, req.Level).value_or(TLevel_Progress{req.Level, 0, 0, false});
+    auto progress = tx.GetProgress(player->id, req.Level).value_or(LevelProgress{req.Level, 0, 0, false});
     const bool better_time = progress.best_time <= 0 || time < progress.best_time;
     progress.stars = std::max(progress.stars, req.Star);
     if (better_time) progress.best_time = time;
@@ -219,7 +219,7 @@ TCommand_Result TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard
     if (!record || time < record->play_time)
       tx.PutRecord({player->id, req.Level, *record_text, time, now});
 
-    const TPlayer before = *player;
+    const Player before = *player;
     tx.SumProgress(*player);
     if (player->stars_total != before.stars_total || player->level_top != before.level_top ||
         player->time_total != before.time_total)
@@ -232,19 +232,19 @@ TCommand_Result TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard
     tx.UpdatePlayer(*player);
     FillRanking(tx, *player, ret);
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
-  return TCommand_Result::Reply(std::move(ret));
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TTitle_Service::Buy_Item(const TReq_Buy_Item& req, const TCommand_Context& ctx) {
+CommandResult TTitle_Service::Buy_Item(const TReq_Buy_Item& req, const CommandContext& ctx) {
   const std::string item = req.Item_Type.value_or("");
   const int64_t now = clock_();
   TRet_Buy_Item ret;
   ret.Item_Type = item;
   ret.Item_No_ary = std::vector<int>{};
-  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+  const bool ok = storage_.Write([&](StorageTx& tx) {
     auto p = tx.FindPlayer(ctx.player_id);
-    if (!p) throw TStorage_Error("no such player");
+    if (!p) throw StorageError("no such player");
     if (item == "Free_Hints") {
       const int64_t today = now / 86400;
       if (p->free_hint_day != today) {
@@ -265,16 +265,16 @@ TCommand_Result TTitle_Service::Buy_Item(const TReq_Buy_Item& req, const TComman
     ret.Remove_AD_Time = p->remove_ad_time;
     ret.Hints = p->hints;
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
-  return TCommand_Result::Reply(std::move(ret));
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TTitle_Service::Use_Hint(const TReq_Use_Hint& req, const TCommand_Context& ctx) {
-  if (req.Use_Hint <= 0 || req.Use_Hint > 1000) return TCommand_Result::Refuse(400, "hint spending out of range");
+CommandResult TTitle_Service::Use_Hint(const TReq_Use_Hint& req, const CommandContext& ctx) {
+  if (req.Use_Hint <= 0 || req.Use_Hint > 1000) return CommandResult::Refuse(400, "hint spending out of range");
   TRet_Use_Hint ret;
-  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+  const bool ok = storage_.Write([&](StorageTx& tx) {
     auto p = tx.FindPlayer(ctx.player_id);
-    if (!p) throw TStorage_Error("no such player");
+    if (!p) throw StorageError("no such player");
     if (p->hints >= req.Use_Hint) {
       p->hints -= req.Use_Hint;
       tx.UpdatePlayer(*p);
@@ -284,12 +284,12 @@ TCommand_Result TTitle_Service::Use_Hint(const TReq_Use_Hint& req, const TComman
     }
     ret.Hints = p->hints;
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
-  return TCommand_Result::Reply(std::move(ret));
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TTitle_Service::Play_Game(const TReq_Play_Game& req, const TCommand_Context& ctx) {
-  if (req.Challenger_Id < -1) return TCommand_Result::Refuse(400, "play with an unknown challenger kind");
+CommandResult TTitle_Service::Play_Game(const TReq_Play_Game& req, const CommandContext& ctx) {
+  if (req.Challenger_Id < -1) return CommandResult::Refuse(400, "play with an unknown challenger kind");
   // A level's text is made once; making it outside the transaction keeps writers short.
   if (req.Level > 0) catalogue_.Level_Text(req.Level);
   const int64_t now = clock_();
@@ -299,7 +299,7 @@ TCommand_Result TTitle_Service::Play_Game(const TReq_Play_Game& req, const TComm
   ret.Data = std::string();
   ret.Challenger_User_Data_ary = std::vector<TCmd_Challenger>{};
   ret.Challenger_Game_Data = std::string();
-  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+  const bool ok = storage_.Write([&](StorageTx& tx) {
     int level = req.Level;
     if (level == 0) level = std::min(tx.NextUnclearedLevel(ctx.player_id), catalogue_.Level_Count());
     ret.Level = level;
@@ -334,8 +334,8 @@ TCommand_Result TTitle_Service::Play_Game(const TReq_Play_Game& req, const TComm
     ret.Cmd_State = state;
     ret.Data = std::move(*text);
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
-  return TCommand_Result::Reply(std::move(ret));
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  return CommandResult::Reply(std::move(ret));
 }
 
 }  // namespace quellor::server

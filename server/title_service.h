@@ -16,29 +16,29 @@ class TTitle_Service {
   static constexpr int kMax_Record_Commands = 1000;
   static constexpr int kMax_Challengers = 5;
 
-  TTitle_Service(TStorage& storage, TLevel_Catalogue& catalogue, const TService_Settings& settings,
-                 TClock clock);
+  TTitle_Service(Storage& storage, LevelCatalogue& catalogue, const ServiceSettings& settings,
+                 Clock clock);
 
-  TCommand_Result Title_Data(const TReq_Title_Data& req, const TCommand_Context& ctx);
-  TCommand_Result Level_Page_Data(const TReq_Level_Page_Data& req, const TCommand_Context& ctx);
-  TCommand_Result LeaderBoard_Data(const TReq_LeaderBoard_Data& req, const TCommand_Context& ctx);
-  TCommand_Result LeaderBoard_Data1(const TReq_LeaderBoard_Data1& req, const TCommand_Context& ctx);
-  TCommand_Result Update_LeaderBoard(const TReq_Update_LeaderBoard& req, const TCommand_Context& ctx);
-  TCommand_Result Buy_Item(const TReq_Buy_Item& req, const TCommand_Context& ctx);
-  TCommand_Result Use_Hint(const TReq_Use_Hint& req, const TCommand_Context& ctx);
-  TCommand_Result Play_Game(const TReq_Play_Game& req, const TCommand_Context& ctx);
+  CommandResult Title_Data(const TReq_Title_Data& req, const CommandContext& ctx);
+  CommandResult Level_Page_Data(const TReq_Level_Page_Data& req, const CommandContext& ctx);
+  CommandResult LeaderBoard_Data(const TReq_LeaderBoard_Data& req, const CommandContext& ctx);
+  CommandResult LeaderBoard_Data1(const TReq_LeaderBoard_Data1& req, const CommandContext& ctx);
+  CommandResult Update_LeaderBoard(const TReq_Update_LeaderBoard& req, const CommandContext& ctx);
+  CommandResult Buy_Item(const TReq_Buy_Item& req, const CommandContext& ctx);
+  CommandResult Use_Hint(const TReq_Use_Hint& req, const CommandContext& ctx);
+  CommandResult Play_Game(const TReq_Play_Game& req, const CommandContext& ctx);
 
-  const TPlay_Referee& Referee() const { return referee_; }
+  const PlayReferee& Referee() const { return referee_; }
 
  private:
   template <class TRet>
-  void FillRanking(TStorage_Tx& tx, const TPlayer& player, TRet& ret);
+  void FillRanking(StorageTx& tx, const Player& player, TRet& ret);
 
-  TStorage& storage_;
-  TLevel_Catalogue& catalogue_;
-  const TService_Settings& settings_;
-  TClock clock_;
-  TPlay_Referee referee_;
+  Storage& storage_;
+  LevelCatalogue& catalogue_;
+  const ServiceSettings& settings_;
+  Clock clock_;
+  PlayReferee referee_;
 };
 
 // A submitted move record that can be ranked: it decodes command by command (keys

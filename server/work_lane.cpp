@@ -4,14 +4,14 @@
 
 namespace quellor::server {
 
-TWork_Lane::TWork_Lane(std::string name, int threads, int queue_limit, std::chrono::milliseconds max_wait)
+WorkLane::WorkLane(std::string name, int threads, int queue_limit, std::chrono::milliseconds max_wait)
     : name_(std::move(name)), queue_limit_(queue_limit), max_wait_(max_wait) {
   for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Work(); });
 }
 
-TWork_Lane::~TWork_Lane() { Stop(); }
+WorkLane::~WorkLane() { Stop(); }
 
-bool TWork_Lane::Post(std::function<void()> run, std::function<void()> refuse) {
+bool WorkLane::Post(std::function<void()> run, std::function<void()> refuse) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_ || static_cast<int>(queue_.size()) >= queue_limit_) return false;
@@ -21,9 +21,9 @@ bool TWork_Lane::Post(std::function<void()> run, std::function<void()> refuse) {
   return true;
 }
 
-void TWork_Lane::Work() {
+void WorkLane::Work() {
   for (;;) {
-    TJob job;
+    Job job;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
@@ -40,8 +40,8 @@ void TWork_Lane::Work() {
   }
 }
 
-void TWork_Lane::Stop() {
-  std::deque<TJob> dropped;
+void WorkLane::Stop() {
+  std::deque<Job> dropped;
   {
     std::lock_guard lock(mutex_);
     if (stopping_ && threads_.empty()) return;
@@ -57,7 +57,7 @@ void TWork_Lane::Stop() {
   threads_.clear();
 }
 
-int TWork_Lane::Queued() const {
+int WorkLane::Queued() const {
   std::lock_guard lock(mutex_);
   return static_cast<int>(queue_.size());
 }

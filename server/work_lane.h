@@ -16,12 +16,12 @@
 
 namespace quellor::server {
 
-class TWork_Lane {
+class WorkLane {
  public:
-  TWork_Lane(std::string name, int threads, int queue_limit, std::chrono::milliseconds max_wait);
-  ~TWork_Lane();
-  TWork_Lane(const TWork_Lane&) = delete;
-  TWork_Lane& operator=(const TWork_Lane&) = delete;
+  WorkLane(std::string name, int threads, int queue_limit, std::chrono::milliseconds max_wait);
+  ~WorkLane();
+  WorkLane(const WorkLane&) = delete;
+  WorkLane& operator=(const WorkLane&) = delete;
 
   // Queues run; false (and nothing queued) when the lane is full or stopping. refuse
   // runs instead of run when the job is dropped later.
@@ -31,7 +31,7 @@ class TWork_Lane {
   int Queued() const;
 
  private:
-  struct TJob {
+  struct Job {
     std::function<void()> run;
     std::function<void()> refuse;
     std::chrono::steady_clock::time_point queued_at;
@@ -43,7 +43,7 @@ class TWork_Lane {
   std::chrono::milliseconds max_wait_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<TJob> queue_;
+  std::deque<Job> queue_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

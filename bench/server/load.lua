@@ -1,8 +1,9 @@
 -- wrk script for quellor-server: posts one kind of command as the players whose
 -- session ids are in a file, one per line.
---   wrk -t4 -c64 -d30s --latency -s load.lua http://127.0.0.1:PORT/ -- MODE SESSIONS
+--   wrk -t4 -c64 -d30s --latency -s load.lua http://127.0.0.1:PORT/ -- MODE SESSIONS [POSITIONS]
 -- MODE: title (title data), rank (one level-ranking row), play (play then submit,
--- alternating, each pair as one player).
+-- alternating, each pair as one player). POSITIONS: rank rows asked for are spread
+-- over this many positions (default: one per session).
 
 local threads = {}
 
@@ -34,13 +35,17 @@ function init(args)
   -- The read commands are built once here, so that the client spends per request about
   -- what it spends on nginx's static request and the rates compare the two servers.
   cached = {}
+  local positions = tonumber(args[3] or "") or #sessions
   if mode == "title" or mode == "rank" then
-    for i = 1, #sessions do
+    local count = mode == "rank" and math.min(math.max(positions, #sessions), 200000) or #sessions
+    for i = 1, count do
       local session = sessions[(thread_no + i) % #sessions + 1]
       if mode == "title" then
         cached[i] = post(session, '{"Cmd_Id":"TTitle_Service","Job_Id":"TReq_Title_Data"}')
       else
-        cached[i] = post(session, '{"Idx":' .. (i - 1) .. ',"Cmd_Id":"TTitle_Service","Job_Id":"TReq_LeaderBoard_Data"}')
+        -- A stride prime to the count visits positions all over the ranking.
+        local idx = positions <= #sessions and (i - 1) or ((i - 1) * 7919 + thread_no * 104729) % positions
+        cached[i] = post(session, '{"Idx":' .. idx .. ',"Cmd_Id":"TTitle_Service","Job_Id":"TReq_LeaderBoard_Data"}')
       end
     end
   end

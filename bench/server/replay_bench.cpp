@@ -15,13 +15,13 @@ using namespace quellor::server;
 
 void BM_ReplayFullBoard(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  TReplay_Rules rules;
+  ReplayRules rules;
   rules.level = level;
-  rules.pa_ary = TLevel_Catalogue::PairOrder(level);
+  rules.pa_ary = LevelCatalogue::PairOrder(level);
   const auto play = testing::PlayLevel(level, rules.pa_ary);
   const auto& commands = play.record.Zuvo_Cmd_List();
   for (auto _ : state) {
-    const TReplay_Result r = ReplayRecord(commands, {play.stars, play.time}, rules);
+    const ReplayResult r = ReplayRecord(commands, {play.stars, play.time}, rules);
     if (!r.Ok()) state.SkipWithError(r.Reason().c_str());
     benchmark::DoNotOptimize(r);
   }
@@ -31,12 +31,12 @@ void BM_ReplayFullBoard(benchmark::State& state) {
 BENCHMARK(BM_ReplayFullBoard)->DenseRange(600, 604)->Unit(benchmark::kMicrosecond);
 
 void BM_RefereeJudgesFullBoard(benchmark::State& state) {
-  TLevel_Catalogue catalogue("http://127.0.0.1/pictures/");
-  TPlay_Referee referee(catalogue, 0.15f);
+  LevelCatalogue catalogue("http://127.0.0.1/pictures/");
+  PlayReferee referee(catalogue, 0.15f);
   const int level = 603;
-  const auto play = testing::PlayLevel(level, TLevel_Catalogue::PairOrder(level));
+  const auto play = testing::PlayLevel(level, LevelCatalogue::PairOrder(level));
   const std::string text = play.record.Encode_Data();
-  TPlay_Ticket ticket;
+  PlayTicket ticket;
   ticket.level = level;
   for (auto _ : state) benchmark::DoNotOptimize(referee.Judge(ticket, text, play.stars, play.time));
 }

@@ -15,7 +15,7 @@
 namespace quellor::server::testing {
 namespace {
 
-using Account = TServer_Test;
+using Account = ServerTest;
 
 std::optional<TRet_Set_Login> SetLogin(uint16_t port, const std::string& session, const std::string& name,
                                        const std::string& key) {
@@ -200,15 +200,15 @@ TEST_F(Account, NicknamesAreTrimmedCheckedAndStoredLiterally) {
   EXPECT_EQ(Send<TRet_LeaderBoard_Data>(Port(), a, row)->Rank_Data->User_Data->NickName, current);
 }
 
-TImage Picture(int w, int h) {
-  TImage img{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3, 0)};
+Image Picture(int w, int h) {
+  Image img{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3, 0)};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) img.At(x, y)[0] = static_cast<uint8_t>(x * 255 / w);
   return img;
 }
 
 // A JPEG the way the game sends a picked picture (quality 80).
-std::string EncodeJpeg(const TImage& img) {
+std::string EncodeJpeg(const Image& img) {
   jpeg_compress_struct info;
   jpeg_error_mgr err;
   info.err = jpeg_std_error(&err);
@@ -242,14 +242,14 @@ TEST_F(Account, ProfilePictureIsReencodedUnderANewName) {
   ASSERT_TRUE(first);
   const std::string url = first->User_Data->Image_Url.value();
   ASSERT_EQ(url.rfind(server_->Url() + "/profile/", 0), 0u) << url;
-  const auto served = HttpRequest(Port(), "GET", url.substr(server_->Url().size()));
+  const auto served = HttpExchange(Port(), "GET", url.substr(server_->Url().size()));
   ASSERT_EQ(served.status, 200u);
   EXPECT_EQ(served.headers.at("content-type"), "image/png");
   auto image = DecodePicture(served.body, 4096);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 128);
   EXPECT_EQ(image->height, 128);
-  EXPECT_EQ(HttpRequest(Port(), "GET", url.substr(server_->Url().size()), "", "",
+  EXPECT_EQ(HttpExchange(Port(), "GET", url.substr(server_->Url().size()), "", "",
                         {{"If-None-Match", served.headers.at("etag")}})
                 .status,
             304u);
@@ -257,13 +257,13 @@ TEST_F(Account, ProfilePictureIsReencodedUnderANewName) {
   auto second = Send<TRet_Update_ProFile>(Port(), a, req, EncodePng(Picture(64, 64)));
   ASSERT_TRUE(second);
   EXPECT_NE(second->User_Data->Image_Url, url);
-  EXPECT_EQ(HttpRequest(Port(), "GET", url.substr(server_->Url().size())).status, 404u);  // the old one is gone
+  EXPECT_EQ(HttpExchange(Port(), "GET", url.substr(server_->Url().size())).status, 404u);  // the old one is gone
 
   // The game's own form: a JPEG.
   auto third = Send<TRet_Update_ProFile>(Port(), a, req, EncodeJpeg(Picture(640, 480)));
   ASSERT_TRUE(third);
   EXPECT_NE(third->User_Data->Image_Url, second->User_Data->Image_Url);
-  const auto jpeg_served = HttpRequest(Port(), "GET", third->User_Data->Image_Url->substr(server_->Url().size()));
+  const auto jpeg_served = HttpExchange(Port(), "GET", third->User_Data->Image_Url->substr(server_->Url().size()));
   ASSERT_EQ(jpeg_served.status, 200u);
   auto scaled = DecodePicture(jpeg_served.body, 4096);
   ASSERT_TRUE(scaled);
@@ -280,8 +280,8 @@ TEST_F(Account, ProfilePictureIsReencodedUnderANewName) {
 
 // With no room on the slow threads, the commands that hash keys and the pictures not
 // yet drawn are turned away with 503, while the rest still answer.
-class SlowQueueFull : public TServer_Test {
-  void Configure(TGame_Server_Settings& s) override { s.slow_queue_limit = 0; }
+class SlowQueueFull : public ServerTest {
+  void Configure(GameServerSettings& s) override { s.slow_queue_limit = 0; }
 };
 
 TEST_F(SlowQueueFull, KeyCommandsGetBusyOthersAnswer) {
@@ -295,12 +295,12 @@ TEST_F(SlowQueueFull, KeyCommandsGetBusyOthersAnswer) {
   get.Login_Key = "123456";
   EXPECT_EQ(StatusOf(Port(), a, get), 503u);
   EXPECT_EQ(StatusOf(Port(), a, TReq_Title_Data{}), 200u);
-  EXPECT_EQ(HttpRequest(Port(), "GET", "/pictures/0/" + TPicture_Maker::Name(0) + ".png").status, 503u);
+  EXPECT_EQ(HttpExchange(Port(), "GET", "/pictures/0/" + PictureMaker::Name(0) + ".png").status, 503u);
 }
 
-class NewAccounts : public TServer_Test {
+class NewAccounts : public ServerTest {
  protected:
-  void Configure(TGame_Server_Settings& s) override { s.service.new_accounts_per_address_per_hour = 3; }
+  void Configure(GameServerSettings& s) override { s.service.new_accounts_per_address_per_hour = 3; }
 };
 
 TEST_F(NewAccounts, OneAddressMakesAFewAnHour) {

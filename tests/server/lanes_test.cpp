@@ -15,9 +15,9 @@ namespace quellor::server::testing {
 namespace {
 
 // One HTTP thread, and writers that wait long for a locked database.
-class Lanes : public TServer_Test {
+class Lanes : public ServerTest {
  protected:
-  void Configure(TGame_Server_Settings& s) override {
+  void Configure(GameServerSettings& s) override {
     s.http.threads = 1;
     s.sqlite.busy_timeout_ms = 8000;
     s.slow_threads = 1;
@@ -42,7 +42,7 @@ TEST_F(Lanes, AStalledDatabaseHoldsUpNoReadHealthCheckOrRefusal) {
     }));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the writers are waiting by now
 
-  EXPECT_EQ(HttpRequest(Port(), "GET", "/healthz", "", "", {}, 3000).status, 200u);
+  EXPECT_EQ(HttpExchange(Port(), "GET", "/healthz", "", "", {}, 3000).status, 200u);
   std::string job, cmd;
   EXPECT_EQ(PostCommand(Port(), session, quellor::wire::Encode(TReq_Title_Data{}), std::nullopt, &job, &cmd), 200u);
   TReq_LeaderBoard_Data row;
@@ -58,10 +58,10 @@ TEST_F(Lanes, AStalledDatabaseHoldsUpNoReadHealthCheckOrRefusal) {
 
 TEST_F(Lanes, AStopRefusesTheQueuedSlowWork) {
   constexpr int kRequests = 12;
-  std::vector<std::future<THttp_Reply>> replies;
+  std::vector<std::future<HttpReply>> replies;
   for (int i = 0; i < kRequests; ++i)
     replies.push_back(std::async(std::launch::async, [&, i] {
-      return HttpRequest(Port(), "GET", "/pictures/0/" + TPicture_Maker::Name(i) + ".png");
+      return HttpExchange(Port(), "GET", "/pictures/0/" + PictureMaker::Name(i) + ".png");
     }));
   // Each picture's first drawing is slow work; one thread draws, the rest wait.
   for (int i = 0; i < 2000 && server_->QueuedSlowWork() < kRequests / 2; ++i)
@@ -70,7 +70,7 @@ TEST_F(Lanes, AStopRefusesTheQueuedSlowWork) {
   server_->Stop();
   int drawn = 0, refused = 0;
   for (auto& r : replies) {
-    const THttp_Reply reply = r.get();
+    const HttpReply reply = r.get();
     drawn += reply.status == 200 ? 1 : 0;
     refused += reply.status == 503 ? 1 : 0;
   }

@@ -13,37 +13,37 @@ namespace quellor::server {
 namespace {
 
 TEST(PictureMaker, FiftyOrMoreDistinctNamedPictures) {
-  ASSERT_GE(TPicture_Maker::Count(), 50);
+  ASSERT_GE(PictureMaker::Count(), 50);
   std::set<std::string> names;
   std::set<size_t> pixels;  // a hash of each picture's pixels
-  for (int i = 0; i < TPicture_Maker::Count(); ++i) {
-    names.insert(TPicture_Maker::Name(i));
-    EXPECT_EQ(TPicture_Maker::IndexOf(TPicture_Maker::Name(i)), i);
-    const auto rgb = TPicture_Maker::Render(i).rgb;
+  for (int i = 0; i < PictureMaker::Count(); ++i) {
+    names.insert(PictureMaker::Name(i));
+    EXPECT_EQ(PictureMaker::IndexOf(PictureMaker::Name(i)), i);
+    const auto rgb = PictureMaker::Render(i).rgb;
     pixels.insert(std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(rgb.data()), rgb.size())));
   }
-  EXPECT_EQ(static_cast<int>(names.size()), TPicture_Maker::Count());
-  EXPECT_EQ(static_cast<int>(pixels.size()), TPicture_Maker::Count());
-  EXPECT_EQ(TPicture_Maker::IndexOf("landscape_99"), -1);
-  EXPECT_EQ(TPicture_Maker::Name(TPicture_Maker::Count()), "");
+  EXPECT_EQ(static_cast<int>(names.size()), PictureMaker::Count());
+  EXPECT_EQ(static_cast<int>(pixels.size()), PictureMaker::Count());
+  EXPECT_EQ(PictureMaker::IndexOf("landscape_99"), -1);
+  EXPECT_EQ(PictureMaker::Name(PictureMaker::Count()), "");
 }
 
 TEST(PictureMaker, PngDecodesBackToThePicture) {
-  TPicture_Maker maker;
+  PictureMaker maker;
   for (int i : {0, 31}) {
     auto png = maker.Png(i);
     ASSERT_TRUE(png);
     auto image = DecodePicture(*png, 4096);
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->width, TPicture_Maker::kSide);
-    EXPECT_EQ(image->rgb, TPicture_Maker::Render(i).rgb);
+    EXPECT_EQ(image->width, PictureMaker::kSide);
+    EXPECT_EQ(image->rgb, PictureMaker::Render(i).rgb);
     EXPECT_EQ(maker.Png(i), png);  // kept
   }
   EXPECT_FALSE(maker.Png(-1));
 }
 
-TImage Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-  TImage img{w, h, {}};
+Image Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+  Image img{w, h, {}};
   for (int i = 0; i < w * h; ++i) img.rgb.insert(img.rgb.end(), {r, g, b});
   return img;
 }
@@ -63,7 +63,7 @@ TEST(ImageCodec, RefusesWhatIsNotAPictureOrTooLarge) {
 }
 
 // A JPEG of the picture through libjpeg itself, progressive (about ten scans) or not.
-std::string Jpeg(const TImage& image, bool progressive) {
+std::string Jpeg(const Image& image, bool progressive) {
   jpeg_compress_struct info;
   jpeg_error_mgr error;
   info.err = jpeg_std_error(&error);
@@ -104,7 +104,7 @@ std::string EmptyScansJpeg(int side, int scans) {
 }
 
 TEST(ImageCodec, JpegWorkIsBounded) {
-  TImage picture = Solid(64, 48, 0, 0, 0);
+  Image picture = Solid(64, 48, 0, 0, 0);
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 64; ++x) picture.At(x, y)[0] = static_cast<uint8_t>(x * 4);
   for (bool progressive : {false, true}) {
@@ -124,17 +124,17 @@ TEST(ImageCodec, JpegWorkIsBounded) {
 
 TEST(ImageCodec, ScaleTakesTheCentreSquare) {
   // Left third red, middle third green, right third blue: the centre square is green.
-  TImage img = Solid(300, 100, 0, 0, 0);
+  Image img = Solid(300, 100, 0, 0, 0);
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 300; ++x) img.At(x, y)[x / 100] = 255;
-  const TImage out = ScaleToSquare(img, 128);
+  const Image out = ScaleToSquare(img, 128);
   EXPECT_EQ(out.width, 128);
   EXPECT_EQ(out.height, 128);
   const uint8_t* p = out.At(64, 64);
   EXPECT_EQ(p[0], 0);
   EXPECT_EQ(p[1], 255);
   EXPECT_EQ(p[2], 0);
-  const TImage up = ScaleToSquare(Solid(3, 5, 9, 8, 7), 128);
+  const Image up = ScaleToSquare(Solid(3, 5, 9, 8, 7), 128);
   EXPECT_EQ(up.At(127, 127)[0], 9);
 }
 

@@ -10,15 +10,15 @@
 namespace quellor::server::testing {
 namespace {
 
-struct TTile {
+struct Tile {
   TCell cell;
   int picture = 0;
   bool active = true;
 };
 
-class TSim {
+class Simulator {
  public:
-  TSim(int level, const std::vector<TCell>& cells, const TSim_Options& o) : level_(level), o_(o), random_(o.seed) {
+  Simulator(int level, const std::vector<TCell>& cells, const SimOptions& o) : level_(level), o_(o), random_(o.seed) {
     for (size_t i = 0; i < cells.size(); ++i) {
       tiles_.push_back({cells[i], static_cast<int>((i / 2) % 64), true});
       flag_.Set(cells[i].x, cells[i].y, true);
@@ -27,7 +27,7 @@ class TSim {
     budget_ = left_ = 2.5f * static_cast<float>(cells.size());
   }
 
-  TSim_Play Run() {
+  SimPlay Run() {
     for (int k = 0; k < o_.failures; ++k) Fail();
     if (o_.stars >= 0 && o_.stars < 3) {
       static constexpr float kLimits[3] = {0.0f, 0.3333f, 0.6666f};
@@ -61,7 +61,7 @@ class TSim {
 
  private:
   int Active() const {
-    return static_cast<int>(std::count_if(tiles_.begin(), tiles_.end(), [](const TTile& t) { return t.active; }));
+    return static_cast<int>(std::count_if(tiles_.begin(), tiles_.end(), [](const Tile& t) { return t.active; }));
   }
 
   void Fail() {
@@ -94,7 +94,7 @@ class TSim {
   bool FindPair() {
     for (size_t i = 0; i < tiles_.size(); ++i)
       for (size_t j = i + 1; j < tiles_.size(); ++j) {
-        const TTile &a = tiles_[i], &b = tiles_[j];
+        const Tile &a = tiles_[i], &b = tiles_[j];
         if (!a.active || !b.active || a.picture != b.picture) continue;
         if (zuvo_.Check_Can_LinkTo(a.cell.x, a.cell.y, b.cell.x, b.cell.y, flag_, true)) {
           hint_a_ = i;
@@ -160,11 +160,11 @@ class TSim {
       }
     }
     for (size_t k = 0; k < movers.size(); ++k) {
-      TTile& t = tiles_[static_cast<size_t>(movers[k])];
+      Tile& t = tiles_[static_cast<size_t>(movers[k])];
       if (to[k] != t.cell) flag_.Set(t.cell.x, t.cell.y, false);
     }
     for (size_t k = 0; k < movers.size(); ++k) {
-      TTile& t = tiles_[static_cast<size_t>(movers[k])];
+      Tile& t = tiles_[static_cast<size_t>(movers[k])];
       if (to[k] == t.cell) continue;
       flag_.Set(to[k].x, to[k].y, true);
       play_.record.Add_MovePa(clock_, t.cell, to[k]);
@@ -175,32 +175,32 @@ class TSim {
   // The reshuffle: the pictures standing, sorted, dealt onto a clearable order.
   void Deal() {
     std::vector<int> pictures;
-    for (const TTile& t : tiles_)
+    for (const Tile& t : tiles_)
       if (t.active) pictures.push_back(t.picture);
     std::sort(pictures.begin(), pictures.end());
     TBoard_Mask mask = flag_;
     const auto order = zuvo_.Generate_Level(mask, &random_);
     for (size_t j = 0; j < order.size(); ++j)
-      for (TTile& t : tiles_)
+      for (Tile& t : tiles_)
         if (t.active && t.cell == order[j]) t.picture = pictures[j];
   }
 
   int level_;
-  TSim_Options o_;
+  SimOptions o_;
   RandomSource random_;
   TZuvo zuvo_;
-  std::vector<TTile> tiles_;
+  std::vector<Tile> tiles_;
   TBoard_Mask flag_, base_;
   float budget_ = 0, left_ = 0, clock_ = 0;
   std::array<bool, 3> stars_{true, true, true};
   size_t hint_a_ = 0, hint_b_ = 0;
-  TSim_Play play_;
+  SimPlay play_;
 };
 
 }  // namespace
 
-TSim_Play PlayLevel(int level, const std::vector<TCell>& pa_ary, const TSim_Options& options) {
-  return TSim(level, pa_ary, options).Run();
+SimPlay PlayLevel(int level, const std::vector<TCell>& pa_ary, const SimOptions& options) {
+  return Simulator(level, pa_ary, options).Run();
 }
 
 }  // namespace quellor::server::testing

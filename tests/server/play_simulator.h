@@ -12,7 +12,7 @@
 
 namespace quellor::server::testing {
 
-struct TSim_Options {
+struct SimOptions {
   float link_seconds = 1.0f;  // clock time before each link
   int failures = 0;           // failed links (10 s each) before the first link
   int bomber_at = -1;         // the removal made by a bomber instead of a link
@@ -24,13 +24,13 @@ struct TSim_Options {
   float total_time = 0;
 };
 
-struct TSim_Play {
+struct SimPlay {
   TZuvo_Data record;
   int stars = 3;
   float time = 0;
   int reshuffles = 0;  // the game's own, on boards without moves
 };
 
-TSim_Play PlayLevel(int level, const std::vector<TCell>& pa_ary, const TSim_Options& options = {});
+SimPlay PlayLevel(int level, const std::vector<TCell>& pa_ary, const SimOptions& options = {});
 
 }  // namespace quellor::server::testing

@@ -13,28 +13,28 @@
 namespace quellor::server::testing {
 namespace {
 
-using TCommands = std::vector<TCmd_Data>;
+using Commands = std::vector<TCmd_Data>;
 
-TReplay_Rules Rules(int level, int bombers = 0, int shuffles = 0) {
-  TReplay_Rules rules;
+ReplayRules Rules(int level, int bombers = 0, int shuffles = 0) {
+  ReplayRules rules;
   rules.level = level;
-  rules.pa_ary = TLevel_Catalogue::PairOrder(level);
+  rules.pa_ary = LevelCatalogue::PairOrder(level);
   rules.bombers_paid = bombers;
   rules.shuffles_paid = shuffles;
   return rules;
 }
 
-TReplay_Result Replay(const TSim_Play& play, const TReplay_Rules& rules) {
+ReplayResult Replay(const SimPlay& play, const ReplayRules& rules) {
   return ReplayRecord(play.record.Zuvo_Cmd_List(), {play.stars, play.time}, rules);
 }
 
 // Commands renumbered after an edit, as a forger would send them.
-TCommands Renumbered(TCommands commands) {
+Commands Renumbered(Commands commands) {
   for (size_t i = 0; i < commands.size(); ++i) commands[i].Idx = static_cast<int>(i);
   return commands;
 }
 
-size_t FirstOf(const TCommands& commands, TCmd_Type type) {
+size_t FirstOf(const Commands& commands, TCmd_Type type) {
   for (size_t i = 0; i < commands.size(); ++i)
     if (commands[i].Cmd_Type == type) return i;
   ADD_FAILURE() << "no command of type " << static_cast<int>(type);
@@ -42,7 +42,7 @@ size_t FirstOf(const TCommands& commands, TCmd_Type type) {
 }
 
 // The length of the record's first half, cut before a removal.
-size_t HalfWay(const TCommands& commands) {
+size_t HalfWay(const Commands& commands) {
   size_t n = commands.size() / 2;
   while (n < commands.size() && commands[n].Cmd_Type != TCmd_Type::Zuvo) ++n;
   return n;
@@ -52,7 +52,7 @@ TEST(Record_Replay, GenuinePlaysOfEverySlideModePass) {
   // Levels 5 to 9 hold the five slide modes; 600 to 604 the same on full boards.
   for (int level : {5, 6, 7, 8, 9, 255, 600, 601, 602, 603, 604}) {
     SCOPED_TRACE("level " + std::to_string(level));
-    const TSim_Play play = PlayLevel(level, TLevel_Catalogue::PairOrder(level));
+    const SimPlay play = PlayLevel(level, LevelCatalogue::PairOrder(level));
     if (level % 5 != 1 && level >= 600) {
       EXPECT_NE(FirstOf(play.record.Zuvo_Cmd_List(), TCmd_Type::MovePa), 0u);
     }
@@ -61,21 +61,21 @@ TEST(Record_Replay, GenuinePlaysOfEverySlideModePass) {
 }
 
 TEST(Record_Replay, GenuinePlaysWithStarsLostBombersShufflesAndReshufflesPass) {
-  struct TCase {
+  struct Case {
     const char* name;
     int level;
-    TSim_Options options;
+    SimOptions options;
     int bombers, shuffles;
   };
-  TSim_Options slow;
+  SimOptions slow;
   slow.link_seconds = 9;  // the budget runs out: every star falls on its own
-  TSim_Options failing;
+  SimOptions failing;
   failing.failures = 2;
-  TSim_Options bomber;
+  SimOptions bomber;
   bomber.bomber_at = 3;
-  TSim_Options shuffle;
+  SimOptions shuffle;
   shuffle.shuffle_at = 2;
-  const TCase cases[] = {
+  const Case cases[] = {
       {"stars fall as the time runs out", 7, slow, 0, 0},
       {"failed links cost stars", 603, failing, 0, 0},
       {"a bomber bought", 604, bomber, 1, 0},
@@ -84,18 +84,18 @@ TEST(Record_Replay, GenuinePlaysWithStarsLostBombersShufflesAndReshufflesPass) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const TSim_Play play = PlayLevel(c.level, TLevel_Catalogue::PairOrder(c.level), c.options);
+    const SimPlay play = PlayLevel(c.level, LevelCatalogue::PairOrder(c.level), c.options);
     EXPECT_EQ(Replay(play, Rules(c.level, c.bombers, c.shuffles)).Reason(), "none");
   }
-  EXPECT_EQ(PlayLevel(7, TLevel_Catalogue::PairOrder(7), slow).stars, 0);
+  EXPECT_EQ(PlayLevel(7, LevelCatalogue::PairOrder(7), slow).stars, 0);
 }
 
 TEST(Record_Replay, TheGamesOwnReshuffleLetsPicturesGoUnknown) {
   // Some level of the first thousand runs out of moves while played this way.
   int level = 1;
-  TSim_Play play;
+  SimPlay play;
   for (; level <= 1000; ++level) {
-    play = PlayLevel(level, TLevel_Catalogue::PairOrder(level));
+    play = PlayLevel(level, LevelCatalogue::PairOrder(level));
     if (play.reshuffles > 0) break;
   }
   ASSERT_LE(level, 1000) << "no level needed a reshuffle";
@@ -104,15 +104,15 @@ TEST(Record_Replay, TheGamesOwnReshuffleLetsPicturesGoUnknown) {
 
 // A board position of the level's first deal: a pair that cannot be joined, and two
 // touching tiles of different pictures.
-struct TStart_Pairs {
+struct StartCells {
   TCell unjoinable_a, unjoinable_b, touching_a, touching_b;
 };
-TStart_Pairs StartPairs(int level) {
-  const auto cells = TLevel_Catalogue::PairOrder(level);
+StartCells StartPairs(int level) {
+  const auto cells = LevelCatalogue::PairOrder(level);
   TBoard_Mask mask;
   for (const TCell c : cells) mask.Set(c.x, c.y, true);
   TZuvo zuvo;
-  TStart_Pairs s{};
+  StartCells s{};
   bool unjoinable = false, touching = false;
   for (size_t k = 0; k + 1 < cells.size() && !unjoinable; k += 2) {
     if (!zuvo.Check_Can_LinkTo(cells[k].x, cells[k].y, cells[k + 1].x, cells[k + 1].y, mask, true)) {
@@ -134,69 +134,69 @@ TStart_Pairs StartPairs(int level) {
 
 TEST(Record_Replay, ForgedRecordsFailWithTheirReason) {
   constexpr int kLevel = 603;  // a full board sliding to the right
-  const TSim_Play genuine = PlayLevel(kLevel, TLevel_Catalogue::PairOrder(kLevel));
-  const TCommands base = genuine.record.Zuvo_Cmd_List();
-  const TStart_Pairs start = StartPairs(kLevel);
-  TSim_Options fast;
+  const SimPlay genuine = PlayLevel(kLevel, LevelCatalogue::PairOrder(kLevel));
+  const Commands base = genuine.record.Zuvo_Cmd_List();
+  const StartCells start = StartPairs(kLevel);
+  SimOptions fast;
   fast.link_seconds = 0.05f;
-  TSim_Options slow;
+  SimOptions slow;
   slow.link_seconds = 9;
-  TSim_Options bomber;
+  SimOptions bomber;
   bomber.bomber_at = 2;
-  TSim_Options shuffle;
+  SimOptions shuffle;
   shuffle.shuffle_at = 2;
 
-  struct TCase {
+  struct Case {
     const char* name;
-    std::function<void(TSim_Play&)> forge;
-    TReplay_Fault fault;
+    std::function<void(SimPlay&)> forge;
+    ReplayFault fault;
   };
-  const TCase cases[] = {
+  const Case cases[] = {
       {"unjoinable pair",
-       [&](TSim_Play& p) {
+       [&](SimPlay& p) {
          p.record.Clear();
          p.record.Add_Zuvo(1, start.unjoinable_a, start.unjoinable_b);
        },
-       TReplay_Fault::Unjoinable},
+       ReplayFault::Unjoinable},
       {"wrong picture",
-       [&](TSim_Play& p) {
+       [&](SimPlay& p) {
          p.record.Clear();
          p.record.Add_Zuvo(1, start.touching_a, start.touching_b);
        },
-       TReplay_Fault::Wrong_Picture},
+       ReplayFault::WrongPicture},
       {"a cell without a tile",
-       [&](TSim_Play& p) {
+       [&](SimPlay& p) {
          p.record.Clear();
          p.record.Add_Zuvo(1, base[0].Pa, base[0].Pb);
          for (size_t i = 1; i < base.size() && base[i].Cmd_Type == TCmd_Type::MovePa; ++i)
            p.record.Add_MovePa(1, base[i].Pa, base[i].Pb);
          p.record.Add_Zuvo(2, base[0].Pa, base[0].Pb);
        },
-       TReplay_Fault::Not_Occupied},
-      {"missing slide", [&](TSim_Play&) {}, TReplay_Fault::Slide_Missing},
-      {"extra slide", [&](TSim_Play&) {}, TReplay_Fault::Slide_Wrong},
-      {"teleporting tile", [&](TSim_Play&) {}, TReplay_Fault::Slide_Wrong},
-      {"too fast", [&](TSim_Play& p) { p = PlayLevel(kLevel, TLevel_Catalogue::PairOrder(kLevel), fast); },
-       TReplay_Fault::Too_Fast},
-      {"more stars claimed", [&](TSim_Play& p) {
-         p = PlayLevel(7, TLevel_Catalogue::PairOrder(7), slow);
+       ReplayFault::NotOccupied},
+      {"missing slide", [&](SimPlay&) {}, ReplayFault::SlideMissing},
+      {"extra slide", [&](SimPlay&) {}, ReplayFault::SlideWrong},
+      {"teleporting tile", [&](SimPlay&) {}, ReplayFault::SlideWrong},
+      {"too fast", [&](SimPlay& p) { p = PlayLevel(kLevel, LevelCatalogue::PairOrder(kLevel), fast); },
+       ReplayFault::TooFast},
+      {"more stars claimed", [&](SimPlay& p) {
+         p = PlayLevel(7, LevelCatalogue::PairOrder(7), slow);
          ++p.stars;
        },
-       TReplay_Fault::Stars_Claimed},
-      {"a falling star left out", [&](TSim_Play&) {}, TReplay_Fault::Star_Missing},
-      {"bomber without purchase", [&](TSim_Play& p) { p = PlayLevel(kLevel, TLevel_Catalogue::PairOrder(kLevel), bomber); },
-       TReplay_Fault::Bomber_Unpaid},
-      {"shuffle without purchase", [&](TSim_Play& p) { p = PlayLevel(kLevel, TLevel_Catalogue::PairOrder(kLevel), shuffle); },
-       TReplay_Fault::Wrong_Picture},
-      {"truncated", [&](TSim_Play&) {}, TReplay_Fault::Complete_Misplaced},
-      {"truncated, completed early", [&](TSim_Play&) {}, TReplay_Fault::Board_Not_Empty},
-      {"complete at another time", [&](TSim_Play& p) { p.time += 1; }, TReplay_Fault::Complete_Time},
+       ReplayFault::StarsClaimed},
+      {"a falling star left out", [&](SimPlay&) {}, ReplayFault::StarMissing},
+      {"bomber without purchase", [&](SimPlay& p) { p = PlayLevel(kLevel, LevelCatalogue::PairOrder(kLevel), bomber); },
+       ReplayFault::BomberUnpaid},
+      {"shuffle without purchase", [&](SimPlay& p) { p = PlayLevel(kLevel, LevelCatalogue::PairOrder(kLevel), shuffle); },
+       ReplayFault::WrongPicture},
+      {"truncated", [&](SimPlay&) {}, ReplayFault::CompleteMisplaced},
+      {"truncated, completed early", [&](SimPlay&) {}, ReplayFault::BoardNotEmpty},
+      {"complete at another time", [&](SimPlay& p) { p.time += 1; }, ReplayFault::CompleteTime},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TSim_Play play = PlayLevel(kLevel, TLevel_Catalogue::PairOrder(kLevel));
+    SimPlay play = PlayLevel(kLevel, LevelCatalogue::PairOrder(kLevel));
     c.forge(play);
-    TCommands commands = play.record.Zuvo_Cmd_List();
+    Commands commands = play.record.Zuvo_Cmd_List();
     const std::string name = c.name;
     const size_t slide = FirstOf(base, TCmd_Type::MovePa);
     if (name == "missing slide") {
@@ -216,7 +216,7 @@ TEST(Record_Replay, ForgedRecordsFailWithTheirReason) {
       commands.push_back(complete);
       play.time = complete.Time_Tick;
     } else if (name == "a falling star left out") {
-      play = PlayLevel(7, TLevel_Catalogue::PairOrder(7), slow);
+      play = PlayLevel(7, LevelCatalogue::PairOrder(7), slow);
       commands = play.record.Zuvo_Cmd_List();
       commands.erase(commands.begin() + static_cast<std::ptrdiff_t>(FirstOf(commands, TCmd_Type::FallStar0)));
       ++play.stars;
@@ -224,7 +224,7 @@ TEST(Record_Replay, ForgedRecordsFailWithTheirReason) {
       commands = play.record.Zuvo_Cmd_List();
     }
     const int level = name == "more stars claimed" || name == "a falling star left out" ? 7 : kLevel;
-    const TReplay_Result r = ReplayRecord(Renumbered(commands), {play.stars, play.time}, Rules(level));
+    const ReplayResult r = ReplayRecord(Renumbered(commands), {play.stars, play.time}, Rules(level));
     EXPECT_EQ(r.fault, c.fault) << r.Reason();
   }
 }
@@ -236,10 +236,10 @@ TEST(Record_Replay, SlidesCloseTheGapTowardsTheModesSide) {
   bool occupied[100] = {}, base[100] = {};
   for (int y = 1; y <= 6; ++y) base[y * 10 + 3] = true;
   for (int y : {2, 3, 5, 6}) occupied[y * 10 + 3] = true;
-  using TSlides = std::vector<std::pair<TCell, TCell>>;
-  EXPECT_EQ(SlidesAfterRemoval(occupied, base, {{3, 4}}, Dir_Up), (TSlides{{{3, 5}, {3, 4}}, {{3, 6}, {3, 5}}}));
+  using Slides = std::vector<std::pair<TCell, TCell>>;
+  EXPECT_EQ(SlidesAfterRemoval(occupied, base, {{3, 4}}, Dir_Up), (Slides{{{3, 5}, {3, 4}}, {{3, 6}, {3, 5}}}));
   // Up: row 2 could also rise into row 1, but it lies before the gap, so it stays.
-  EXPECT_EQ(SlidesAfterRemoval(occupied, base, {{3, 4}}, Dir_Down), (TSlides{{{3, 3}, {3, 4}}, {{3, 2}, {3, 3}}}));
+  EXPECT_EQ(SlidesAfterRemoval(occupied, base, {{3, 4}}, Dir_Down), (Slides{{{3, 3}, {3, 4}}, {{3, 2}, {3, 3}}}));
   EXPECT_TRUE(SlidesAfterRemoval(occupied, base, {{3, 4}}, Dir_Left).empty());
   EXPECT_EQ(SlideDirection(6), -1);
   EXPECT_EQ(SlideDirection(7), Dir_Up);
@@ -252,10 +252,10 @@ TEST(Record_Replay, SlidesCloseTheGapTowardsTheModesSide) {
 namespace quellor::server::testing {
 namespace {
 
-class Replayed_Submission : public TServer_Test {
+class Replayed_Submission : public ServerTest {
  protected:
   // Plays `level` alone and submits that play; the reply.
-  std::optional<TRet_Update_LeaderBoard> Submit(const std::string& session, int level, const TSim_Play& play,
+  std::optional<TRet_Update_LeaderBoard> Submit(const std::string& session, int level, const SimPlay& play,
                                                 int bombers_bought = 0) {
     TReq_Play_Game req;
     req.Level = level;
@@ -282,8 +282,8 @@ TEST_F(Replayed_Submission, AForgedPlayGetsTheOrdinaryReplyAndIsNeitherRankedNor
   int cheat_id = 0;
   const std::string cheat = LoginGuest("cheat", &cheat_id);
   const std::string other = LoginGuest("other");
-  TSim_Play forged = PlayLevel(8, TLevel_Catalogue::PairOrder(8));
-  TCommands commands = forged.record.Zuvo_Cmd_List();
+  SimPlay forged = PlayLevel(8, LevelCatalogue::PairOrder(8));
+  Commands commands = forged.record.Zuvo_Cmd_List();
   commands.erase(commands.begin() + static_cast<std::ptrdiff_t>(FirstOf(commands, TCmd_Type::MovePa)));
   forged.record.Clear();
   for (const auto& c : commands) {
@@ -296,7 +296,7 @@ TEST_F(Replayed_Submission, AForgedPlayGetsTheOrdinaryReplyAndIsNeitherRankedNor
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->Owner_LeaderBoard_User_Data->Star, 0);
   EXPECT_EQ(reply->Owner_LeaderBoard_User_Data->Level, 0);
-  EXPECT_EQ(server_->Referee()->Refused(TReplay_Fault::Slide_Missing), 1);
+  EXPECT_EQ(server_->Referee()->Refused(ReplayFault::SlideMissing), 1);
   EXPECT_EQ(Stars(cheat), 0);
   TReq_Play_Game against;
   against.Level = 8;
@@ -304,7 +304,7 @@ TEST_F(Replayed_Submission, AForgedPlayGetsTheOrdinaryReplyAndIsNeitherRankedNor
   EXPECT_EQ(Send<TRet_Play_Game>(Port(), other, against)->Cmd_State, 2);  // no challenger offered
 
   // The same play, genuine, ranks.
-  reply = Submit(cheat, 8, PlayLevel(8, TLevel_Catalogue::PairOrder(8)));
+  reply = Submit(cheat, 8, PlayLevel(8, LevelCatalogue::PairOrder(8)));
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->Owner_LeaderBoard_User_Data->Star, 3);
   EXPECT_EQ(server_->Referee()->RefusedTotal(), 1);
@@ -312,12 +312,12 @@ TEST_F(Replayed_Submission, AForgedPlayGetsTheOrdinaryReplyAndIsNeitherRankedNor
 
 TEST_F(Replayed_Submission, ABomberCountsOnlyWhenBoughtDuringThePlay) {
   const std::string s = LoginGuest("a");
-  TSim_Options bomber;
+  SimOptions bomber;
   bomber.bomber_at = 1;
-  const TSim_Play play = PlayLevel(9, TLevel_Catalogue::PairOrder(9), bomber);
+  const SimPlay play = PlayLevel(9, LevelCatalogue::PairOrder(9), bomber);
   ASSERT_TRUE(Submit(s, 9, play));
   EXPECT_EQ(Stars(s), 0);
-  EXPECT_EQ(server_->Referee()->Refused(TReplay_Fault::Bomber_Unpaid), 1);
+  EXPECT_EQ(server_->Referee()->Refused(ReplayFault::BomberUnpaid), 1);
   ASSERT_TRUE(Submit(s, 9, play, 1));
   EXPECT_EQ(Stars(s), 3);
 }

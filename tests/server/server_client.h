@@ -21,14 +21,14 @@
 
 namespace quellor::server::testing {
 
-struct THttp_Reply {
+struct HttpReply {
   unsigned status = 0;  // 0: no answer
   std::string body;
   std::map<std::string, std::string> headers;  // lower-case names
 };
 
 // One request on a fresh connection; gives up after timeout_ms.
-THttp_Reply HttpRequest(uint16_t port, const std::string& method, const std::string& target,
+HttpReply HttpExchange(uint16_t port, const std::string& method, const std::string& target,
                         const std::string& content_type = "", const std::string& body = "",
                         const std::map<std::string, std::string>& headers = {}, int timeout_ms = 20000);
 
@@ -62,8 +62,8 @@ unsigned StatusOf(uint16_t port, const std::string& session, const TReq& req,
 
 // A connected socket of the test's own, for what a client library would not send;
 // its reads give up after two seconds instead of hanging.
-struct TRaw_Client {
-  explicit TRaw_Client(uint16_t port);
+struct RawClient {
+  explicit RawClient(uint16_t port);
   void Send(const std::string& text);
   // What arrives until `until` is in it, the connection ends, or two seconds pass.
   std::string Read(const std::string& until);
@@ -73,15 +73,15 @@ struct TRaw_Client {
 
 // A play of the level as the game would record it, ending with these stars at
 // (about) this time.
-TSim_Play GenuinePlay(int level, int stars, float time);
+SimPlay GenuinePlay(int level, int stars, float time);
 
 // A server on a free loopback port with its own database, the cheapest key hashing
 // and a clock the test moves.
-class TServer_Test : public ::testing::Test {
+class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  virtual void Configure(TGame_Server_Settings&) {}
+  virtual void Configure(GameServerSettings&) {}
 
   uint16_t Port() const { return server_->Port(); }
   // A guest login of that device; the session id.
@@ -94,7 +94,7 @@ class TServer_Test : public ::testing::Test {
 
   std::filesystem::path dir_;
   std::atomic<int64_t> now_{1'800'000'000};
-  std::unique_ptr<TGame_Server> server_;
+  std::unique_ptr<GameServer> server_;
 };
 
 }  // namespace quellor::server::testing

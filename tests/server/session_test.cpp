@@ -18,15 +18,15 @@ namespace quellor::server::testing {
 namespace {
 
 // The storage with a hook after every read transaction and a count of write ones.
-class THooked_Storage : public TStorage {
+class HookedStorage : public Storage {
  public:
-  explicit THooked_Storage(TStorage& inner) : inner_(inner) {}
-  bool Read(const TWork& work) override {
+  explicit HookedStorage(Storage& inner) : inner_(inner) {}
+  bool Read(const Work& work) override {
     const bool ok = inner_.Read(work);
     if (after_read) std::exchange(after_read, nullptr)();
     return ok;
   }
-  bool Write(const TWork& work) override {
+  bool Write(const Work& work) override {
     ++writes;
     return inner_.Write(work);
   }
@@ -36,7 +36,7 @@ class THooked_Storage : public TStorage {
   std::atomic<int> writes{0};
 
  private:
-  TStorage& inner_;
+  Storage& inner_;
 };
 
 class Sessions : public ::testing::Test {
@@ -45,15 +45,15 @@ class Sessions : public ::testing::Test {
     std::random_device rd;
     dir_ = std::filesystem::temp_directory_path() / ("quellor-session-test-" + std::to_string(rd()));
     std::filesystem::create_directories(dir_);
-    TSqlite_Settings sqlite;
+    SqliteSettings sqlite;
     sqlite.path = (dir_ / "s.sqlite").string();
     sqlite.synchronous_full = false;
     std::string error;
-    db_ = TSqlite_Storage::Open(sqlite, &error);
+    db_ = SqliteStorage::Open(sqlite, &error);
     ASSERT_TRUE(db_) << error;
-    storage_ = std::make_unique<THooked_Storage>(*db_);
-    settings_.hashing = THash_Settings::Minimum();
-    service_ = std::make_unique<TAccount_Service>(*storage_, settings_, [this] { return now_.load(); });
+    storage_ = std::make_unique<HookedStorage>(*db_);
+    settings_.hashing = HashSettings::Minimum();
+    service_ = std::make_unique<AccountService>(*storage_, settings_, [this] { return now_.load(); });
   }
   void TearDown() override {
     service_.reset();
@@ -65,24 +65,24 @@ class Sessions : public ::testing::Test {
   std::string Login(const std::string& device) {
     TReq_Login req;
     req.Device_Id = device;
-    TCommand_Context ctx;
+    CommandContext ctx;
     ctx.peer_address = "127.0.0.1";
     const auto result = service_->Login(req, ctx);
     if (!result.reply) return {};
     return std::get<TRet_Login>(*result.reply).Session_Id.value_or("");
   }
   int64_t LastSeenInDatabase(const std::string& token) {
-    std::optional<TSession_Row> row;
-    db_->Read([&](TStorage_Tx& tx) { row = tx.FindSession(TokenDigest(token)); });
+    std::optional<SessionRow> row;
+    db_->Read([&](StorageTx& tx) { row = tx.FindSession(TokenDigest(token)); });
     return row ? row->last_seen : -1;
   }
 
   std::filesystem::path dir_;
-  std::unique_ptr<TSqlite_Storage> db_;
-  std::unique_ptr<THooked_Storage> storage_;
-  TService_Settings settings_;
+  std::unique_ptr<SqliteStorage> db_;
+  std::unique_ptr<HookedStorage> storage_;
+  ServiceSettings settings_;
   std::atomic<int64_t> now_{1'800'000'000};
-  std::unique_ptr<TAccount_Service> service_;
+  std::unique_ptr<AccountService> service_;
 };
 
 // The device logs in again while a request with its old session is between its
@@ -185,10 +185,10 @@ TEST(LruMap, DropsTheLeastRecentlyUsedOneAtATime) {
 // Full caches keep what was used lately instead of emptying themselves.
 TEST(Caches, AFullCacheKeepsItsWorkingSet) {
   constexpr size_t kCapacity = 6400;
-  TPlayer_Cache players(kCapacity);
-  TSession_Cache sessions(kCapacity);
+  PlayerCache players(kCapacity);
+  SessionCache sessions(kCapacity);
   for (int64_t id = 1; id <= 4 * static_cast<int64_t>(kCapacity); ++id) {
-    TPlayer p;
+    Player p;
     p.id = id;
     players.Put(p);
     sessions.Fill("digest-" + std::to_string(id), {id, "d", 0, 0}, sessions.Generation());

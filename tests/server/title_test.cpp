@@ -12,7 +12,7 @@
 namespace quellor::server::testing {
 namespace {
 
-using Title = TServer_Test;
+using Title = ServerTest;
 
 std::optional<TRet_Play_Game> Play(uint16_t port, const std::string& session, int level, int challenger) {
   TReq_Play_Game req;
@@ -53,8 +53,8 @@ TEST_F(Title, TitleDataOfANewPlayer) {
   EXPECT_EQ(Page(Port(), s, -1)->Unlocked_ary->size(), 0u);
 }
 
-class TitleMemo : public TServer_Test {
-  void Configure(TGame_Server_Settings& s) override { s.service.title_memo = "Welcome back!"; }
+class TitleMemo : public ServerTest {
+  void Configure(GameServerSettings& s) override { s.service.title_memo = "Welcome back!"; }
 };
 
 TEST_F(TitleMemo, TitleDataCarriesTheMemo) {
@@ -179,7 +179,7 @@ TEST_F(Title, RecordsAreStoredInTheirOwnFormAndWithinALimit) {
   int alice_id = 0;
   const std::string alice = LoginGuest("alice", &alice_id);
   const std::string bob = LoginGuest("bob");
-  const TSim_Play play = GenuinePlay(6, 3, 8.5f);
+  const SimPlay play = GenuinePlay(6, 3, 8.5f);
   const std::string canonical = play.record.Encode_Data();
   // The same commands, last first, the time of Complete written with a zero more,
   // and a section of something else after them.
@@ -242,7 +242,7 @@ TEST_F(Title, ChallengersAndTheWinRanking) {
   EXPECT_FLOAT_EQ(record.Complete_Time(), 15.0f);
   TZuvo zuvo;
   zuvo.Decode_Data(against->Data);
-  EXPECT_EQ(static_cast<int>(zuvo.Pa_ary.size()), TLevel_Catalogue::TileCount(3));
+  EXPECT_EQ(static_cast<int>(zuvo.Pa_ary.size()), LevelCatalogue::TileCount(3));
 
   TReq_Update_LeaderBoard win;
   win.Level = 3;
