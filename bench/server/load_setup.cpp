@@ -13,6 +13,8 @@
 #include "net/wire/cmd_catalogue.h"
 #include "net/wire/form_data.h"
 #include "net/wire/www_data.h"
+#include "server/level_catalogue.h"
+#include "tests/server/play_simulator.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -68,11 +70,17 @@ int main(int argc, char** argv) {
       TReq_Play_Game play;
       play.Level = level;
       play.Challenger_Id = -1;
+      // A play as the game records it, so that its replay ranks it.
+      quellor::server::testing::SimOptions options;
+      options.stars = 1 + (i + level) % 3;
+      options.total_time = 6.0f + static_cast<float>((i * 7 + level) % 6);
+      const auto genuine = quellor::server::testing::PlayLevel(
+          level, quellor::server::LevelCatalogue::PairOrder(level), options);
       TReq_Update_LeaderBoard submit;
       submit.Level = level;
-      submit.Star = 1 + (i + level) % 3;
-      submit.Play_Time = 10.0f + static_cast<float>((i * 7 + level) % 50);
-      submit.Game_Data = "[Data]\r\n0=6," + std::to_string(submit.Play_Time) + "\r\n";
+      submit.Star = genuine.stars;
+      submit.Play_Time = genuine.time;
+      submit.Game_Data = genuine.record.Encode_Data();
       if (!Post(port, session, quellor::wire::Encode(play)) || !Post(port, session, quellor::wire::Encode(submit))) {
         std::cerr << "play of player " << i << " failed\n";
         return 1;
