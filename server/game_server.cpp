@@ -12,6 +12,7 @@
 #include "server/level_catalogue.h"
 #include "server/picture_maker.h"
 #include "server/title_service.h"
+#include "server/forgotten_key.h"
 #include "server/work_lane.h"
 
 namespace quellor::server {
@@ -51,6 +52,7 @@ struct GameServer::Parts {
   PictureMaker pictures;
   std::unique_ptr<AccountService> account;
   std::unique_ptr<TTitle_Service> title;
+  std::unique_ptr<ForgottenKey> forgotten_key;
   std::unique_ptr<CommandDispatch> dispatch;
   std::unique_ptr<WorkLane> slow;
   std::unique_ptr<WorkLane> writes;
@@ -97,6 +99,11 @@ bool GameServer::Start(std::string* error) {
   parts_->account = std::make_unique<AccountService>(*parts_->storage, settings_.service, clock_);
   parts_->title = std::make_unique<TTitle_Service>(*parts_->storage, *parts_->catalogue, settings_.service, clock_);
   parts_->dispatch = std::make_unique<CommandDispatch>(*parts_->account, *parts_->title);
+  parts_->forgotten_key = std::make_unique<ForgottenKey>(
+      *parts_->storage, *parts_->account, settings_.service, clock_,
+      settings_.mail.url.empty() ? nullptr : std::make_unique<MailSender>(settings_.mail));
+  parts_->account->OnForgottenKey(
+      [fk = parts_->forgotten_key.get()](int64_t player, const std::string& name) { fk->Requested(player, name); });
   parts_->slow = std::make_unique<WorkLane>("slow", settings_.slow_threads, settings_.slow_queue_limit,
                                               settings_.lane_max_wait);
   parts_->writes = std::make_unique<WorkLane>("write", settings_.write_threads, settings_.write_queue_limit,
@@ -132,6 +139,7 @@ void GameServer::Stop() {
   parts_->account->FlushSessionWrites();
   parts_->running = false;
   parts_->dispatch.reset();
+  parts_->forgotten_key.reset();  // sends the mails still queued
   parts_->title.reset();
   parts_->account.reset();
   parts_->storage.reset();  // closes every connection; WAL is checkpointed by the last one
@@ -160,6 +168,9 @@ void GameServer::HandleAsync(HttpRequest request, HttpResponder respond) {
     else if (CommandDispatch::Writes(*ready)) lane = parts_->writes.get();
     else return respond(parts_->dispatch->Run(*ready));
     work = [this, ready] { return parts_->dispatch->Run(*ready); };
+  } else if (path == ForgottenKey::kPath && ForgottenKey::IsSlow(request)) {
+    lane = parts_->slow.get();
+    work = [this, r = std::make_shared<HttpRequest>(std::move(request))] { return parts_->forgotten_key->Page(*r); };
   } else if (auto name = FileName(path, "/pictures/0/");
              name && request.method == "GET" && !parts_->pictures.Made(PictureMaker::IndexOf(*name))) {
     lane = parts_->slow.get();
@@ -192,6 +203,7 @@ HttpResponse GameServer::Handle(const HttpRequest& request) {
     if (request.method != "POST") return Text(405, "commands are posted\n");
     return parts_->dispatch->Handle(request);
   }
+  if (path == ForgottenKey::kPath) return parts_->forgotten_key->Page(request);
   if (request.method != "GET") return Text(405, "only GET here\n");
   if (path == "/healthz") {
     if (parts_->storage->Ping()) return Text(200, "ok\n");

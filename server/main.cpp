@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@ namespace {
 
 const char* const kHelp =
     "usage: quellor-server [options]\n"
+    "       quellor-server reset-key NAME [--db URL | --data-dir DIR] [--public-url URL | --listen HOST:PORT]\n"
     "\n"
     "  --listen HOST:PORT    address to listen on (default 127.0.0.1:16901)\n"
     "  --db URL              database, sqlite:PATH (default sqlite:DATA-DIR/quellor-server.sqlite)\n"
@@ -28,10 +30,18 @@ const char* const kHelp =
     "  --cache-size N        players and sessions kept in memory, each (default 100000)\n"
     "  --new-accounts-per-hour N   guest accounts one address may create per hour (default 30, 0: no limit)\n"
     "  --connections-per-address N connections one address may hold at once (default 256)\n"
+    "  --smtp-url URL        relay for forgotten-key mails, smtp://HOST:PORT (STARTTLS required\n"
+    "                        unless on loopback) or smtps://HOST:PORT; none: requests are only logged\n"
+    "  --smtp-from ADDRESS   the mails' sender (with --smtp-url)\n"
+    "  --smtp-user NAME      log-in at the relay; its password is read from --smtp-password-file\n"
+    "  --smtp-password-file FILE  the first line of FILE\n"
     "  --help                this text\n"
     "\n"
     "Prints \"listening on URL\" once it accepts connections; SIGINT or SIGTERM stop it\n"
-    "gracefully.\n";
+    "gracefully.\n"
+    "\n"
+    "reset-key prints a one-time link (an hour, single use) where the player bound to NAME sets\n"
+    "a new key; it works on the database of a running server.\n";
 
 int Fail(const std::string& message) {
   std::cerr << "quellor-server: " << message << "\n";
@@ -48,7 +58,16 @@ int main(int argc, char** argv) {
   std::string data_dir = "quellor-data";
   std::string db_url;
   std::string tls_cert, tls_key;
-  for (int i = 1; i < argc; ++i) {
+  std::string smtp_password_file;
+  // reset-key NAME: the operator's way to a new key when no relay mails the link.
+  std::string reset_name;
+  int first = 1;
+  if (argc >= 2 && std::string(argv[1]) == "reset-key") {
+    if (argc < 3) return Fail("reset-key needs the login name");
+    reset_name = argv[2];
+    first = 3;
+  }
+  for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::cout << kHelp;
@@ -115,6 +134,16 @@ int main(int argc, char** argv) {
       if (size < 1000) return Fail("--cache-size: 1000 or more");
       settings.sqlite.player_cache_size = static_cast<size_t>(size);
       settings.service.session_cache_size = static_cast<size_t>(size);
+    } else if (arg == "--smtp-url") {
+      if (value.rfind("smtp://", 0) != 0 && value.rfind("smtps://", 0) != 0)
+        return Fail("--smtp-url: smtp://HOST:PORT or smtps://HOST:PORT");
+      settings.mail.url = value;
+    } else if (arg == "--smtp-from") {
+      settings.mail.from = value;
+    } else if (arg == "--smtp-user") {
+      settings.mail.user = value;
+    } else if (arg == "--smtp-password-file") {
+      smtp_password_file = value;
     } else if (arg == "--memo") {
       settings.service.title_memo = value;
     } else {
@@ -122,6 +151,12 @@ int main(int argc, char** argv) {
     }
   }
   if (tls_cert.empty() != tls_key.empty()) return Fail("--tls-cert and --tls-key go together");
+  if (!settings.mail.url.empty() && !quellor::server::IsEmail(settings.mail.from))
+    return Fail("--smtp-url needs --smtp-from with the sender's address");
+  if (!smtp_password_file.empty()) {
+    std::ifstream in(smtp_password_file);
+    if (!in || !std::getline(in, settings.mail.password)) return Fail("cannot read " + smtp_password_file);
+  }
   settings.http.tls_cert_file = tls_cert;
   settings.http.tls_key_file = tls_key;
 
@@ -132,6 +167,14 @@ int main(int argc, char** argv) {
     settings.db_path = (std::filesystem::path(data_dir) / "quellor-server.sqlite").string();
   } else {
     settings.db_path = db_url.substr(7);
+  }
+
+  if (!reset_name.empty()) {
+    std::string error;
+    const auto link = quellor::server::MakeKeyResetLink(settings, reset_name, &error);
+    if (!link) return Fail("reset-key: " + error);
+    std::cout << *link << std::endl;
+    return 0;
   }
 
   quellor::SetDebugLogSink([](std::string_view line) {

@@ -151,6 +151,17 @@ class StorageTx {
   virtual void PutLoginFailures(const std::string& key, const LoginFailures& failures) = 0;
   virtual void ClearLoginFailures(const std::string& key) = 0;
 
+  // One-time links to set a new key, kept by the digest of their token. A new one
+  // ends the account's earlier ones; tokens of more than a day ago are dropped.
+  virtual void PutResetToken(const std::string& digest, int64_t player_id, int64_t now, int64_t expires_at) = 0;
+  virtual int64_t CountResetTokens(int64_t player_id, int64_t since) = 0;
+  // The account of a token neither used nor expired.
+  virtual std::optional<int64_t> FindResetToken(const std::string& digest, int64_t now) = 0;
+  // Marks such a token used; its account, or nothing when it was not one.
+  virtual std::optional<int64_t> UseResetToken(const std::string& digest, int64_t now) = 0;
+  // Ends every session of the player; their digests.
+  virtual std::vector<std::string> DeleteSessionsOf(int64_t player_id) = 0;
+
   virtual void AddForgetRequest(const std::string& name, int64_t player_id,
                                 const std::string& address, int64_t now) = 0;
   virtual int64_t CountForgetRequests(const std::string& address, int64_t since) = 0;
