@@ -1,35 +1,29 @@
 #include "app/deployment_settings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
+#include "common/ascii_text.h"
 #include "common/ini_file.h"
+#include "common/web_address.h"
 
 namespace quellor::app {
 namespace {
 
 constexpr const char* kSection = "Deployment";
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
 std::string Trim(std::string_view s) {
   size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
   return a == std::string_view::npos ? std::string() : std::string(s.substr(a, b - a + 1));
 }
 
-bool IsUrlSetting(const SettingName& n) { return Lower(n.key).ends_with("_url"); }
+bool IsUrlSetting(const SettingName& n) { return quellor::AsciiLower(n.key).ends_with("_url"); }
 
 // Applies one value; false (with a message) when it cannot be used.
 bool Apply(DeploymentSettings& s, const SettingName& n, const std::string& value, const std::string& from,
            std::vector<std::string>& problems) {
-  if (IsUrlSetting(n) && !value.empty() && !IsAcceptableUrl(value)) {
-    problems.push_back(std::string(n.key) + " from " + from +
-                       ": not an https:// address (http:// only to this machine): " + value);
+  if (std::string why; IsUrlSetting(n) && !value.empty() && !quellor::IsAllowedWebAddress(value, &why)) {
+    problems.push_back(std::string(n.key) + " from " + from + ": " + why + ": " + value);
     return false;
   }
   if (n.field == &DeploymentSettings::protected_storage && value != "keyring" && value != "file") {
@@ -62,22 +56,6 @@ std::optional<std::string> ProcessEnv(const char* name) {
   return std::string(v);
 }
 
-bool IsAcceptableUrl(std::string_view url) {
-  std::string u = Lower(url);
-  if (u.starts_with("https://")) return u.size() > 8 && u[8] != '/';
-  if (!u.starts_with("http://")) return false;
-  std::string_view rest = std::string_view(u).substr(7);
-  std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
-  if (auto at = host.rfind('@'); at != std::string_view::npos) return false;  // no credentials in addresses
-  if (host.starts_with("[::1]")) return host.size() == 5 || host[5] == ':';
-  host = host.substr(0, host.find(':'));
-  bool dotted = !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) || c == '.';
-  });
-  return host == "localhost" || (dotted && host.starts_with("127.") &&
-                                 std::count(host.begin(), host.end(), '.') == 3);
-}
-
 DeploymentSettings ResolveSettings(std::string_view file_text, const EnvLookup& env,
                                    const std::vector<std::pair<std::string, std::string>>& overrides,
                                    std::vector<std::string>& problems) {
@@ -91,9 +69,9 @@ DeploymentSettings ResolveSettings(std::string_view file_text, const EnvLookup& 
       if (auto v = env(n.env)) Apply(s, n, *v, n.env, problems);
   }
   for (const auto& [key, value] : overrides) {
-    const std::string wanted = Lower(key);
+    const std::string wanted = quellor::AsciiLower(key);
     auto it = std::find_if(SettingNames().begin(), SettingNames().end(),
-                           [&](const SettingName& n) { return Lower(n.key) == wanted; });
+                           [&](const SettingName& n) { return quellor::AsciiLower(n.key) == wanted; });
     if (it == SettingNames().end()) {
       problems.push_back("unknown setting: " + key);
       continue;

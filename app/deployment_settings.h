@@ -43,7 +43,4 @@ DeploymentSettings ResolveSettings(std::string_view file_text, const EnvLookup& 
                                    const std::vector<std::pair<std::string, std::string>>& overrides,
                                    std::vector<std::string>& problems);
 
-// True for https:// addresses, and http:// ones to a loopback host.
-bool IsAcceptableUrl(std::string_view url);
-
 }  // namespace quellor::app

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/debug_log.h"
 #include "engine/audio_system.h"
 #include "engine/button.h"
 #include "engine/component_registry.h"
@@ -24,56 +23,42 @@ void GalleryScene::Register() { engine::ComponentRegistry::Global().Add<GalleryS
 
 void GalleryScene::Configure(const engine::LayoutFields& f) { Click_AudioClip = f.Clip("Click_AudioClip"); }
 
-engine::Text* GalleryScene::TextNamed(const char* name) const {
-  engine::GameObject* o = Object().FindChild(name, true);
-  if (!o) quellor::DebugLog(std::string(name) + " (game object) is null !!!");
-  return o ? o->GetComponent<engine::Text>() : nullptr;
-}
+void GalleryScene::Setup(TSetup& s) {
+  sound_ = s.Own<engine::AudioSource>();
+  pulse_ = s.Object("Pulse_Image");
+  progress_ = s.Object("Progress_Fill");
+  auto* slider = s.Child<engine::Slider>("Volume_Slider");
+  auto* slider_text = s.Child<engine::Text>("Slider_Value_Text");
+  auto* toggle = s.Child<engine::Toggle>("Music_Toggle");
+  auto* toggle_text = s.Child<engine::Text>("Toggle_Text");
+  auto* field = s.Child<engine::InputField>("Name_Input");
+  auto* greeting = s.Child<engine::Text>("Greeting_Text");
+  auto* press = s.Child<engine::Button>("Sound_Button");
+  auto* press_text = s.Child<engine::Text>("Sound_Button_Text");
 
-void GalleryScene::OnCreate() {
-  sound_ = Object().GetComponent<engine::AudioSource>();
-  if (!sound_) quellor::DebugLog("GalleryScene: AudioSource (component) is null !!!");
-  pulse_ = Object().FindChild("Pulse_Image", true);
-  progress_ = Object().FindChild("Progress_Fill", true);
-  if (pulse_) Pulse();
-  if (progress_) Sweep();
+  Pulse();
+  Sweep();
+  auto show_volume = [slider_text](float v) {
+    slider_text->SetText("Volume 音量 " + std::to_string(static_cast<int>(std::lround(v * 100))) + "%");
+  };
+  show_volume(slider->Value());
+  slider->OnValueChanged().Add(show_volume);
 
-  engine::Text* slider_text = TextNamed("Slider_Value_Text");
-  if (auto* o = Object().FindChild("Volume_Slider", true); o && slider_text) {
-    auto* slider = o->GetComponent<engine::Slider>();
-    auto show = [slider_text](float v) {
-      slider_text->SetText("Volume 音量 " + std::to_string(static_cast<int>(std::lround(v * 100))) + "%");
-    };
-    show(slider->Value());
-    slider->OnValueChanged().Add(show);
-  }
+  // The name is a player's text: shown as it stands, never read as tags.
+  greeting->rich_text = false;
+  field->OnValueChanged().Add([greeting](const std::string& name) {
+    greeting->SetText(name.empty() ? std::string("Hello!") : "Hello, " + name + "!");
+  });
 
-  engine::Text* greeting = TextNamed("Greeting_Text");
-  if (auto* o = Object().FindChild("Name_Input", true); o && greeting) {
-    auto* field = o->GetComponent<engine::InputField>();
-    // The name is a player's text: shown as it stands, never read as tags.
-    greeting->rich_text = false;
-    field->OnValueChanged().Add([greeting](const std::string& name) {
-      greeting->SetText(name.empty() ? std::string("Hello!") : "Hello, " + name + "!");
-    });
-  }
+  auto show_music = [toggle_text](bool on) { toggle_text->SetText(on ? "Music 音樂 ON" : "Music 音乐 OFF"); };
+  show_music(toggle->IsOn());
+  toggle->OnValueChanged().Add(show_music);
 
-  engine::Text* toggle_text = TextNamed("Toggle_Text");
-  if (auto* o = Object().FindChild("Music_Toggle", true); o && toggle_text) {
-    auto* toggle = o->GetComponent<engine::Toggle>();
-    auto show = [toggle_text](bool on) { toggle_text->SetText(on ? "Music 音樂 ON" : "Music 音乐 OFF"); };
-    show(toggle->IsOn());
-    toggle->OnValueChanged().Add(show);
-  }
-
-  engine::Text* press_text = TextNamed("Sound_Button_Text");
-  if (auto* o = Object().FindChild("Sound_Button", true); o && press_text) {
-    o->GetComponent<engine::Button>()->AddClickListener([this, press_text] {
-      ++presses_;
-      press_text->SetText("Play 播放 🔔 ×" + std::to_string(presses_));
-      if (sound_ && Click_AudioClip) sound_->PlayOneShot(Click_AudioClip);
-    });
-  }
+  press->AddClickListener([this, press_text] {
+    ++presses_;
+    press_text->SetText("Play 播放 🔔 ×" + std::to_string(presses_));
+    if (Click_AudioClip) sound_->PlayOneShot(Click_AudioClip);
+  });
 }
 
 // A heart beat: the picture grows and shrinks for as long as the gallery is shown.

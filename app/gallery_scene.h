@@ -4,8 +4,8 @@
 // keeps running, a slider and an input field that show what they hold, and a button
 // that plays a short sound.
 
+#include "base/setup.h"
 #include "engine/audio_clip.h"
-#include "engine/component.h"
 
 namespace engine {
 class AudioSource;
@@ -15,7 +15,7 @@ class Text;
 
 namespace quellor::app {
 
-class GalleryScene : public engine::Behaviour {
+class GalleryScene : public TSetup_Behaviour {
  public:
   static void Register();
 
@@ -23,10 +23,9 @@ class GalleryScene : public engine::Behaviour {
   int Presses() const { return presses_; }
 
  protected:
-  void OnCreate() override;
+  void Setup(TSetup& s) override;
 
  private:
-  engine::Text* TextNamed(const char* name) const;
   void Pulse();
   void Sweep();
 

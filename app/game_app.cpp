@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "app/gallery_scene.h"
-#include "base/helper.h"
+#include "app/game_behaviours.h"
+#include "base/helper_ads.h"
 #include "common/debug_log.h"
 #include "engine/engine.h"
 #include "engine/resource_store.h"
@@ -166,7 +166,7 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   eo.use_secret_service = settings.protected_storage == "keyring";
   engine::Engine game(std::move(eo));
   game.Device().SetScreen(window->PixelWidth(), window->PixelHeight(), 96 * window->PixelDensity());
-  GalleryScene::Register();
+  RegisterGameBehaviours();
 
   if (!game.LoadSceneNow(options.scene)) {
     std::cerr << "quellor: cannot load the scene " << options.scene << " (see the log)\n";

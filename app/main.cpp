@@ -5,9 +5,10 @@
 
 #include "app/app_options.h"
 #include "app/game_app.h"
+#include "app/process_start.h"
 
 int main(int argc, char** argv) {
-  auto started = std::chrono::steady_clock::now();
+  const auto started = quellor::app::ProcessStartTime();  // before main: the shared libraries
   quellor::app::AppOptions options;
   std::string error;
   if (!quellor::app::ParseAppOptions(argc, argv, options, error)) {

@@ -2,6 +2,8 @@
 
 #include "base/ad_image.h"
 
+#include "base/helper_ads.h"
+
 void TAD_Image::Lay_Out(int height) {
   auto& rect = Object().Rect();
   rect.SetAnchors({0, 1}, {1, 1});

@@ -19,7 +19,7 @@ class TAD_Image : public TWindow<TAD_Image> {
   static void Off();
 
  protected:
-  void Setup() override {}
+  void Setup(TSetup&) override {}
 
  private:
   void Lay_Out(int height);

@@ -6,11 +6,9 @@
 
 #include "engine/image.h"
 
-TLoading_Images Find_Loading_Images(engine::GameObject* parent) {
+TLoading_Images Find_Loading_Images(TSetup& s) {
   TLoading_Images images{};
-  for (size_t i = 0; i < images.size(); ++i) {
-    images[i] = THelper::GetChild_Component<engine::Image>(parent, "Loading_Image" + std::to_string(i), true);
-  }
+  for (size_t i = 0; i < images.size(); ++i) images[i] = s.Child<engine::Image>("Loading_Image" + std::to_string(i));
   return images;
 }
 
@@ -37,10 +35,6 @@ void TBusy_Window::OnFrame() {
   if (Ready()) Spin_Loading_Images(Loading_Image_ary, engine::Time().game_time);
 }
 
-void TBusy_Image::OnCreate() {
-  FReady = THelper::Try_Setup([this] { Loading_Image_ary = Find_Loading_Images(&Object()); });
-}
-
 void TBusy_Image::Show() {
   Object().BringToFront();
   Object().SetActive(true);
@@ -49,5 +43,5 @@ void TBusy_Image::Show() {
 void TBusy_Image::Hide() { Object().SetActive(false); }
 
 void TBusy_Image::OnFrame() {
-  if (FReady) Spin_Loading_Images(Loading_Image_ary, engine::Time().game_time);
+  if (Ready()) Spin_Loading_Images(Loading_Image_ary, engine::Time().game_time);
 }

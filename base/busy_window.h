@@ -13,8 +13,8 @@ class Image;
 
 using TLoading_Images = std::array<engine::Image*, 12>;
 
-// Looks the twelve images up under parent (required).
-TLoading_Images Find_Loading_Images(engine::GameObject* parent);
+// Looks the twelve images up (required).
+TLoading_Images Find_Loading_Images(TSetup& s);
 // Image (a + i) mod 12 gets the grey i/12 of the way from black to white, with a the
 // running time in twelfths of a second: the brightest image moves on 12 times a second.
 void Spin_Loading_Images(const TLoading_Images& images, double running_time);
@@ -31,11 +31,11 @@ class TBusy_Window : public TWindow<TBusy_Window> {
   TLoading_Images Loading_Image_ary{};
 
  protected:
-  void Setup() override { Loading_Image_ary = Find_Loading_Images(&Object()); }
+  void Setup(TSetup& s) override { Loading_Image_ary = Find_Loading_Images(s); }
   void OnFrame() override;
 };
 
-class TBusy_Image : public engine::Behaviour {
+class TBusy_Image : public TSetup_Behaviour {
  public:
   void Show();
   void Hide();
@@ -43,9 +43,6 @@ class TBusy_Image : public engine::Behaviour {
   TLoading_Images Loading_Image_ary{};
 
  protected:
-  void OnCreate() override;
+  void Setup(TSetup& s) override { Loading_Image_ary = Find_Loading_Images(s); }
   void OnFrame() override;
-
- private:
-  bool FReady = false;
 };

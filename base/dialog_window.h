@@ -8,7 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "base/helper.h"
+#include "base/helper_ads.h"
+#include "base/helper_audio.h"
+#include "base/helper_scene.h"
 #include "base/window_pattern.h"
 #include "engine/audio_clip.h"
 #include "engine/button.h"
@@ -69,15 +71,14 @@ class TDialog_Window : public TWindow<T> {
   engine::AudioClipRef Show_AudioClip;
 
  protected:
-  void Setup() override {
-    engine::GameObject* self = &this->Object();
-    FSelf_Image = self->GetComponent<engine::Image>();
-    OK_Button = THelper::GetChild_Component<engine::Button>(self, "OK_Button", true);
-    OK_Button_Text = THelper::GetChild_Component<engine::Text>(self, "OK_Button_Text", true);
-    Cancel_Button = THelper::GetChild_Component<engine::Button>(self, "Cancel_Button", true);
-    Cancel_Button_Text = THelper::GetChild_Component<engine::Text>(self, "Cancel_Button_Text", true);
-    Message_Text = THelper::GetChild_Component<engine::Text>(self, "Message_Text", true);
-    Setup_More();
+  void Setup(TSetup& s) override {
+    FSelf_Image = this->Object().template GetComponent<engine::Image>();
+    OK_Button = s.Child<engine::Button>("OK_Button");
+    OK_Button_Text = s.Child<engine::Text>("OK_Button_Text");
+    Cancel_Button = s.Child<engine::Button>("Cancel_Button");
+    Cancel_Button_Text = s.Child<engine::Text>("Cancel_Button_Text");
+    Message_Text = s.Child<engine::Text>("Message_Text");
+    Setup_More(s);
     OK_Button->AddClickListener([this] {
       Before_Button();
       Run_Action(FOK_callback);
@@ -101,7 +102,7 @@ class TDialog_Window : public TWindow<T> {
   }
 
   // Hooks for the memo window.
-  virtual void Setup_More() {}
+  virtual void Setup_More(TSetup&) {}
   virtual void After_Text() {}
   virtual void Before_Button() {}
 

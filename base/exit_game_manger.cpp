@@ -12,7 +12,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <cmath>
 #include <cstdio>
 
-#include "base/helper.h"
+#include "base/helper_scene.h"
 #include "engine/engine.h"
 #include "engine/text.h"
 

@@ -7,9 +7,8 @@
 #include "engine/engine.h"
 #include "engine/image.h"
 
-void TFader_Image::Setup() {
-  FSelf_Image = Object().GetComponent<engine::Image>();
-  if (!FSelf_Image) throw TLookup_Error(Object().Name() + "(game object) is null !!!");
+void TFader_Image::Setup(TSetup& s) {
+  FSelf_Image = s.Own<engine::Image>();
   FDefault_Color = FSelf_Image->color;
 }
 

@@ -32,7 +32,7 @@ class TFader_Image : public TWindow<TFader_Image> {
   bool Busy() const { return FBuys_Flag; }
 
  protected:
-  void Setup() override;
+  void Setup(TSetup& s) override;
   void OnUiPass() override;
 
  private:

@@ -3,6 +3,7 @@
 #include "base/game_data.h"
 
 #include "common/debug_log.h"
+#include "common/state_reset.h"
 #include "engine/device_info.h"
 #include "engine/engine.h"
 #include "engine/preferences.h"
@@ -19,6 +20,8 @@ TGameData& TGameData::Instance() {
   if (!FInstance) FInstance.reset(new TGameData());
   return *FInstance;
 }
+
+const quellor::StateReset kGameData_Reset("TGameData", [] { TGameData::Reset(); });
 
 std::string TGameData::Login_Name() const { return engine::Prefs().GetString(kLogin_Name); }
 

@@ -15,6 +15,8 @@ class TGameData {
   static constexpr int Chinese_Traditional = 41;
 
   static TGameData& Instance();
+  // Back to the start of a run: the next Instance() is a new one.
+  static void Reset() { FInstance.reset(); }
 
   std::string Login_Name() const;
   void Set_Login_Name(const std::string& value);

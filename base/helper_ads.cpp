@@ -4,7 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "base/helper.h"
+#include "base/helper_ads.h"
+#include "base/helper_format.h"
 #include "engine/ad_service.h"
 #include "engine/device_info.h"
 #include "engine/engine.h"

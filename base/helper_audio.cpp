@@ -1,6 +1,7 @@
 // THelper's audio front: named music tracks and sound effects at the set volumes.
 
-#include "base/helper.h"
+#include "base/helper_audio.h"
+#include "base/helper_settings.h"
 #include "base/music_manager.h"
 #include "engine/audio_system.h"
 #include "engine/engine.h"

@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-#include "base/helper.h"
+#include "base/helper_digest.h"
 #include "common/text_utf8.h"
 
 std::string THelper::MD5Hash(std::span<const uint8_t> _bytes) {

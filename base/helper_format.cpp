@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "base/helper.h"
+#include "base/helper_format.h"
 #include "common/debug_log.h"
 
 namespace {

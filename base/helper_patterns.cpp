@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "base/helper.h"
+#include "base/helper_patterns.h"
 #include "common/debug_log.h"
 
 namespace {

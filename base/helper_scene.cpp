@@ -1,6 +1,7 @@
 // THelper's scene look-ups, the back-key rule and quitting.
 
-#include "base/helper.h"
+#include "base/helper_scene.h"
+
 #include "common/debug_log.h"
 #include "engine/component.h"
 #include "engine/engine.h"
@@ -9,21 +10,31 @@ namespace {
 constexpr std::string_view kNull = "(game object) is null !!!";
 }
 
-void THelper::Log_Setup_Error(const TLookup_Error& error) { quellor::DebugLog(error.what()); }
+std::string THelper::Missing_Object_Text(std::string_view name) {
+  return std::string(name) + std::string(kNull);
+}
+
+std::string THelper::Missing_Child_Text(const engine::GameObject* parent, std::string_view name) {
+  const std::string parent_name = parent ? parent->Name() : std::string("null");
+  return parent_name + " Child " + std::string(name) + std::string(kNull);
+}
+
+std::string THelper::Missing_Child_Component_Text(const engine::GameObject& element, std::string_view name) {
+  return element.Name() + " Child " + std::string(name) + " is null !!!";
+}
+
+void THelper::Log_Missing(const std::string& text) { quellor::DebugLog(text); }
 
 engine::GameObject* THelper::Get_Object(std::string_view _name, bool throw_error) {
   engine::GameObject* object = engine::Find(_name);
-  if (!object && throw_error) throw TLookup_Error(std::string(_name) + std::string(kNull));
+  if (!object && throw_error) Log_Missing(Missing_Object_Text(_name));
   return object;
 }
 
 engine::GameObject* THelper::GetChild_Object(engine::GameObject* _parent, std::string_view _name,
                                              bool throw_error) {
   engine::GameObject* object = _parent ? _parent->FindChild(_name) : nullptr;
-  if (!object && throw_error) {
-    const std::string parent = _parent ? _parent->Name() : std::string("null");
-    throw TLookup_Error(parent + " Child " + std::string(_name) + std::string(kNull));
-  }
+  if (!object && throw_error) Log_Missing(Missing_Child_Text(_parent, _name));
   return object;
 }
 
@@ -40,7 +51,8 @@ bool THelper::IsTop_Transform(const engine::GameObject* _tran) {
 }
 
 bool THelper::GetTop_KeyDown(const engine::GameObject* _tran, engine::Key key) {
-  return engine::Input().KeyDown(key) && IsTop_Transform(_tran);
+  // Asked of the top window only, so that the press stays for the window that owns it.
+  return IsTop_Transform(_tran) && engine::Input().TakeKeyDown(key);
 }
 
 bool THelper::GetActive(const engine::GameObject* element) {

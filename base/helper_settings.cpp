@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/helper.h"
+#include "base/helper_settings.h"
 #include "engine/device_info.h"
 #include "engine/engine.h"
 #include "engine/preferences.h"

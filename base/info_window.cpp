@@ -13,10 +13,10 @@ void Set_Group_Alpha(engine::GameObject& object, float alpha) {
 }
 }  // namespace
 
-void TInfo_Window::Setup() {
+void TInfo_Window::Setup(TSetup& s) {
   FSelf_Rect = &Object().Rect();
-  Info_Text = THelper::GetChild_Component<engine::Text>(&Object(), "Info_Text", true);
-  Info_Text_Image = THelper::GetChild_Component<engine::Image>(&Object(), "Info_Text_Image", true);
+  Info_Text = s.Child<engine::Text>("Info_Text");
+  Info_Text_Image = s.Child<engine::Image>("Info_Text_Image");
 }
 
 void TInfo_Window::Show(const std::string& _info) {

@@ -24,7 +24,7 @@ class TInfo_Window : public TWindow<TInfo_Window> {
   engine::Image* Info_Text_Image = nullptr;
 
  protected:
-  void Setup() override;
+  void Setup(TSetup& s) override;
 
  private:
   engine::RectTransform* FSelf_Rect = nullptr;

@@ -20,7 +20,7 @@ class TMemo_Window : public TDialog_Window<TMemo_Window> {
   engine::AudioClipRef Click_AudioClip;
 
  protected:
-  void Setup_More() override { Content = THelper::GetChild_Object(&Object(), "Content", true); }
+  void Setup_More(TSetup& s) override { Content = s.Object("Content"); }
   void After_Text() override { Content->Rect().SetHeight(Message_Text->PreferredHeight()); }
   void Before_Button() override { THelper::PlaySound(Click_AudioClip); }
 };

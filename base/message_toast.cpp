@@ -4,18 +4,20 @@
 
 #include <algorithm>
 
+#include "base/helper_audio.h"
+#include "common/state_reset.h"
 #include "engine/easing.h"
 
 void TMessage_Toast::Configure(const engine::LayoutFields& fields) {
   Show_audioClip = fields.Clip("Show_audioClip");
 }
 
-void TMessage_Toast::Setup() {
+void TMessage_Toast::Setup(TSetup& s) {
   engine::GameObject* self = &Object();
   FSelf_Rect = &self->Rect();
   FSelf_Image = self->GetComponent<engine::Image>();
   if (FSelf_Image) FDefault_Color = FSelf_Image->color;
-  Message_Text = THelper::GetChild_Component<engine::Text>(self, "Message_Text", true);
+  Message_Text = s.Child<engine::Text>("Message_Text");
   FText_ary = self->GetComponentsInChildren<engine::Text>(true);
   FImage_ary = self->GetComponentsInChildren<engine::Image>(true);
 }
@@ -23,6 +25,8 @@ void TMessage_Toast::Setup() {
 void TMessage_Toast::OnFirstFrame() {
   FScreen_Rate = static_cast<float>(engine::Engine::Current().ScreenHeight()) / 1280.0f;
 }
+
+const quellor::StateReset kMessage_Toast_Reset("TMessage_Toast", [] { TMessage_Toast::Reset(); });
 
 void TMessage_Toast::OnDestroy() {
   // Queued toasts belong to the scene that asked for them.

@@ -34,6 +34,8 @@ class TMessage_Toast : public TWindow<TMessage_Toast> {
 
   TGameState State() const { return FGameState; }
   static size_t Queued() { return FToast_Queue.size(); }
+  // Back to the start of a run: no toast waits.
+  static void Reset() { FToast_Queue.clear(); }
   // The point the toast drops in from, above the screen.
   engine::Vec2 Start_Point() const;
 
@@ -41,7 +43,7 @@ class TMessage_Toast : public TWindow<TMessage_Toast> {
   engine::AudioClipRef Show_audioClip;
 
  protected:
-  void Setup() override;
+  void Setup(TSetup& s) override;
   void OnFirstFrame() override;
   void OnFrame() override;
   void OnDestroy() override;

@@ -11,7 +11,5 @@ class TMessage_Window : public TDialog_Window<TMessage_Window> {
   engine::Image* Background_Image = nullptr;
 
  protected:
-  void Setup_More() override {
-    Background_Image = THelper::GetChild_Component<engine::Image>(&Object(), "Background_Image", true);
-  }
+  void Setup_More(TSetup& s) override { Background_Image = s.Child<engine::Image>("Background_Image"); }
 };

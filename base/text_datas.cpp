@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/game_data.h"
+#include "common/state_reset.h"
 #include "engine/engine.h"
 #include "engine/resource_store.h"
 
@@ -15,6 +16,8 @@ TText_Datas& TText_Datas::Instance() {
   }
   return *FInstance;
 }
+
+const quellor::StateReset kText_Datas_Reset("TText_Datas", [] { TText_Datas::Reset(); });
 
 void TText_Datas::Init() {
   auto table = std::make_unique<IniFile>();

@@ -12,6 +12,8 @@ class TText_Datas {
  public:
   // Created, and the texts loaded, on first use.
   static TText_Datas& Instance();
+  // Back to the start of a run: the next Instance() loads the texts anew.
+  static void Reset() { FInstance.reset(); }
 
   // Loads the current language's table, replacing the one loaded before; a missing
   // resource leaves an empty table.

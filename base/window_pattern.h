@@ -4,19 +4,21 @@
 // demand. A window class derives from TWindow<itself> and declares
 //   static constexpr std::string_view Window_Name = "Message_Window";
 //   static constexpr std::string_view Resource_Path = "";   // or "Window/..."
-// and looks its children up in Setup().
+// and looks its children up in Setup(TSetup& s), the only place where a missing
+// child throws (see base/setup.h).
 
 #include <string>
 #include <string_view>
 
-#include "base/helper.h"
+#include "base/helper_scene.h"
+#include "base/setup.h"
 #include "engine/component.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/ref.h"
 
 template <class T>
-class TWindow : public engine::Behaviour {
+class TWindow : public TSetup_Behaviour {
  public:
   // The cached window, else the one under "Canvas", else (with a resource path) a new
   // one built there. Null when there is none, or when "Canvas" is missing (logged).
@@ -31,24 +33,18 @@ class TWindow : public engine::Behaviour {
     if (T* window = Find_Window(false)) window->Object().SetActive(false);
   }
 
-  // The children were found; a window whose set-up failed does nothing when asked.
-  bool Ready() const { return FReady; }
-
  protected:
-  // Looks the children up (required ones with throw_error); runs once, on creation.
-  virtual void Setup() = 0;
-
   void OnCreate() override {
     FCreated = true;
     FInstance = static_cast<T*>(this);
-    FReady = THelper::Try_Setup([this] { Setup(); });
+    TSetup_Behaviour::OnCreate();
   }
 
   // Before filling a window: switches on one that was never created, so that its
   // children are found. False when it cannot be used.
   bool Prepare() {
     if (!FCreated) Object().SetActive(true);
-    return FReady;
+    return Ready();
   }
 
   static inline engine::Ref<T> FInstance;
@@ -56,8 +52,8 @@ class TWindow : public engine::Behaviour {
  private:
   static T* Find_Window(bool create) {
     if (T* cached = FInstance.Get()) return cached;
-    engine::GameObject* canvas = nullptr;
-    if (!THelper::Try_Setup([&] { canvas = THelper::Get_Object("Canvas", true); })) return nullptr;
+    engine::GameObject* canvas = THelper::Get_Object("Canvas", true);  // logged when missing
+    if (!canvas) return nullptr;
     // Windows are often switched off, so the search includes hidden ones.
     engine::GameObject* object = canvas->FindChild(T::Window_Name, true);
     if (!object && create && !T::Resource_Path.empty()) {
@@ -79,5 +75,4 @@ class TWindow : public engine::Behaviour {
 
  private:
   bool FCreated = false;
-  bool FReady = false;
 };

@@ -6,11 +6,14 @@
 #include "common/ini_file.h"
 #include "common/debug_log.h"
 #include "common/random_source.h"
+#include "common/state_reset.h"
 
 TZuvo& TZuvo::Instance() {
   static TZuvo instance;
   return instance;
 }
+
+const quellor::StateReset kZuvo_Reset("TZuvo", [] { TZuvo::Instance() = TZuvo(); });
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/ini_file.h"
+#include "common/state_reset.h"
 #include "common/text_utf8.h"
 
 namespace quellor {
@@ -43,6 +44,11 @@ TZuvo_Data& TZuvo_Data::Instance0() {
   static TZuvo_Data record;
   return record;
 }
+
+const quellor::StateReset kZuvo_Data_Reset("TZuvo_Data", [] {
+  TZuvo_Data::Instance1() = TZuvo_Data();
+  TZuvo_Data::Instance0() = TZuvo_Data();
+});
 
 std::string TZuvo_Data::Encode_Data() const {
   IniFile ini;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "common/state_reset.h"
 #include "engine/engine.h"
 #include "engine/layout_fields.h"
 
@@ -13,6 +14,10 @@ namespace {
 
 float g_listener_volume = 1;
 bool g_listener_paused = false;
+const quellor::StateReset kListener_Reset("AudioListener", [] {
+  g_listener_volume = 1;
+  g_listener_paused = false;
+});
 
 uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
 

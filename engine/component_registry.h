@@ -1,8 +1,8 @@
 #pragma once
 // Component types by the name layouts use ("Image", "TMessage_Window"...). The
 // engine's own types are registered from the start; each room registers its
-// behaviours once at start-up (for example a RegisterMenusBehaviours() called by the
-// app and by the room's tests):
+// behaviours in one Register<Room>Behaviours(), which RegisterGameBehaviours()
+// (app/game_behaviours.h) calls for the program and the tests:
 //   engine::ComponentRegistry::Global().Add<TMessage_Window>("TMessage_Window");
 
 #include <functional>

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/ascii_text.h"
+
 extern char** environ;
 
 namespace engine {
@@ -23,11 +25,6 @@ std::string ReadLine(const std::filesystem::path& file) {
   std::getline(in, line);
   while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
   return line;
-}
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
 }
 
 bool LaunchBrowser(const std::string& url) {
@@ -45,7 +42,7 @@ bool LaunchBrowser(const std::string& url) {
 }  // namespace
 
 DeviceLanguage DeviceInfo::LanguageOfLocale(const std::string& raw) {
-  std::string l = Lower(raw);
+  std::string l = quellor::AsciiLower(raw);
   l = l.substr(0, l.find_first_of(".@:"));  // drop the encoding, modifier, further entries
   std::replace(l.begin(), l.end(), '-', '_');
   if (l.rfind("en", 0) == 0 && (l.size() == 2 || l[2] == '_')) return DeviceLanguage::English;

@@ -173,6 +173,27 @@ Vec2 Harness::AnchoredPositionOf(std::string_view name) const {
   return o ? o->Rect().anchored_position : Vec2{};
 }
 
+namespace {
+
+// Switches every object of the tree on, so that each behaviour is created and looks
+// its children up, hidden windows included.
+void SwitchOnAll(GameObject& object) {
+  object.SetActive(true);
+  for (size_t i = 0; i < object.ChildCount(); ++i) SwitchOnAll(*object.Child(i));
+}
+
+// A behaviour that misses a required element logs a line ending in this.
+constexpr std::string_view kMissing_Element = "is null !!!";
+
+}  // namespace
+
+void Harness::CollectMissingElements(std::string_view what, size_t log_from,
+                                     std::vector<std::string>& failures) const {
+  for (size_t i = log_from; i < log_->size(); ++i)
+    if ((*log_)[i].find(kMissing_Element) != std::string::npos)
+      failures.push_back(std::string(what) + ": " + (*log_)[i]);
+}
+
 std::vector<std::string> Harness::CheckEveryLayout() {
   std::vector<std::string> failures;
   for (const auto& path : engine_->Resources().ListLayouts()) {
@@ -180,8 +201,15 @@ std::vector<std::string> Harness::CheckEveryLayout() {
     GameObject& canvas = Scene().CreateObject("Canvas");
     canvas.SetCanvas(true);
     std::string error;
-    if (!engine_->Instantiate(path, &canvas, error)) failures.push_back(error);
+    size_t log_before = log_->size();
+    GameObject* built = engine_->Instantiate(path, &canvas, error);
+    if (!built) {
+      failures.push_back(error);
+      continue;
+    }
+    SwitchOnAll(*built);
     Step();
+    CollectMissingElements(path, log_before, failures);
   }
   std::vector<std::filesystem::path> roots{engine_->Paths().assets / "scenes"};
   for (const auto& r : options_.extra_scene_roots) roots.push_back(r);
@@ -198,7 +226,9 @@ std::vector<std::string> Harness::CheckEveryLayout() {
         failures.push_back(log_->size() > log_before ? log_->back() : "scene " + name + " failed");
         continue;
       }
+      for (size_t i = 0; i < Scene().RootCount(); ++i) SwitchOnAll(*Scene().Root(i));
       Step();
+      CollectMissingElements("scene " + name, log_before, failures);
     }
   }
   Scene().Clear();

@@ -90,9 +90,11 @@ class Harness {
   Vec2 AnchoredPositionOf(std::string_view name) const;
 
   // Builds every layout resource (under a fresh Canvas) and loads every scene of the
-  // engine's folders, one after the other; returns one message per failure. Callers
-  // with all behaviours registered use it to prove the game's data loads; behaviours'
-  // own set-up errors reach Log().
+  // engine's folders, one after the other, switches every object in it on and runs a
+  // frame, so that each behaviour is created; returns one message per failure: a
+  // layout that does not build (an unknown component type among them) and every log
+  // line of a behaviour that misses a required element ("... is null !!!"). Callers
+  // with all behaviours registered use it to prove the game's data loads.
   std::vector<std::string> CheckEveryLayout();
 
   // Debug-log lines written since the harness started.
@@ -100,6 +102,9 @@ class Harness {
   bool LogContains(std::string_view part) const;
 
  private:
+  void CollectMissingElements(std::string_view what, size_t log_from,
+                              std::vector<std::string>& failures) const;
+
   HarnessOptions options_;
   std::filesystem::path folder_;
   std::shared_ptr<std::vector<std::string>> log_;

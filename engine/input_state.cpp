@@ -114,6 +114,7 @@ void InputState::OnPointer(World& world, const PointerInput& p) {
 
 void InputState::ApplyQueued(World& world) {
   down_.clear();
+  taken_.clear();
   while (!queue_.empty()) {
     QueuedEvent event = std::move(queue_.front());
     queue_.pop_front();

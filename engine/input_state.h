@@ -3,6 +3,8 @@
 // each frame the queue is applied: keys that went down become KeyDown() for that
 // frame, pointer presses are routed to the UI (see pointer_target.h), and typed text
 // goes to the focused input field. The back key of phones arrives as Key::Escape.
+// A key press has one owner: the first behaviour that takes it (TakeKeyDown) in the
+// frame it went down; nobody else sees that press afterwards.
 
 #include <deque>
 #include <memory>
@@ -35,7 +37,14 @@ class InputState {
  public:
   // Queried by behaviours during a frame. While a modal layer (an advert) holds the
   // keys, KeyDown and KeyHeld read false for everyone else.
-  bool KeyDown(Key key) const { return !Captured() && down_.count(key) > 0; }
+  bool KeyDown(Key key) const { return !Captured() && down_.count(key) > 0 && !taken_.count(key); }
+  // KeyDown, and the press is this caller's: for the rest of the frame KeyDown and
+  // TakeKeyDown read false for that key, so one press is acted on once.
+  bool TakeKeyDown(Key key) {
+    if (!KeyDown(key)) return false;
+    taken_.insert(key);
+    return true;
+  }
   bool KeyHeld(Key key) const { return !Captured() && held_.count(key) > 0; }
   // The modal layer takes the keys until it releases them or is destroyed, and reads
   // them with CapturedKeyDown.
@@ -77,7 +86,7 @@ class InputState {
   PointerTarget* Target(const Ref<Component>& ref) const;
 
   std::deque<QueuedEvent> queue_;
-  std::set<Key> down_, held_;
+  std::set<Key> down_, held_, taken_;
   bool pointer_held_ = false;
   Vec2 pointer_position_, press_position_;
   Ref<GameObject> press_object_;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "common/debug_log.h"
+#include "common/web_address.h"
 
 namespace engine {
 
@@ -117,8 +118,8 @@ RequestId WebClient::Start(std::unique_ptr<Transfer> t, const std::string& url) 
     local_done_.push_back(std::move(t));
     return id;
   }
-  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
-    t->response.error = "unsupported address";
+  if (std::string why; !quellor::IsAllowedWebAddress(url, &why)) {
+    t->response.error = "unsupported address: " + why;
     local_done_.push_back(std::move(t));
     return id;
   }

@@ -1,5 +1,6 @@
 #include "net/client.h"
 
+#include "common/state_reset.h"
 #include "net/net_glue.h"
 #include "net/send_cmd.h"
 #include "net/user.h"
@@ -36,6 +37,8 @@ TClient& TClient::Instance() {
   static TClient client;
   return client;
 }
+
+const quellor::StateReset kClient_Reset("TClient", [] { TClient::Instance().Reset(); });
 
 TClient::TClient() {
   TSend_Cmd::Add_OnCmdEvent(std::string(Cmd_Id), [](const std::string& job_id, const std::string& str) {

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/debug_log.h"
+#include "common/state_reset.h"
 
 bool TEventArgs::Add(const std::string& key, std::any data) {
   if (!FParams.emplace(key, std::move(data)).second) {
@@ -27,16 +28,23 @@ TEventArgs::TListener_List& TEventArgs::OnEventArgs() {
   return listeners;
 }
 
-void TEventArgs::Add_OnEventArgs(const void* owner, THandler handler) {
-  auto next = std::make_shared<std::vector<TListener>>(*OnEventArgs());
-  next->push_back({owner, std::move(handler)});
+const quellor::StateReset kEventArgs_Reset("TEventArgs", [] { TEventArgs::Reset(); });
+
+void TEventArgs::Add_OnEventArgs(const engine::Trackable* owner, THandler handler) {
+  if (owner == nullptr) {
+    quellor::DebugLog("Error:TEventArgs.Add_OnEventArgs without an owner");
+    return;
+  }
+  auto next = Live_Listeners();
+  next->push_back({owner, owner->Token(), std::move(handler)});
   OnEventArgs() = std::move(next);
 }
 
-void TEventArgs::Remove_OnEventArgs(const void* owner) {
+void TEventArgs::Remove_OnEventArgs(const engine::Trackable* owner) {
   const auto& current = *OnEventArgs();
   for (auto it = current.rbegin(); it != current.rend(); ++it) {
-    if (it->Owner != owner) continue;
+    // A gone owner's entry never matches a new owner at the same address.
+    if (it->Owner != owner || !it->Alive()) continue;
     auto next = std::make_shared<std::vector<TListener>>(current);
     next->erase(next->begin() + (current.rend() - it - 1));
     OnEventArgs() = std::move(next);
@@ -44,7 +52,19 @@ void TEventArgs::Remove_OnEventArgs(const void* owner) {
   }
 }
 
-std::size_t TEventArgs::Listener_Count() { return OnEventArgs()->size(); }
+std::size_t TEventArgs::Listener_Count() {
+  std::size_t count = 0;
+  for (const auto& listener : *OnEventArgs()) count += listener.Alive();
+  return count;
+}
+
+std::shared_ptr<std::vector<TEventArgs::TListener>> TEventArgs::Live_Listeners() {
+  auto live = std::make_shared<std::vector<TListener>>();
+  for (const auto& listener : *OnEventArgs()) {
+    if (listener.Alive()) live->push_back(listener);
+  }
+  return live;
+}
 
 void TEventArgs::Update() {
   auto& queue = EventQueue();
@@ -53,7 +73,13 @@ void TEventArgs::Update() {
     queue.pop_front();
     // This event goes to the list as it stands now, whatever its handlers change.
     const TListener_List listeners = OnEventArgs();
+    bool gone = false;
     for (const auto& listener : *listeners) {
+      // Checked at each call: an earlier handler may have destroyed this owner.
+      if (!listener.Alive()) {
+        gone = true;
+        continue;
+      }
       try {
         listener.Handler(event);
       } catch (const std::exception& error) {
@@ -62,6 +88,7 @@ void TEventArgs::Update() {
         quellor::DebugLog(std::string("Error:") + To_String(event.ID) + " handler failed");
       }
     }
+    if (gone) OnEventArgs() = Live_Listeners();
   }
 }
 

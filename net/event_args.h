@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/ref.h"
+
 class TEventArgs {
  public:
   enum class IDs : int {
@@ -56,11 +58,14 @@ class TEventArgs {
   // Events waiting for delivery; producers append to it directly.
   static std::deque<TEventArgs>& EventQueue();
 
-  // Listeners are keyed by their owner (the listening screen). Adding appends;
-  // removing takes out the last entry of that owner. Both take effect from the next
-  // event delivered, even when done inside a handler.
-  static void Add_OnEventArgs(const void* owner, THandler handler);
-  static void Remove_OnEventArgs(const void* owner);
+  // Listeners are keyed by their owner, the listening screen's component or object:
+  // a listener lives no longer than its owner, so one that captured `this` never runs
+  // on a destroyed screen (it is skipped and dropped). Adding appends (a null owner
+  // is refused and logged); removing takes out the last entry of that owner. Both
+  // take effect from the next event delivered, even when done inside a handler.
+  static void Add_OnEventArgs(const engine::Trackable* owner, THandler handler);
+  static void Remove_OnEventArgs(const engine::Trackable* owner);
+  // Listeners whose owners are still there.
   static std::size_t Listener_Count();
 
   // Delivers every queued event, in arrival order, to the listeners of the moment;
@@ -73,11 +78,15 @@ class TEventArgs {
 
  private:
   struct TListener {
-    const void* Owner;
+    const engine::Trackable* Owner;
+    std::weak_ptr<void> Owner_Alive;
     THandler Handler;
+    bool Alive() const { return !Owner_Alive.expired(); }
   };
   using TListener_List = std::shared_ptr<const std::vector<TListener>>;
   static TListener_List& OnEventArgs();
+  // A new list of the listeners whose owners are still there.
+  static std::shared_ptr<std::vector<TListener>> Live_Listeners();
 };
 
 const char* To_String(TEventArgs::IDs id);

@@ -1,7 +1,8 @@
 #include "net/game_net_glue.h"
 
 #include "base/game_data.h"
-#include "base/helper.h"
+#include "base/helper_ads.h"
+#include "base/helper_settings.h"
 #include "engine/engine.h"
 
 std::string TGame_Net_Glue::Get_Preference(const std::string& key, const std::string& fallback) {

@@ -1,5 +1,7 @@
 #include "net/leaderboard_datas.h"
 
+#include "common/state_reset.h"
+#include "common/state_reset.h"
 #include "net/wire/title_cmds.h"
 
 namespace {
@@ -38,7 +40,13 @@ TLeaderBoard_Datas& TLeaderBoard_Datas::Instance() {
   return rows;
 }
 
+const quellor::StateReset kLeaderBoard_Datas_Reset("TLeaderBoard_Datas",
+                                                   [] { TLeaderBoard_Datas::Instance().Reset(); });
+
 TLeaderBoard_Win_Datas& TLeaderBoard_Win_Datas::Instance() {
   static TLeaderBoard_Win_Datas rows;
   return rows;
 }
+
+const quellor::StateReset kLeaderBoard_Win_Datas_Reset("TLeaderBoard_Win_Datas",
+                                                       [] { TLeaderBoard_Win_Datas::Instance().Reset(); });

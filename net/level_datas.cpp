@@ -4,12 +4,16 @@
 #include <climits>
 #include <cstdint>
 
+#include "common/state_reset.h"
+#include "common/state_reset.h"
 #include "net/wire/title_cmds.h"
 
 TLevel_Datas& TLevel_Datas::Instance() {
   static TLevel_Datas levels;
   return levels;
 }
+
+const quellor::StateReset kLevel_Datas_Reset("TLevel_Datas", [] { TLevel_Datas::Instance().Reset(); });
 
 bool TLevel_Datas::Total_CC(int value) {
   if (value > kMax_Level_Count) return false;
@@ -53,6 +57,9 @@ TLevel_Page_Datas& TLevel_Page_Datas::Instance() {
   static TLevel_Page_Datas pages;
   return pages;
 }
+
+const quellor::StateReset kLevel_Page_Datas_Reset("TLevel_Page_Datas",
+                                                  [] { TLevel_Page_Datas::Instance().Reset(); });
 
 void TLevel_Page_Datas::Decode(const std::vector<TCmd_Level_Page_Data>& _ary) {
   FList.clear();

@@ -1,9 +1,10 @@
 #include "net/send_cmd.h"
 
-#include <cctype>
 #include <exception>
 
 #include "common/debug_log.h"
+#include "common/state_reset.h"
+#include "common/web_address.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "net/engine_cmd_poster.h"
@@ -26,34 +27,7 @@ TTransport_State& State() {
   return state;
 }
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool Is_Loopback_Host(std::string_view host) {
-  if (host == "localhost" || host == "[::1]") return true;
-  // 127.0.0.0/8 written as four decimal parts.
-  if (host.substr(0, 4) != "127.") return false;
-  int parts = 0;
-  std::size_t i = 0;
-  while (i <= host.size()) {
-    std::size_t end = host.find('.', i);
-    if (end == std::string_view::npos) end = host.size();
-    const std::string_view part = host.substr(i, end - i);
-    if (part.empty() || part.size() > 3) return false;
-    int value = 0;
-    for (const char c : part) {
-      if (c < '0' || c > '9') return false;
-      value = value * 10 + (c - '0');
-    }
-    if (value > 255) return false;
-    ++parts;
-    i = end + 1;
-  }
-  return parts == 4;
-}
+const quellor::StateReset kSend_Cmd_Reset("TSend_Cmd", [] { TSend_Cmd::Reset(); });
 
 void Redact_In_Place(quellor::wire::Json& value) {
   if (value.is_object()) {
@@ -109,26 +83,7 @@ std::string TSend_Cmd::JSON_Server_Url() {
   return settings.JSON_Server_Url.empty() ? settings.Embedded_Server_Url : settings.JSON_Server_Url;
 }
 
-bool TSend_Cmd::Url_Allowed(std::string_view url) {
-  const auto scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return false;
-  const std::string scheme = Lower(url.substr(0, scheme_end));
-  std::string_view rest = url.substr(scheme_end + 3);
-  const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-  // No credentials in an address, and no host hidden behind them.
-  if (authority.empty() || authority.find('@') != std::string_view::npos) return false;
-  if (scheme == "https") return true;
-  if (scheme != "http") return false;
-  std::string_view host = authority;
-  if (host.front() == '[') {
-    const auto close = host.find(']');
-    if (close == std::string_view::npos) return false;
-    host = host.substr(0, close + 1);
-  } else {
-    host = host.substr(0, host.find(':'));
-  }
-  return Is_Loopback_Host(Lower(host));
-}
+bool TSend_Cmd::Url_Allowed(std::string_view url) { return quellor::IsAllowedWebAddress(url); }
 
 bool TSend_Cmd::Add_OnCmdEvent(const std::string& cmd_id, TOnCmdEvent_Func func) {
   if (!State().handlers.emplace(cmd_id, std::move(func)).second) {

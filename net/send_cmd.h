@@ -54,8 +54,8 @@ class TSend_Cmd : public engine::Behaviour {
   static TNet_Settings& Settings();
   // The server's address: the setting, or the embedded server's when none is set.
   static std::string JSON_Server_Url();
-  // True for an https:// address, or http:// to a loopback host; nothing else is
-  // ever posted to.
+  // The one address rule (common/web_address.h): https://, or http:// to this
+  // machine; nothing else is ever posted to.
   static bool Url_Allowed(std::string_view url);
 
   // Decodes a reply body and queues its event; false (and nothing queued) when the

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "common/debug_log.h"
+#include "common/state_reset.h"
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
 #include "net/leaderboard_datas.h"
@@ -52,6 +53,8 @@ TTitle_Client& TTitle_Client::Instance() {
   return client;
 }
 
+const quellor::StateReset kTitle_Client_Reset("TTitle_Client", [] { TTitle_Client::Instance().Reset(); });
+
 TTitle_Client::TTitle_Client() {
   TSend_Cmd::Add_OnCmdEvent(std::string(Cmd_Id), [](const std::string& job_id, const std::string& str) {
     return TTitle_Client::Instance().OnCmdEvent(job_id, str);
@@ -64,7 +67,7 @@ void TTitle_Client::Reset() {
   FUser_Win_Dict.clear();
   FUser_Rank_Dict.clear();
   Challenger_User_ary.reset();
-  Play_Game_Cmd_State = 0;
+  Play_Game_Cmd_State = quellor::wire::PlayGameState::Refused;
 }
 
 void TTitle_Client::Req_Title_Data() {
@@ -218,15 +221,16 @@ void TTitle_Client::Store_Challenger(const TCmd_Challenger& challenger,
 }
 
 std::optional<TEventArgs> TTitle_Client::Ret_Play_Game(const std::string& str) {
+  using State = quellor::wire::PlayGameState;
   const auto ret = Decode<TRet_Play_Game>(str);
   if (!ret) return std::nullopt;
   static const std::vector<TCmd_Challenger> kNone;
   const auto& challengers = ret->Challenger_User_Data_ary ? *ret->Challenger_User_Data_ary : kNone;
   // A play against a challenger needs one, and every candidate offered needs a player.
-  if (ret->Cmd_State == 3 && (challengers.empty() || !challengers.front().User_Data)) {
+  if (ret->Cmd_State == State::AgainstChallenger && (challengers.empty() || !challengers.front().User_Data)) {
     return std::nullopt;
   }
-  if (ret->Cmd_State == 1) {
+  if (ret->Cmd_State == State::ChooseChallenger) {
     for (const auto& challenger : challengers) {
       if (!challenger.User_Data) return std::nullopt;
     }
@@ -236,8 +240,8 @@ std::optional<TEventArgs> TTitle_Client::Ret_Play_Game(const std::string& str) {
   TNet_Glue::Current().Set_Play_Level(ret->Level, ret->Data);
   auto& users = TUsers::Instance();
   switch (ret->Cmd_State) {
-    case 3: {
-      Play_Game_Cmd_State = 3;
+    case State::AgainstChallenger: {
+      Play_Game_Cmd_State = State::AgainstChallenger;
       TZuvo::Instance().Decode_Data(ret->Data);
       auto& record = TZuvo_Data::Instance0();
       record.Decode_Data(ret->Challenger_Game_Data);
@@ -247,8 +251,8 @@ std::optional<TEventArgs> TTitle_Client::Ret_Play_Game(const std::string& str) {
       Store_Challenger(challengers.front(), user);
       break;
     }
-    case 1: {
-      Play_Game_Cmd_State = 1;
+    case State::ChooseChallenger: {
+      Play_Game_Cmd_State = State::ChooseChallenger;
       std::vector<std::shared_ptr<TUser>> candidates;
       for (const auto& challenger : challengers) {
         const auto user = users.Decode_Data(challenger.User_Data);
@@ -258,13 +262,13 @@ std::optional<TEventArgs> TTitle_Client::Ret_Play_Game(const std::string& str) {
       Challenger_User_ary = std::move(candidates);
       break;
     }
-    case 2:
-    case 4:
+    case State::Alone:
+    case State::CountedAsWon:
       Play_Game_Cmd_State = ret->Cmd_State;
       TZuvo::Instance().Decode_Data(ret->Data);
       break;
     default:
-      Play_Game_Cmd_State = 0;
+      Play_Game_Cmd_State = State::Refused;
       break;
   }
   return TEventArgs(IDs::Ret_Play_Game);

@@ -57,7 +57,7 @@ class TTitle_Client {
   std::map<int, int> FUser_Rank_Dict;
   // Candidates after a state-1 reply, the one opponent after state 3, else none.
   std::optional<std::vector<std::shared_ptr<TUser>>> Challenger_User_ary;
-  int Play_Game_Cmd_State = 0;
+  int Play_Game_Cmd_State = quellor::wire::PlayGameState::Refused;  // of the last play-game reply
 
  private:
   TTitle_Client();

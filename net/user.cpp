@@ -1,11 +1,14 @@
 #include "net/user.h"
 
+#include "common/state_reset.h"
 #include "net/wire/client_cmds.h"
 
 TUsers& TUsers::Instance() {
   static TUsers users;
   return users;
 }
+
+const quellor::StateReset kUsers_Reset("TUsers", [] { TUsers::Instance().Reset(); });
 
 TUsers::TUsers() : Owner(std::make_shared<TUser>()) { Owner->Id = kPlaceholder_Owner_Id; }
 

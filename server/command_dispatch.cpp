@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/ascii_text.h"
 #include "common/debug_log.h"
 #include "net/wire/www_data.h"
 #include "server/form_parser.h"
@@ -13,13 +14,6 @@ namespace {
 HttpResponse Refused(unsigned status, const std::string& reason, const std::string& peer) {
   quellor::DebugLog("command: " + std::to_string(status) + " " + reason + " from " + peer);
   return {status, "text/plain; charset=utf-8", reason + "\n", {}, {}};
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  return true;
 }
 
 // Cmd's JSON, refused when a key appears twice in one object (one reader would take
@@ -90,7 +84,7 @@ CommandResult CommandDispatch::Run(const quellor::wire::TAny_Req& command, Comma
 std::variant<CommandDispatch::Ready, HttpResponse> CommandDispatch::Check(const HttpRequest& request) {
   const std::string& peer = request.peer_address;
   std::optional<Form> form;
-  if (StartsWithNoCase(request.content_type, "application/x-www-form-urlencoded")) {
+  if (quellor::StartsWithNoCase(request.content_type, "application/x-www-form-urlencoded")) {
     form = ParseUrlEncoded(request.body);
   } else if (auto boundary = MultipartBoundary(request.content_type)) {
     form = ParseMultipart(request.body, *boundary);

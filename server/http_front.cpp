@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/ascii_text.h"
 #include "common/debug_log.h"
 
 namespace quellor::server {
@@ -40,13 +41,7 @@ constexpr std::string_view kBusy =
 
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
-bool IsMultipart(std::string_view content_type) {
-  constexpr std::string_view kType = "multipart/";
-  if (content_type.size() < kType.size()) return false;
-  for (size_t i = 0; i < kType.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(content_type[i])) != kType[i]) return false;
-  return true;
-}
+bool IsMultipart(std::string_view content_type) { return quellor::StartsWithNoCase(content_type, "multipart/"); }
 
 }  // namespace
 

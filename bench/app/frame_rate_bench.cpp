@@ -2,13 +2,15 @@
 // window (and the gallery at twice that, a double-density screen's pixels): the gallery, and a scene shaped like the play window (100 tile pictures,
 // 200 path dots, 20 labels, one of them a running clock). The engine's share (input,
 // behaviours, tweens, layout) and the drawing's share (SdlRenderer::Draw + present)
-// are timed apart and reported as milliseconds per frame.
+// are timed apart and reported as milliseconds per frame; draw_allocs counts the
+// drawing's allocations per frame (label re-renders included).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 
+#include "bench/allocation_count.h"
 #include "app/gallery_scene.h"
 #include "common/debug_log.h"
 #include "common/random_source.h"
@@ -62,12 +64,15 @@ struct Rig {
   // Runs frames; the engine's frame and the drawing are timed apart.
   void Run(benchmark::State& state, const std::function<void()>& per_frame = {}) {
     double engine_s = 0, draw_s = 0;
+    long draw_allocations = 0;
     for (auto _ : state) {
       auto t0 = Clock::now();
       if (per_frame) per_frame();
       engine->Step(1.0f / 60);
       auto t1 = Clock::now();
+      const long allocations_before = quellor::bench::AllocationCount();
       renderer->Draw(engine->Scene());
+      draw_allocations += quellor::bench::AllocationCount() - allocations_before;
       window->Present();
       auto t2 = Clock::now();
       engine_s += std::chrono::duration<double>(t1 - t0).count();
@@ -77,6 +82,7 @@ struct Rig {
     state.counters["fps"] = benchmark::Counter(n / (engine_s + draw_s));
     state.counters["engine_ms"] = benchmark::Counter(engine_s / n * 1000);
     state.counters["draw_ms"] = benchmark::Counter(draw_s / n * 1000);
+    state.counters["draw_allocs"] = benchmark::Counter(static_cast<double>(draw_allocations) / n);
   }
 };
 

@@ -3,18 +3,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <random>
 
+#include "bench/allocation_count.h"
 #include "common/random_source.h"
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
 
 namespace {
-
-std::atomic<long> g_allocations{0};
 
 void ReportFrameShare(benchmark::State& state) {
   // time per iteration / 33.3 ms, in percent
@@ -128,14 +125,14 @@ void BM_LinkSearch(benchmark::State& state) {
   TZuvo zuvo;
   size_t i = 0;
   long found = 0;
-  const long allocations_before = g_allocations.load();
+  const long allocations_before = quellor::bench::AllocationCount();
   for (auto _ : state) {
     const SearchCase& c = cases[i++ % cases.size()];
     found += zuvo.Check_Can_LinkTo(c.a.x, c.a.y, c.b.x, c.b.y, c.mask, false);
   }
   state.counters["linked%"] = 100.0 * static_cast<double>(found) / static_cast<double>(state.iterations());
   state.counters["allocs/search"] =
-      static_cast<double>(g_allocations.load() - allocations_before) / static_cast<double>(state.iterations());
+      static_cast<double>(quellor::bench::AllocationCount() - allocations_before) / static_cast<double>(state.iterations());
   ReportFrameShare(state);
 }
 BENCHMARK(BM_LinkSearch)->DenseRange(20, 90, 10);
@@ -158,13 +155,3 @@ void BM_MoveRecord_EncodeDecode150(benchmark::State& state) {
 BENCHMARK(BM_MoveRecord_EncodeDecode150);
 
 }  // namespace
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-// Counts every allocation, so the search benchmark can show it allocates nothing.
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }  // NOLINT

@@ -16,7 +16,7 @@ KIND="${3:-standard}"
 CONNECTIONS=64
 BUILD="$ROOT/build/release"
 
-(cd "$ROOT" && ./dev build release >/dev/null)
+(cd "$ROOT" && ./dev setup load && ./dev build release >/dev/null)  # wrk, nginx: only for this script
 WORK="$(mktemp -d)"
 cleanup() {
   [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "common/debug_log.h"
 
@@ -15,7 +16,12 @@ constexpr int kEffectChannels = 16;
 
 bool OpenDevice() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) return true;
+  // SDL's dummy driver sleeps one buffer's length between callbacks and two more before
+  // its thread ends, none of which can be woken: with 1024 samples closing it took up
+  // to 70 ms. It plays nothing, so it gets a small buffer (128 samples: under 9 ms).
+  const char* driver = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+  const int samples = driver && std::string_view(driver) == "dummy" ? 128 : 1024;
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, samples) == 0) return true;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return false;
 }

@@ -29,9 +29,25 @@ void SetTint(SDL_Texture* texture, Color c) {
 // Group alpha of the groups on this object itself (ancestors were multiplied in already).
 float OwnGroupAlpha(const GameObject& object) {
   float a = 1;
-  for (auto* g : object.GetComponents<GroupAlpha>())
-    if (g->Enabled()) a *= g->alpha;
+  for (size_t i = 0; i < object.ComponentCount(); ++i)
+    if (auto* g = dynamic_cast<const GroupAlpha*>(&object.ComponentAt(i)); g && g->Enabled()) a *= g->alpha;
   return a;
+}
+
+// The world's sprite views and particle effects under an object active in the scene,
+// depth-first, appended to the renderer's buffers (kept between frames).
+template <class Item>
+void CollectWorld(const GameObject& object, std::vector<Item>& items, std::vector<const ParticleEffect*>& effects) {
+  if (!object.ActiveSelf() || object.Destroying()) return;
+  for (size_t i = 0; i < object.ComponentCount(); ++i) {
+    const Component& c = object.ComponentAt(i);
+    if (auto* v = dynamic_cast<const SpriteView*>(&c)) {
+      if (v->Enabled() && v->sprite && v->sprite->picture) items.push_back({v, v->order, items.size()});
+    } else if (auto* fx = dynamic_cast<const ParticleEffect*>(&c)) {
+      if (fx->Enabled()) effects.push_back(fx);
+    }
+  }
+  for (size_t i = 0; i < object.ChildCount(); ++i) CollectWorld(*object.Child(i), items, effects);
 }
 
 }  // namespace
@@ -176,10 +192,11 @@ void SdlRenderer::DrawText(const Text& text, float alpha) {
       SDL_RenderCopyF(renderer_, shape, nullptr, &d);
     }
   };
-  for (auto* fx : text.Object().GetComponents<Shadow>())
-    if (fx->Enabled()) draw_effect(*fx, false);
-  for (auto* fx : text.Object().GetComponents<Outline>())
-    if (fx->Enabled()) draw_effect(*fx, true);
+  const GameObject& object = text.Object();
+  for (size_t i = 0; i < object.ComponentCount(); ++i)  // shadows under outlines
+    if (auto* fx = dynamic_cast<const Shadow*>(&object.ComponentAt(i)); fx && fx->Enabled()) draw_effect(*fx, false);
+  for (size_t i = 0; i < object.ComponentCount(); ++i)
+    if (auto* fx = dynamic_cast<const Outline*>(&object.ComponentAt(i)); fx && fx->Enabled()) draw_effect(*fx, true);
 
   SetTint(label->fill, Color{1, 1, 1, alpha});
   SDL_RenderCopyF(renderer_, label->fill, nullptr, &dst);
@@ -211,23 +228,17 @@ void SdlRenderer::DrawParticles(const ParticleEffect& effect, float alpha, bool 
 }
 
 void SdlRenderer::DrawWorld(World& world) {
-  struct Item {
-    const SpriteView* view;
-    int order;
-    size_t sequence;
-  };
-  std::vector<Item> items;
-  std::vector<const ParticleEffect*> effects;
+  std::vector<WorldItem>& items = world_items_;
+  std::vector<const ParticleEffect*>& effects = world_effects_;
+  items.clear();
+  effects.clear();
   for (size_t i = 0; i < world.RootCount(); ++i) {
     GameObject* root = world.Root(i);
-    if (root->IsCanvas()) continue;
-    for (auto* v : root->GetComponentsInChildren<SpriteView>(false))
-      if (v->Enabled() && v->sprite && v->sprite->picture) items.push_back({v, v->order, items.size()});
-    for (auto* fx : root->GetComponentsInChildren<ParticleEffect>(false))
-      if (fx->Enabled()) effects.push_back(fx);
+    if (!root->IsCanvas()) CollectWorld(*root, items, effects);
   }
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
-  for (const Item& item : items) {
+  std::stable_sort(items.begin(), items.end(),
+                   [](const WorldItem& a, const WorldItem& b) { return a.order < b.order; });
+  for (const WorldItem& item : items) {
     const SpriteView& v = *item.view;
     const Sprite& s = *v.sprite;
     Vec2 size = v.WorldSize();

@@ -57,6 +57,11 @@ class SdlRenderer : public RenderBackend {
     SDL_Rect rect;
     bool on = false;
   };
+  struct WorldItem {
+    const SpriteView* view;
+    int order;
+    size_t sequence;
+  };
   struct CachedPicture {
     std::weak_ptr<const Picture> picture;
     SDL_Texture* texture = nullptr;
@@ -85,6 +90,8 @@ class SdlRenderer : public RenderBackend {
   Vec2 camera_;
   float world_ppu_ = 1;  // output pixels per world unit
   std::vector<std::unique_ptr<Text>> overlay_texts_;
+  std::vector<WorldItem> world_items_;  // the frame's world drawing, buffers kept between frames
+  std::vector<const ParticleEffect*> world_effects_;
   int out_w_ = 0, out_h_ = 0;
   int64_t frames_ = 0;
   DrawStats stats_;

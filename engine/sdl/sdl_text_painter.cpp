@@ -81,13 +81,14 @@ void SdlTextPainter::Release(Entry& entry) {
   entry.surface = nullptr;
 }
 
-std::string SdlTextPainter::Signature(const Text& text, float pixels_per_unit) {
+void SdlTextPainter::Signature(const Text& text, float pixels_per_unit, std::string& out) {
   char numbers[160];
   float wrap_width = text.wrap ? text.Rect().Size().x : 0;
-  std::snprintf(numbers, sizeof numbers, "%d|%.4f,%.4f,%.4f,%.4f|%.3f|%d|%d|%.4f|", text.font_size,
-                text.color.r, text.color.g, text.color.b, text.color.a, wrap_width,
-                static_cast<int>(text.alignment), text.rich_text ? 1 : 0, pixels_per_unit);
-  return numbers + text.GetText();
+  const int n = std::snprintf(numbers, sizeof numbers, "%d|%.4f,%.4f,%.4f,%.4f|%.3f|%d|%d|%.4f|", text.font_size,
+                              text.color.r, text.color.g, text.color.b, text.color.a, wrap_width,
+                              static_cast<int>(text.alignment), text.rich_text ? 1 : 0, pixels_per_unit);
+  out.assign(numbers, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof numbers) - 1)));
+  out.append(text.GetText());
 }
 
 SDL_Surface* SdlTextPainter::Glyph(const GlyphFace& face, char32_t c, int style, int pixel_size) {
@@ -185,13 +186,13 @@ SDL_Surface* SdlTextPainter::RenderLabelSurface(const Text& text, float ppu, flo
 }
 
 const LabelTexture* SdlTextPainter::Label(const Text& text, float ppu) {
-  std::string signature = Signature(text, ppu);
+  Signature(text, ppu, signature_);
   Entry& entry = labels_[&text];
   entry.used = true;
-  if (entry.signature == signature && (entry.texture.fill || entry.texture.block_width <= 0))
+  if (entry.signature == signature_ && (entry.texture.fill || entry.texture.block_width <= 0))
     return entry.texture.fill ? &entry.texture : nullptr;
   Release(entry);
-  entry.signature = std::move(signature);
+  entry.signature = signature_;
   ++label_renders_;
   float bw = 0, bh = 0;
   SDL_Surface* surface = RenderLabelSurface(text, ppu, bw, bh);

@@ -60,7 +60,9 @@ class SdlTextPainter {
   using GlyphKey = std::tuple<TTF_Font*, char32_t, int, int>;  // face, char, style, px
 
   SDL_Surface* Glyph(const GlyphFace& face, char32_t c, int style, int pixel_size);
-  static std::string Signature(const Text& text, float pixels_per_unit);
+  // What the label's texture depends on, written into `out` (a buffer kept between
+  // frames, so that checking an unchanged label allocates nothing).
+  static void Signature(const Text& text, float pixels_per_unit, std::string& out);
   void Release(Entry& entry);
 
   SDL_Renderer* renderer_;
@@ -68,6 +70,7 @@ class SdlTextPainter {
   std::map<GlyphKey, SDL_Surface*> glyphs_;
   std::unordered_map<const Text*, Entry> labels_;
   int64_t label_renders_ = 0;
+  std::string signature_;  // scratch for Label()
 };
 
 }  // namespace engine::sdl

@@ -175,8 +175,21 @@ struct TReq_Play_Game : TBase_Cmd {
   QUELLOR_WIRE_FIELDS(Level, Challenger_Id)
 };
 
-// Cmd_State: 1 choose a challenger, 2 play alone, 3 play against the first
-// challenger's record, 4 play and count it as won; anything else refuses.
+namespace quellor::wire {
+
+// The play-game reply's Cmd_State (an int on the wire); any other number refuses.
+struct PlayGameState {
+  enum Value : int {
+    Refused = 0,
+    ChooseChallenger = 1,   // Challenger_User_Data_ary lists the candidates
+    Alone = 2,              // play without a challenger
+    AgainstChallenger = 3,  // against the first challenger's record (Challenger_Game_Data)
+    CountedAsWon = 4,       // play alone, and the play counts as won
+  };
+};
+
+}  // namespace quellor::wire
+
 struct TRet_Play_Game : TBase_Cmd {
   QUELLOR_WIRE_CMD(TRet_Play_Game, quellor::wire::kTitle_Service)
   int Cmd_State = 0;

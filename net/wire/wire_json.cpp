@@ -1,6 +1,8 @@
 #include "net/wire/wire_json.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 
 namespace quellor::wire {
@@ -113,14 +115,81 @@ void Append_Json_String(std::string& out, std::string_view text) {
 }
 
 void Append_Json_Float(std::string& out, float value) {
-  const double number = Float_For_Json(value);
-  if (!std::isfinite(number)) {
+  if (!std::isfinite(value)) {
     out.append("null");
     return;
   }
-  char buffer[64];
-  const char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, number);
-  out.append(buffer, static_cast<size_t>(end - buffer));
+  // The digits of the float's shortest form (as Float_For_Json writes it, at most 14 of
+  // them) are also the shortest of the double read back from it, which is what
+  // nlohmann-json's writer would print, though it sometimes gives up to 17 digits for
+  // the same value. They are laid out as that writer lays numbers out: plain notation
+  // for decimal exponents from -4 to 15 with ".0" after whole numbers, else d.ddde+XX
+  // with at least two exponent digits.
+  float number = value;
+  char buffer[48];
+  char* p = buffer;
+  if (std::signbit(number)) {
+    *p++ = '-';
+    number = -number;
+  }
+  if (number == 0) {
+    out.append(buffer, p).append("0.0");
+    return;
+  }
+  char shortest[32];
+  const char* end = std::to_chars(shortest, shortest + sizeof shortest, number).ptr;
+  const char* e = std::find(static_cast<const char*>(shortest), end, 'e');
+  char digits[32];
+  int k = 0;
+  int point = -1;      // digits before the decimal point, once it is seen
+  int exponent = -1;   // of the first significant digit
+  for (const char* c = shortest; c != e; ++c) {
+    if (*c == '.') {
+      point = k;
+    } else if (k > 0 || *c != '0') {
+      digits[k++] = *c;
+    } else if (point >= 0) {
+      --exponent;  // a zero between the point and the first significant digit
+    }
+  }
+  if (point < 0) point = k;
+  while (k > 1 && digits[k - 1] == '0') {  // whole numbers in plain notation
+    --k;
+  }
+  if (e != end) {
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+  } else if (point > 0) {
+    exponent = point - 1;
+  }
+  const int n = exponent + 1;  // the decimal point's place, counted from the first digit
+  auto put = [&p](const char* from, int count) {
+    std::memcpy(p, from, static_cast<size_t>(count));
+    p += count;
+  };
+  if (k <= n && n <= 15) {
+    put(digits, k);
+    p = std::fill_n(p, n - k, '0');
+    put(".0", 2);
+  } else if (0 < n && n <= 15) {
+    put(digits, n);
+    *p++ = '.';
+    put(digits + n, k - n);
+  } else if (-4 < n && n <= 0) {
+    put("0.", 2);
+    p = std::fill_n(p, -n, '0');
+    put(digits, k);
+  } else {
+    *p++ = digits[0];
+    if (k > 1) {
+      *p++ = '.';
+      put(digits + 1, k - 1);
+    }
+    const int shown = n - 1;
+    put(shown < 0 ? "e-" : "e+", 2);
+    if (shown > -10 && shown < 10) *p++ = '0';
+    p = std::to_chars(p, buffer + sizeof buffer, shown < 0 ? -shown : shown).ptr;
+  }
+  out.append(buffer, p);
 }
 
 void Append_Json(std::string& out, const Json& value) { out.append(Dump_Json(value)); }

@@ -50,7 +50,9 @@ std::string Dump_Json(const Ordered_Json& value);
 double Float_For_Json(float value);
 
 // Appending JSON text straight to a string, byte for byte as Dump_Json writes the
-// same value: a reply is written without building (and freeing) a value tree.
+// same value: a reply is written without building (and freeing) a value tree. The one
+// difference: where nlohmann-json's writer gives a float more digits than it needs
+// (up to 17), the direct writer gives its shortest form, for the same value.
 void Append_Json_String(std::string& out, std::string_view text);
 void Append_Json_Float(std::string& out, float value);
 void Append_Json(std::string& out, const Json& value);

@@ -61,8 +61,15 @@ TEST(DeploymentSettings, OnlyHttpsOrLoopbackAddresses) {
       {"http://127.evil.example/", false},  {"http://user@127.0.0.1/", false},
       {"ftp://games.example/", false},      {"https:///nohost", false},
       {"games.example", false},             {"http://[::1]evil/", false},
+      // Refused by the transport, so refused here too.
+      {"http://127.300.0.1:1/", false},     {"https://user:pw@example.com/", false},
   };
-  for (const auto& [url, ok] : cases) EXPECT_EQ(IsAcceptableUrl(url), ok) << url;
+  for (const auto& [url, ok] : cases) {
+    std::vector<std::string> problems;
+    auto s = ResolveSettings("", nullptr, {{"Server_Url", url}}, problems);
+    EXPECT_EQ(s.server_url, ok ? url : "") << url;
+    EXPECT_EQ(problems.size(), ok ? 0u : 1u) << url;
+  }
 }
 
 }  // namespace

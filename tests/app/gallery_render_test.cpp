@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/gallery_scene.h"
+#include "app/game_behaviours.h"
 #include "common/debug_log.h"
 #include "common/random_source.h"
 #include "engine/audio_system.h"
@@ -64,7 +65,7 @@ class GalleryRender : public ::testing::Test {
     eo.renderer = renderer_;
     eo.audio = audio_;
     engine_ = std::make_unique<engine::Engine>(std::move(eo));
-    GalleryScene::Register();
+    RegisterGameBehaviours();
     ASSERT_TRUE(engine_->LoadSceneNow("gallery"));
   }
   void TearDown() override {

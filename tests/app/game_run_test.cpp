@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "app/game_app.h"
-#include "base/helper.h"
+#include "base/helper_ads.h"
 #include "net/send_cmd.h"
 
 namespace quellor::app {

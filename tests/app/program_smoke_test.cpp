@@ -91,6 +91,17 @@ TEST(ProgramSmoke, HeadlessRunWritesAScreenshotThatIsNotBlank) {
   EXPECT_TRUE(fs::exists(dir.path / "data" / "data" / "quellor-server.sqlite"));
 }
 
+TEST(ProgramSmoke, TitleAndGallerySceneRunHeadless) {
+  for (const char* scene : {"Title", "gallery"}) {
+    TempDir dir;
+    fs::path log = dir.path / "log.txt";
+    std::string cmd = Quote(QUELLOR_PROGRAM) + " --headless --frames 2 --scene " + scene +
+                      " --server-url http://127.0.0.1:9/ --data-dir " + Quote((dir.path / "data").string()) +
+                      " --log " + Quote(log.string());
+    EXPECT_EQ(RunBounded(cmd, 60), 0) << scene << ": " << Slurp(log);
+  }
+}
+
 TEST(ProgramSmoke, ScreenshotsEveryIntervalOfGameTime) {
   TempDir dir;
   std::string cmd = Quote(QUELLOR_PROGRAM) + " --headless --fixed-dt 0.05 --frames 20 --screenshot-every 0.25 " +

@@ -181,7 +181,6 @@ TEST_F(Ads, InitTakesTheSettingsAndRecordsNonPersonalisedConsentOnlyWhenUnset) {
   ads().SetConsent(true);
   THelper::Init_Admob_InterstitialAd();
   EXPECT_EQ(ads().Consent(), std::optional<bool>(true)) << "the player's answer stands";
-  THelper::Ad_Settings = {};
 }
 
 }  // namespace

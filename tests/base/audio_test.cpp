@@ -68,10 +68,6 @@ class Audio : public ::testing::Test {
     options.extra_resource_roots = {engine::AppPaths::SourceAssets() / "test" / "base" / "resources"};
     options.use_secret_service = false;
     engine_ = std::make_unique<engine::Engine>(std::move(options));
-    THelper::mLoaded = false;
-    THelper::FMusic_name.clear();
-    THelper::FPauseMusic = false;
-    engine::AudioListener::SetVolume(1);
   }
   ~Audio() override {
     engine_.reset();

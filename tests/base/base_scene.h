@@ -35,11 +35,6 @@ class BaseScene : public ::testing::Test {
   BaseScene() {
     RegisterBaseBehaviours();
     engine::ComponentRegistry::Global().Add<TBack_Counter>("TBack_Counter");
-    THelper::Remove_AD_Flag0 = false;
-    THelper::Remove_AD_Time = 0;
-    THelper::Show_AdMob_Banner_Flag = false;
-    THelper::Development_Environment = false;
-    THelper::FNotch_Flag = -1;
   }
   void SetUp() override {
     ASSERT_TRUE(h.LoadScene("Base_Windows")) << (h.Log().empty() ? "" : h.Log().back());

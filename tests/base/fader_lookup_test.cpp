@@ -10,6 +10,7 @@
 #include "base/fader_image.h"
 #include "base/flash_image.h"
 #include "base/message_window.h"
+#include "base/setup.h"
 #include "base_scene.h"
 #include "engine/button.h"
 #include "engine/image.h"
@@ -144,15 +145,16 @@ TEST_F(Flash, ShowFalseLeavesItSteadyAndVisible) {
   EXPECT_TRUE(h.IsActive("Flash_Text"));
 }
 
-class LookUps : public BaseScene {
+class LookUps : public BaseScene {};
+
+// A screen that looks a required child up in its frame tick, outside its set-up.
+class TLate_Lookup : public engine::Behaviour {
+ public:
+  int frames = 0;
+
  protected:
-  std::string ErrorOf(const std::function<void()>& lookup) {
-    try {
-      lookup();
-    } catch (const TLookup_Error& e) {
-      return e.what();
-    }
-    return "no error";
+  void OnFrame() override {
+    if (!THelper::GetChild_Component<engine::Button>(&Object(), "Missing_Button", true)) ++frames;
   }
 };
 
@@ -160,22 +162,46 @@ TEST_F(LookUps, ErrorTextsNameWhatIsMissing) {
   engine::GameObject* canvas = &Get("Canvas");
   engine::GameObject* screen = &Get("Screen_A");
   struct Case {
-    std::function<void()> lookup;
+    // The same look-up outside a set-up (logs, gives null) and inside one (throws).
+    std::function<void*()> helper;
+    engine::GameObject* self;
+    std::function<void(TSetup&)> setup;
     std::string text;
   };
   const std::vector<Case> cases = {
-      {[] { THelper::Get_Object("Nowhere", true); }, "Nowhere(game object) is null !!!"},
-      {[] { THelper::Get_Component<engine::Button>("Nowhere", true); }, "Nowhere(game object) is null !!!"},
-      {[] { THelper::Get_Component<engine::Button>("Screen_A", true); }, "Screen_A(game object) is null !!!"},
-      {[=] { THelper::GetChild_Object(canvas, "Nowhere", true); }, "Canvas Child Nowhere(game object) is null !!!"},
-      {[=] { THelper::GetChild_Component<engine::Text>(canvas, "Nowhere", true); },
-       "Canvas Child Nowhere(game object) is null !!!"},
-      {[=] { THelper::GetChild_Component<engine::Text>(canvas, "Screen_A", true); },
-       "Screen_A Child Screen_A is null !!!"},
-      {[=] { THelper::GetChild_Object(screen, "Message_Window", true); },
-       "Screen_A Child Message_Window(game object) is null !!!"},
+      {[] { return THelper::Get_Object("Nowhere", true); }, canvas,
+       [](TSetup& s) { s.Scene_Object("Nowhere"); }, "Nowhere(game object) is null !!!"},
+      {[] { return THelper::Get_Component<engine::Button>("Nowhere", true); }, canvas,
+       [](TSetup& s) { s.Scene_Component<engine::Button>("Nowhere"); }, "Nowhere(game object) is null !!!"},
+      {[] { return THelper::Get_Component<engine::Button>("Screen_A", true); }, canvas,
+       [](TSetup& s) { s.Scene_Component<engine::Button>("Screen_A"); }, "Screen_A(game object) is null !!!"},
+      {[=] { return THelper::GetChild_Object(canvas, "Nowhere", true); }, canvas,
+       [](TSetup& s) { s.Object("Nowhere"); }, "Canvas Child Nowhere(game object) is null !!!"},
+      {[=] { return THelper::GetChild_Component<engine::Text>(canvas, "Nowhere", true); }, canvas,
+       [](TSetup& s) { s.Child<engine::Text>("Nowhere"); }, "Canvas Child Nowhere(game object) is null !!!"},
+      {[=] { return THelper::GetChild_Component<engine::Text>(canvas, "Screen_A", true); }, canvas,
+       [](TSetup& s) { s.Child<engine::Text>("Screen_A"); }, "Screen_A Child Screen_A is null !!!"},
+      {[=] { return THelper::GetChild_Object(screen, "Message_Window", true); }, screen,
+       [](TSetup& s) { s.Object("Message_Window"); }, "Screen_A Child Message_Window(game object) is null !!!"},
+      {[=] { return THelper::Get_Component<engine::Button>("Screen_A", true); }, screen,
+       [](TSetup& s) { s.Own<engine::Button>(); }, "Screen_A(game object) is null !!!"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.lookup), c.text);
+  for (const auto& c : cases) {
+    const size_t before = h.Log().size();
+    EXPECT_EQ(c.helper(), nullptr) << c.text;
+    ASSERT_EQ(h.Log().size(), before + 1) << c.text;
+    EXPECT_EQ(h.Log().back(), c.text);
+    EXPECT_FALSE(TSetup::Run(*c.self, c.setup)) << c.text;
+    ASSERT_EQ(h.Log().size(), before + 2) << c.text;
+    EXPECT_EQ(h.Log().back(), c.text);
+  }
+}
+
+TEST_F(LookUps, RequiredLookUpOutsideSetUpLogsAndTheGameGoesOn) {
+  auto& late = Get("Screen_A").AddComponent<TLate_Lookup>();
+  h.Step(3);
+  EXPECT_EQ(late.frames, 3);
+  EXPECT_TRUE(h.LogContains("Screen_A Child Missing_Button(game object) is null !!!"));
 }
 
 TEST_F(LookUps, WithoutThrowErrorMissingGivesNull) {
@@ -201,10 +227,23 @@ TEST_F(LookUps, OnlySwitchedOnElementsAreSeenAndTheParentCounts) {
   EXPECT_FALSE(THelper::GetActive(static_cast<engine::Component*>(nullptr)));
 }
 
-TEST_F(LookUps, TrySetupLogsAndContains) {
-  EXPECT_FALSE(THelper::Try_Setup([] { THelper::Get_Object("Nowhere", true); }));
-  EXPECT_TRUE(h.LogContains("Nowhere(game object) is null !!!"));
-  EXPECT_TRUE(THelper::Try_Setup([] {}));
+TEST_F(LookUps, SetUpFindsWhatIsThereAndStopsAtTheFirstMissingPart) {
+  engine::GameObject& canvas = Get("Canvas");
+  engine::Image* found = nullptr;
+  engine::Text* optional = reinterpret_cast<engine::Text*>(&canvas);
+  bool after_missing = false;
+  EXPECT_TRUE(TSetup::Run(canvas, [&](TSetup& s) {
+    found = s.Child<engine::Image>("Screen_A");
+    optional = s.Optional<engine::Text>("Nowhere");
+  }));
+  EXPECT_EQ(found, Get("Screen_A").GetComponent<engine::Image>());
+  EXPECT_EQ(optional, nullptr);
+  EXPECT_FALSE(h.LogContains("Nowhere")) << "an optional part is not reported";
+  EXPECT_FALSE(TSetup::Run(canvas, [&](TSetup& s) {
+    s.Object("Nowhere");
+    after_missing = true;
+  }));
+  EXPECT_FALSE(after_missing);
 }
 
 TEST_F(LookUps, WindowWithoutARequiredChildDoesNothing) {

@@ -21,7 +21,6 @@ namespace {
 
 class Settings : public ::testing::Test {
  protected:
-  Settings() { THelper::mLoaded = false; }
   engine::Preferences& Prefs() { return h.GetEngine().Prefs(); }
   std::string PreferencesFileText() {
     std::ifstream in(Prefs().File());

@@ -74,7 +74,6 @@ TEST_F(Toasts, StartPointIsAboveTheScreenScaledToItsHeight) {
 }
 
 TEST_F(Toasts, MusicIsPausedWhileTheToastIsOnScreen) {
-  THelper::FPauseMusic = false;
   TMessage_Toast::Add_Toast("Account restored. Welcome back!", nullptr, 5);
   EXPECT_TRUE(THelper::FPauseMusic);
   h.StepSeconds(4);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/debug_log.h"
 #include "engine/button.h"
 #include "engine/component_registry.h"
 #include "engine/image.h"
@@ -36,14 +37,33 @@ TEST_F(Layouts, EveryTestLayoutAndSceneLoads) {
   EXPECT_EQ(h.CheckEveryLayout(), std::vector<std::string>{});
 }
 
+// Logs the missing-element line when its object has no "OK_Button", as windows do.
+class Needs_OK_Button : public engine::Behaviour {
+ protected:
+  void OnCreate() override {
+    if (!Object().FindChild("OK_Button", true))
+      quellor::DebugLog(Object().Name() + " Child OK_Button(game object) is null !!!");
+  }
+};
+
 TEST(LayoutCheck, ReportsEveryBrokenLayoutAndScene) {
   namespace fs = std::filesystem;
+  engine::ComponentRegistry::Global().Add<Needs_OK_Button>("Needs_OK_Button");
   fs::path assets = UniqueTempDir("broken-assets");
   fs::create_directories(assets / "resources" / "Window");
   fs::create_directories(assets / "scenes");
   std::ofstream(assets / "resources" / "Window" / "Good.json") << R"({"name": "Good"})";
   std::ofstream(assets / "resources" / "Window" / "Truncated.json") << R"({"name": )";
+  // Hidden: its behaviour is created only when the check switches it on.
+  std::ofstream(assets / "resources" / "Window" / "Hidden.json")
+      << R"({"name": "Hidden", "active": false, "components": [{"type": "Needs_OK_Button"}]})";
+  std::ofstream(assets / "resources" / "Window" / "Complete.json")
+      << R"({"name": "Complete", "active": false, "components": [{"type": "Needs_OK_Button"}],
+            "children": [{"name": "OK_Button", "active": false}]})";
   std::ofstream(assets / "scenes" / "Odd.json") << R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})";
+  std::ofstream(assets / "scenes" / "Lacking.json")
+      << R"({"objects": [{"name": "Canvas", "canvas": true, "children": [
+            {"name": "Dialog", "active": false, "components": [{"type": "Needs_OK_Button"}]}]}]})";
   engine::HarnessOptions o;
   o.assets = assets;
   std::vector<std::string> failures;
@@ -52,10 +72,20 @@ TEST(LayoutCheck, ReportsEveryBrokenLayoutAndScene) {
     failures = h.CheckEveryLayout();
   }
   fs::remove_all(assets);
-  ASSERT_EQ(failures.size(), 2u);
-  EXPECT_NE(failures[0].find("Truncated.json"), std::string::npos) << failures[0];
-  EXPECT_NE(failures[1].find("Odd.json"), std::string::npos) << failures[1];
-  EXPECT_NE(failures[1].find("Nope"), std::string::npos) << failures[1];
+  // One failure each, whatever order the folders are listed in.
+  std::vector<std::vector<std::string>> expected = {
+      {"Truncated.json"}, {"Window/Hidden: Hidden Child OK_Button(game object) is null !!!"},
+      {"Odd.json", "Nope"}, {"scene Lacking: Dialog Child OK_Button"}};
+  ASSERT_EQ(failures.size(), expected.size()) << ::testing::PrintToString(failures);
+  for (const auto& parts : expected) {
+    int matches = 0;
+    for (const auto& failure : failures) {
+      bool all = true;
+      for (const auto& part : parts) all = all && failure.find(part) != std::string::npos;
+      matches += all;
+    }
+    EXPECT_EQ(matches, 1) << parts.front() << " in " << ::testing::PrintToString(failures);
+  }
 }
 
 TEST_F(Layouts, SceneBuildsObjectsComponentsRepeatsAndIncludes) {

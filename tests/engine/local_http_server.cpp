@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/ascii_text.h"
+
 namespace {
 
 int Listen(int& port) {
@@ -47,11 +49,6 @@ void SendAll(int fd, const std::string& data) {
     if (n <= 0) return;
     sent += static_cast<size_t>(n);
   }
-}
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
 }
 
 }  // namespace
@@ -140,7 +137,7 @@ void LocalHttpServer::Serve(int fd) {
     std::string line = head.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
     size_t colon = line.find(':');
     if (colon != std::string::npos) {
-      std::string key = Lower(line.substr(0, colon));
+      std::string key = quellor::AsciiLower(line.substr(0, colon));
       std::string value = line.substr(colon + 1);
       value.erase(0, value.find_first_not_of(' '));
       if (key == "content-length") content_length = std::stoul(value);

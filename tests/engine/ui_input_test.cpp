@@ -92,6 +92,27 @@ TEST_F(SampleScene, BackKeyIsDownForOneFrame) {
   EXPECT_EQ(w.downs, 1);
 }
 
+TEST_F(SampleScene, APressTakenOnceIsGoneForEveryoneElseThatFrame) {
+  struct BackTaker : engine::Behaviour {
+    int taken = 0, seen_after = 0;
+    void OnFrame() override {
+      if (engine::Input().TakeKeyDown(engine::Key::Escape)) ++taken;
+      else if (engine::Input().KeyDown(engine::Key::Escape)) ++seen_after;
+    }
+  };
+  auto& first = h.Scene().CreateObject("First").AddComponent<BackTaker>();
+  auto& second = h.Scene().CreateObject("Second").AddComponent<BackTaker>();
+  h.Step();
+  h.PressBack();
+  EXPECT_EQ(first.taken, 1);
+  EXPECT_EQ(second.taken + second.seen_after, 0) << "the press was the first one's";
+  first.Object().SetActive(false);
+  h.PressBack();
+  EXPECT_EQ(second.taken, 1) << "the next press is new";
+  h.Step(2);
+  EXPECT_EQ(second.taken, 1);
+}
+
 TEST_F(SampleScene, TypingIntoInputFields) {
   auto& name = Get<engine::InputField>("Name_Input");
   std::string ended;

@@ -175,6 +175,8 @@ TEST_F(Web, FileAddressesOnlyInsideTheShippedFiles) {
   web.Get("file://" + (shipped / ".." / "scenes" / "Engine_Sample.json").string(), Into(outside));
   web.Get("file://" + (shipped / "None.txt").string(), Into(missing));
   web.Get("ftp://127.0.0.1/x", Into(other_scheme));
+  std::optional<WebResponse> refused_host;  // the address rule of the settings and the transport
+  web.Get("http://127.300.0.1:1/", Into(refused_host));
   std::optional<WebResponse> bad_escape;
   web.Get("file://" + (shipped / "%zz%").string(), Into(bad_escape));
   h.Step();
@@ -184,6 +186,8 @@ TEST_F(Web, FileAddressesOnlyInsideTheShippedFiles) {
   EXPECT_FALSE(outside->Ok());
   EXPECT_FALSE(missing->Ok());
   EXPECT_FALSE(other_scheme->Ok());
+  ASSERT_TRUE(refused_host);
+  EXPECT_TRUE(refused_host->error.starts_with("unsupported address")) << refused_host->error;
   ASSERT_TRUE(bad_escape);
   EXPECT_FALSE(bad_escape->Ok());
 }

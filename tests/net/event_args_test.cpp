@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "common/debug_log.h"
+#include "engine/component.h"
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/harness.h"
 
 namespace {
 
@@ -14,20 +18,17 @@ using IDs = TEventArgs::IDs;
 
 class EventQueue : public ::testing::Test {
  protected:
-  void SetUp() override { TEventArgs::Reset(); }
-  void TearDown() override { TEventArgs::Reset(); }
-
   static void Queue(IDs id) { TEventArgs::EventQueue().emplace_back(id); }
 
   // A listener that writes "<name>:<id>" for every event it sees.
-  void Listen(const void* owner, const std::string& name) {
+  void Listen(const engine::Trackable* owner, const std::string& name) {
     TEventArgs::Add_OnEventArgs(owner, [this, name](const TEventArgs& e) {
       seen.push_back(name + ":" + std::to_string(static_cast<int>(e.ID)));
     });
   }
 
   std::vector<std::string> seen;
-  int a = 0, b = 0, c = 0;  // listener owners
+  engine::Trackable a, b, c;  // listener owners
 };
 
 TEST_F(EventQueue, EveryEventGoesToEveryListenerInOrder) {
@@ -98,6 +99,87 @@ TEST_F(EventQueue, AThrowingHandlerIsLoggedAndDeliveryGoesOn) {
   EXPECT_EQ(seen, (std::vector<std::string>{"b:2", "b:1"}));
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0], "Error:Ret_Login handler: boom");
+}
+
+// A screen that listens with a handler capturing `this`, as screens do.
+struct TScreen : engine::Trackable {
+  void Listen() {
+    TEventArgs::Add_OnEventArgs(this, [this](const TEventArgs& e) { handled.push_back(e.ID); });
+  }
+  std::vector<IDs> handled;
+};
+
+// Under ASan a call on a destroyed screen is a use after free, so these fail loudly
+// when a listener outlives its owner.
+TEST_F(EventQueue, AListenerWhoseOwnerIsDestroyedIsSkippedAndDropped) {
+  auto screen = std::make_unique<TScreen>();
+  screen->Listen();
+  Listen(&a, "a");
+  Queue(IDs::Ret_Login);
+  TEventArgs::Update();
+  EXPECT_EQ(screen->handled, std::vector<IDs>{IDs::Ret_Login});
+  screen.reset();  // gone without removing its listener
+  EXPECT_EQ(TEventArgs::Listener_Count(), 1u);
+  Queue(IDs::Ret_Title_Data);
+  TEventArgs::Update();
+  EXPECT_EQ(seen, (std::vector<std::string>{"a:2", "a:6"}));
+  // A new owner at any address gets only its own listener.
+  TScreen next;
+  next.Listen();
+  Queue(IDs::Ret_Play_Game);
+  TEventArgs::Update();
+  EXPECT_EQ(next.handled, std::vector<IDs>{IDs::Ret_Play_Game});
+  EXPECT_EQ(TEventArgs::Listener_Count(), 2u);
+}
+
+TEST_F(EventQueue, AnOwnerDestroyedByAnEarlierHandlerMissesThatEvent) {
+  auto later = std::make_unique<TScreen>();
+  TEventArgs::Add_OnEventArgs(&a, [&later](const TEventArgs&) { later.reset(); });
+  later->Listen();
+  Queue(IDs::Ret_Login);
+  TEventArgs::Update();
+  EXPECT_EQ(later, nullptr);
+  EXPECT_EQ(TEventArgs::Listener_Count(), 1u);
+}
+
+TEST_F(EventQueue, AListenerWithoutOwnerIsRefused) {
+  std::vector<std::string> log;
+  const auto previous = quellor::SetDebugLogSink([&](std::string_view line) { log.emplace_back(line); });
+  TEventArgs::Add_OnEventArgs(nullptr, [this](const TEventArgs&) { seen.push_back("none"); });
+  quellor::SetDebugLogSink(previous);
+  Queue(IDs::Ret_Login);
+  TEventArgs::Update();
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(log, std::vector<std::string>{"Error:TEventArgs.Add_OnEventArgs without an owner"});
+}
+
+// The way a screen goes: its object is destroyed in the scene, its listener with it.
+class TListening_Window : public engine::Behaviour {
+ public:
+  std::vector<IDs> handled;
+
+ protected:
+  void OnCreate() override {
+    TEventArgs::Add_OnEventArgs(this, [this](const TEventArgs& e) { handled.push_back(e.ID); });
+  }
+};
+
+TEST_F(EventQueue, AScreensListenerEndsWithItsGameObject) {
+  engine::HarnessOptions options;
+  options.real_fonts = false;
+  engine::Harness h(options);
+  engine::GameObject& screen = h.Scene().CreateObject("Listening_Window");
+  auto& window = screen.AddComponent<TListening_Window>();
+  h.Step();
+  Queue(IDs::Ret_Login);
+  TEventArgs::Update();
+  EXPECT_EQ(window.handled, std::vector<IDs>{IDs::Ret_Login});
+  screen.Destroy();
+  h.Step();  // deleted at the end of the frame
+  EXPECT_EQ(h.FindAny("Listening_Window"), nullptr);
+  Queue(IDs::Ret_Title_Data);
+  TEventArgs::Update();
+  EXPECT_EQ(TEventArgs::Listener_Count(), 0u);
 }
 
 TEST(EventArgsParams, AddGetAndTypedGet) {

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/game_data.h"
-#include "base/helper.h"
+#include "base/helper_ads.h"
+#include "base/helper_settings.h"
 #include "engine/harness.h"
 #include "net_fixture.h"
 
@@ -16,13 +17,6 @@ class GameNetGlue : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     TNet_Glue::Set_Current(std::make_shared<TGame_Net_Glue>());
-    THelper::Remove_AD_Flag0 = false;
-    THelper::Remove_AD_Time = 0;
-  }
-  void TearDown() override {
-    THelper::Remove_AD_Flag0 = false;
-    THelper::Remove_AD_Time = 0;
-    NetFixture::TearDown();
   }
   engine::Harness harness;
 };

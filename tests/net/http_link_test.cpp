@@ -53,7 +53,7 @@ class HttpLink : public NetFixture {
     harness = std::make_unique<engine::Harness>(options);
     ASSERT_TRUE(harness->LoadScene("Net_Empty"));
     quellor::SetDebugLogSink([this](std::string_view line) { log.emplace_back(line); });
-    TEventArgs::Add_OnEventArgs(this, [this](const TEventArgs& e) { delivered.push_back(e.ID); });
+    TEventArgs::Add_OnEventArgs(&listener, [this](const TEventArgs& e) { delivered.push_back(e.ID); });
   }
   void TearDown() override {
     harness.reset();
@@ -78,6 +78,7 @@ class HttpLink : public NetFixture {
   }
 
   std::unique_ptr<engine::Harness> harness;
+  engine::Trackable listener;
   std::vector<IDs> delivered;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
-// A clean server link for each test: fresh records, an in-memory glue, the debug log
-// captured, and a poster whose posts the test ends when and how it likes.
+// A server link for each test on the clean game every test starts from (every
+// registered reset has run): an in-memory glue, the debug log captured, and a poster
+// whose posts the test ends when and how it likes.
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,6 @@ class TScripted_Poster : public TCmd_Poster {
 class NetFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    Reset_All();
     glue = std::make_shared<TMemory_Net_Glue>();
     TNet_Glue::Set_Current(glue);
     poster = std::make_shared<TScripted_Poster>();
@@ -54,26 +54,7 @@ class NetFixture : public ::testing::Test {
     TClient::Instance();
     TTitle_Client::Instance();
   }
-  void TearDown() override {
-    quellor::SetDebugLogSink(previous_sink);
-    Reset_All();
-    TNet_Glue::Set_Current(nullptr);
-  }
-  static void Reset_All() {
-    TSend_Cmd::Reset();
-    TEventArgs::Reset();
-    TClient::Instance().Reset();
-    TTitle_Client::Instance().Reset();
-    TUsers::Instance().Reset();
-    TLeaderBoard_Datas::Instance().Reset();
-    TLeaderBoard_Win_Datas::Instance().Reset();
-    TLevel_Datas::Instance().Reset();
-    TLevel_Page_Datas::Instance().Reset();
-    TZuvo::Instance().Pa_ary.clear();
-    TZuvo::Instance().Png_Url.clear();
-    TZuvo_Data::Instance0().Clear();
-    TZuvo_Data::Instance0().User.reset();
-  }
+  void TearDown() override { quellor::SetDebugLogSink(previous_sink); }
 
   // A reply body: the envelope around cmd, deflated.
   static std::string Body(const std::string& cmd_id, const std::string& job_id,

@@ -11,15 +11,6 @@ namespace {
 
 class Records : public ::testing::Test {
  protected:
-  void SetUp() override { Reset_All(); }
-  void TearDown() override { Reset_All(); }
-  static void Reset_All() {
-    TUsers::Instance().Reset();
-    TLeaderBoard_Datas::Instance().Reset();
-    TLeaderBoard_Win_Datas::Instance().Reset();
-    TLevel_Datas::Instance().Reset();
-    TLevel_Page_Datas::Instance().Reset();
-  }
   static TCmd_User_Data User(int id, const char* nick) {
     TCmd_User_Data data;
     data.Id = id;

@@ -9,12 +9,9 @@
 #include <cctype>
 #include <cstring>
 
-namespace {
+#include "common/ascii_text.h"
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
+namespace {
 
 std::string Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -125,7 +122,7 @@ void TScripted_Http_Server::Serve(int fd) {
     const std::string line = head.substr(line_end + 2, next == std::string::npos ? std::string::npos : next - line_end - 2);
     const auto colon = line.find(':');
     if (colon != std::string::npos) {
-      request.Headers[Lower(line.substr(0, colon))] = Trim(line.substr(colon + 1));
+      request.Headers[quellor::AsciiLower(line.substr(0, colon))] = Trim(line.substr(colon + 1));
     }
     line_end = next;
   }
@@ -194,7 +191,7 @@ std::optional<std::vector<TForm_Part>> TScripted_Http_Server::Parse_Multipart(
       const std::string header = body.substr(line, next - line);
       const auto colon = header.find(':');
       if (colon != std::string::npos) {
-        const std::string name = Lower(header.substr(0, colon));
+        const std::string name = quellor::AsciiLower(header.substr(0, colon));
         const std::string value = Trim(header.substr(colon + 1));
         if (name == "content-disposition") {
           part.Name = Header_Param(value, "name").value_or("");

@@ -56,6 +56,8 @@ TEST_F(SendCmd, OnlyHttpsOrLoopbackHttpIsPostedTo) {
       {"https://user:pw@game.example/", false},
       {"http://1270.0.0.1/", false},
       {"http://127.0.0.256/", false},
+      {"http://127.300.0.1:1/", false},
+      {"HTTP://LOCALHOST:1/", true},
       {"ftp://127.0.0.1/", false},
       {"127.0.0.1:16901", false},
       {"", false},

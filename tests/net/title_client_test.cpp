@@ -7,6 +7,7 @@
 namespace {
 
 using IDs = TEventArgs::IDs;
+using quellor::wire::PlayGameState;
 
 class TitleClient : public NetFixture {
  protected:
@@ -194,7 +195,7 @@ TEST_F(TitleClient, PlayAgainstTheFirstOfSeveralChallengers) {
                                               true)));
   EXPECT_EQ(Queued(), (std::vector<IDs>{IDs::Ret_Play_Game}));
   auto& title = TTitle_Client::Instance();
-  EXPECT_EQ(title.Play_Game_Cmd_State, 3);
+  EXPECT_EQ(title.Play_Game_Cmd_State, PlayGameState::AgainstChallenger);
   ASSERT_TRUE(title.Challenger_User_ary);
   ASSERT_EQ(title.Challenger_User_ary->size(), 1u);
   const auto opponent = (*title.Challenger_User_ary)[0];
@@ -215,7 +216,7 @@ TEST_F(TitleClient, PlayAgainstTheFirstOfSeveralChallengers) {
 TEST_F(TitleClient, ChooseAmongCandidates) {
   auto& title = TTitle_Client::Instance();
   ASSERT_TRUE(Title("TRet_Play_Game", Play(1, "[" + Challenger(7, 30, 4, 2) + "," + Challenger(8, 5, 6, 7) + "]")));
-  EXPECT_EQ(title.Play_Game_Cmd_State, 1);
+  EXPECT_EQ(title.Play_Game_Cmd_State, PlayGameState::ChooseChallenger);
   ASSERT_TRUE(title.Challenger_User_ary);
   ASSERT_EQ(title.Challenger_User_ary->size(), 2u);
   EXPECT_EQ((*title.Challenger_User_ary)[1]->Id, 8);
@@ -228,13 +229,13 @@ TEST_F(TitleClient, ChooseAmongCandidates) {
   ASSERT_TRUE(Title("TRet_Play_Game", Play(1, "[]")));
   ASSERT_TRUE(title.Challenger_User_ary);
   EXPECT_TRUE(title.Challenger_User_ary->empty());
-  EXPECT_EQ(title.Play_Game_Cmd_State, 1);
+  EXPECT_EQ(title.Play_Game_Cmd_State, PlayGameState::ChooseChallenger);
 }
 
 TEST_F(TitleClient, AloneWonAndRefusedPlays) {
   auto& title = TTitle_Client::Instance();
   ASSERT_TRUE(Title("TRet_Play_Game", Play(1, "[" + Challenger(7, 1, 1, 1) + "]")));
-  for (const int state : {2, 4}) {
+  for (const int state : {PlayGameState::Alone, PlayGameState::CountedAsWon}) {
     TZuvo::Instance().Pa_ary.clear();
     ASSERT_TRUE(Title("TRet_Play_Game", Play(state, "null")));
     EXPECT_EQ(title.Play_Game_Cmd_State, state);
@@ -244,7 +245,7 @@ TEST_F(TitleClient, AloneWonAndRefusedPlays) {
   for (const int state : {0, 5, -1}) {
     TZuvo::Instance().Pa_ary.clear();
     ASSERT_TRUE(Title("TRet_Play_Game", Play(state, "null"))) << "a refusal is not a link failure";
-    EXPECT_EQ(title.Play_Game_Cmd_State, 0);
+    EXPECT_EQ(title.Play_Game_Cmd_State, PlayGameState::Refused);
     EXPECT_TRUE(TZuvo::Instance().Pa_ary.empty());
   }
   EXPECT_EQ(Queued().size(), 6u);
@@ -252,7 +253,7 @@ TEST_F(TitleClient, AloneWonAndRefusedPlays) {
 
 TEST_F(TitleClient, PlayRepliesItCannotUse) {
   auto& title = TTitle_Client::Instance();
-  title.Play_Game_Cmd_State = 2;
+  title.Play_Game_Cmd_State = PlayGameState::Alone;
   const std::string rows[] = {
       Play(3, "[]", true),
       Play(3, "null", true),
@@ -261,7 +262,7 @@ TEST_F(TitleClient, PlayRepliesItCannotUse) {
       R"({"Cmd_State":"2"})",
   };
   for (const auto& row : rows) EXPECT_FALSE(Title("TRet_Play_Game", row)) << row;
-  EXPECT_EQ(title.Play_Game_Cmd_State, 2);
+  EXPECT_EQ(title.Play_Game_Cmd_State, PlayGameState::Alone);
   EXPECT_EQ(glue->Play_Level, 0);
   EXPECT_TRUE(Queued().empty());
 }

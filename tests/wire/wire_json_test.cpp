@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "net/wire/client_cmds.h"
@@ -106,6 +109,28 @@ TEST(WireJsonWrite, FloatsTakeTheirShortestForm) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->Play_Time, row.value) << row.text;
   }
+}
+
+// The direct writer lays floats out as the tree writer does; where nlohmann-json's
+// writer gives more digits than needed (about one float in 150), it writes fewer, for
+// the same value.
+TEST(WireJsonWrite, DirectFloatsMatchTheTreeWriterOrAreShorter) {
+  std::mt19937 bits(11);
+  int shorter = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint32_t b = bits();
+    float f;
+    std::memcpy(&f, &b, sizeof f);
+    std::string direct;
+    quellor::wire::Append_Json_Float(direct, f);
+    const std::string tree = quellor::wire::Dump_Json(quellor::wire::Json(quellor::wire::Float_For_Json(f)));
+    if (direct == tree) continue;
+    ++shorter;
+    ASSERT_LT(direct.size(), tree.size()) << direct << " vs " << tree;
+    EXPECT_EQ(quellor::wire::Json::parse(direct).get<double>(), quellor::wire::Json::parse(tree).get<double>())
+        << direct << " vs " << tree;
+  }
+  EXPECT_LT(shorter, 200000 / 100);
 }
 
 TEST(WireJsonRead, AbsentFieldsKeepTheirDefaultsAndExtraKeysAreIgnored) {
