@@ -155,7 +155,10 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
 
   engine::EngineOptions eo;
   eo.paths = paths;
-  if (auto generated = GeneratedResources(); !generated.empty()) eo.extra_resource_roots.push_back(generated);
+  if (auto generated = GeneratedResources(); !generated.empty()) {
+    eo.extra_resource_roots.push_back(generated);
+    eo.paths.generated_shipped = generated.parent_path() / "shipped";
+  }
   eo.screen_width = window->PixelWidth();
   eo.screen_height = window->PixelHeight();
   eo.screen_dpi = 96 * window->PixelDensity();
