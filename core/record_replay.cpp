@@ -158,6 +158,10 @@ class RecordReplay {
       named[At(a)] = named[At(b)] = true;
       mismatch = mismatch || pic_[At(a)] != pic_[At(b)];
     }
+    // A joinable pair of one picture is its own proof that the board had a move, so
+    // that no reshuffle came before it; a bomber's pairs prove nothing, so before one
+    // the board is asked.
+    if (pictures_known_ && bomber && !AnyMoveLeft()) pictures_known_ = false;
     if (pictures_known_ && mismatch) {
       // The pictures stop being known at a shuffle bought or at the game's own
       // reshuffle of a board without moves; otherwise the pair shows two pictures.
