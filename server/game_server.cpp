@@ -139,7 +139,7 @@ void GameServer::Stop() {
   parts_->account->FlushSessionWrites();
   parts_->running = false;
   parts_->dispatch.reset();
-  parts_->forgotten_key.reset();  // sends the mails still queued
+  parts_->forgotten_key.reset();  // the mail being sent finishes; queued ones are dropped
   parts_->title.reset();
   parts_->account.reset();
   parts_->storage.reset();  // closes every connection; WAL is checkpointed by the last one

@@ -65,8 +65,13 @@ MailSender::MailSender(MailSettings settings) : settings_(std::move(settings)) {
 
 MailSender::~MailSender() {
   {
+    // The mail being sent finishes (within its time-out); queued ones are dropped, so
+    // that a stop stays bounded. Their players can ask again.
     std::lock_guard lock(mutex_);
     stop_ = true;
+    if (!queue_.empty()) quellor::DebugLog("mail: stopping; " + std::to_string(queue_.size()) + " queued mails dropped");
+    failed_ += static_cast<int64_t>(queue_.size());
+    queue_.clear();
   }
   wake_.notify_all();
   thread_.join();

@@ -17,7 +17,7 @@ struct MailSettings {
   std::string user;  // empty: no log-in at the relay
   std::string password;
   // STARTTLS is required on smtp:// unless the relay is on the loopback address.
-  long timeout_seconds = 30;
+  long timeout_seconds = 10;
 };
 
 struct Mail {
@@ -29,7 +29,7 @@ struct Mail {
 class MailSender {
  public:
   explicit MailSender(MailSettings settings);
-  ~MailSender();  // sends what is queued, then stops
+  ~MailSender();  // finishes the mail being sent, drops the queued ones
   MailSender(const MailSender&) = delete;
   MailSender& operator=(const MailSender&) = delete;
 

@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
   }
 
   if (!reset_name.empty()) {
+    if (!std::filesystem::exists(settings.db_path)) return Fail("reset-key: no database at " + settings.db_path);
     std::string error;
     const auto link = quellor::server::MakeKeyResetLink(settings, reset_name, &error);
     if (!link) return Fail("reset-key: " + error);

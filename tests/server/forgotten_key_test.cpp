@@ -233,6 +233,18 @@ TEST_F(ForgottenKeyTest, ANewLinkEndsTheEarlierOneAndAnAccountGetsThreeAnHour) {
   EXPECT_EQ(SetKey(last, "654321", "654321").status, 200u);
 }
 
+TEST(MailMessage, HeadersCannotBeBrokenIntoAndTheTextEndsItsLinesWithCrLf) {
+  MailSettings settings;
+  settings.from = "noreply@quellor.test";
+  Mail mail{"ann@example.com\r\nBcc: all@example.com", "Hello\nX-Injected: 1", "line one\nline two\r\n"};
+  const std::string m = MailSender::Message(settings, mail, 1'800'000'000);
+  EXPECT_NE(m.find("\r\nTo: ann@example.comBcc: all@example.com\r\n"), std::string::npos) << m;
+  EXPECT_EQ(m.find("\r\nBcc:"), std::string::npos);
+  EXPECT_EQ(m.find("\nX-Injected"), std::string::npos);
+  EXPECT_EQ(m.rfind("Date: Fri, 15 Jan 2027 08:00:00 +0000\r\n", 0), 0u);
+  EXPECT_NE(m.find("\r\n\r\nline one\r\nline two\r\n"), std::string::npos);
+}
+
 class ForgottenKeyWithoutRelay : public ForgottenKeyTest {
  protected:
   void SetUp() override {
