@@ -15,9 +15,10 @@ constexpr int kSide = 10;
 // The game picks at most this many pictures for a level and gives entry i of the
 // level picture (i / 2) mod that count.
 constexpr int kLevel_Pictures = 64;
-// The budget is a float drained frame by frame on the device; a star the budget has
-// run past falls within a few frames.
-constexpr float kStar_Slack = 0.25f;
+// The budget is drained frame by frame on the device, and a star falls at the end of
+// the frame in which its limit passed: a frame lasts at most a third of a second (the
+// engine counts a longer stall as that much), float drift adds a little.
+constexpr float kStar_Slack = 0.5f;
 constexpr float kStar_Limits[3] = {0.0f, 0.3333f, 0.6666f};  // fill at which star k falls
 
 int At(TCell c) { return c.y * kSide + c.x; }

@@ -34,7 +34,7 @@ class Simulator {
       const float keep = o_.stars > 0 ? kLimits[o_.stars - 1] * budget_ : -1;
       while (play_.stars > o_.stars) {
         if (left_ - 10.25f > keep) Fail();
-        else Wait(1.0f / 30);
+        else Wait(o_.frame_seconds);
       }
     }
     if (o_.total_time > 0) o_.link_seconds = (o_.total_time - clock_) / static_cast<float>(tiles_.size() / 2);
@@ -45,7 +45,7 @@ class Simulator {
         ++play_.reshuffles;
       }
       if (removal == o_.bomber_at) {
-        Wait(1.0f / 30);  // the button is pressed in a frame of its own
+        Wait(o_.frame_seconds);  // the button is pressed in a frame of its own
         Bomber();
       } else {
         const bool last = o_.total_time > 0 && Active() == 2;
@@ -73,7 +73,7 @@ class Simulator {
   void Wait(float seconds) { WaitUntil(clock_ + seconds); }
   void WaitUntil(float until) {
     while (clock_ < until) {
-      const float dt = std::min(1.0f / 30, until - clock_);
+      const float dt = std::min(o_.frame_seconds, until - clock_);
       clock_ = dt == until - clock_ ? until : clock_ + dt;
       left_ = std::max(0.0f, left_ - dt);
       const float fill = std::clamp(left_ / budget_, 0.0f, 1.0f);

@@ -18,6 +18,7 @@ struct SimOptions {
   int bomber_at = -1;         // the removal made by a bomber instead of a link
   int shuffle_at = -1;        // a shuffle bought before that removal
   uint64_t seed = 1;
+  float frame_seconds = 1.0f / 30;  // the longest frame of the clock
   // When set: failed links and waiting before the first link until exactly this many
   // stars stand, and the links spaced so that the play ends at total_time.
   int stars = -1;

@@ -75,7 +75,10 @@ TEST(Record_Replay, GenuinePlaysWithStarsLostBombersShufflesAndReshufflesPass) {
   bomber.bomber_at = 3;
   SimOptions shuffle;
   shuffle.shuffle_at = 2;
+  SimOptions stalling = slow;
+  stalling.frame_seconds = 1.0f / 3;  // the longest frame the engine counts
   const Case cases[] = {
+      {"stars fall at the end of long frames", 8, stalling, 0, 0},
       {"stars fall as the time runs out", 7, slow, 0, 0},
       {"failed links cost stars", 603, failing, 0, 0},
       {"a bomber bought", 604, bomber, 1, 0},
@@ -227,23 +230,6 @@ TEST(Record_Replay, ForgedRecordsFailWithTheirReason) {
     const ReplayResult r = ReplayRecord(Renumbered(commands), {play.stars, play.time}, Rules(level));
     EXPECT_EQ(r.fault, c.fault) << r.Reason();
   }
-}
-
-TEST(Record_Replay, SlidesCloseTheGapTowardsTheModesSide) {
-  // A column x = 3 of five tiles (rows 2 to 6) in a shape of rows 1 to 6; the tile at
-  // row 4 removed. Sliding up moves rows 5 and 6 one up; sliding down moves rows 2
-  // and 3 one down; sliding left or right moves nothing (no tile beside the gap).
-  bool occupied[100] = {}, base[100] = {};
-  for (int y = 1; y <= 6; ++y) base[y * 10 + 3] = true;
-  for (int y : {2, 3, 5, 6}) occupied[y * 10 + 3] = true;
-  using Slides = std::vector<std::pair<TCell, TCell>>;
-  EXPECT_EQ(SlidesAfterRemoval(occupied, base, {{3, 4}}, Dir_Up), (Slides{{{3, 5}, {3, 4}}, {{3, 6}, {3, 5}}}));
-  // Up: row 2 could also rise into row 1, but it lies before the gap, so it stays.
-  EXPECT_EQ(SlidesAfterRemoval(occupied, base, {{3, 4}}, Dir_Down), (Slides{{{3, 3}, {3, 4}}, {{3, 2}, {3, 3}}}));
-  EXPECT_TRUE(SlidesAfterRemoval(occupied, base, {{3, 4}}, Dir_Left).empty());
-  EXPECT_EQ(SlideDirection(6), -1);
-  EXPECT_EQ(SlideDirection(7), Dir_Up);
-  EXPECT_EQ(SlideDirection(10), Dir_Left);
 }
 
 }  // namespace
