@@ -43,6 +43,9 @@ class AccountService {
   std::string OpenSession(StorageTx& tx, int64_t player_id, const std::string& device_id, int64_t now,
                           std::vector<std::string>* ended);
   void ForgetSessions(const std::vector<std::string>& digests);
+  // Counts a set-login attempt of the player and the address under the lockout rules;
+  // false while either is locked.
+  bool AllowSetLogin(int64_t player_id, const std::string& address);
   // Counts a new account of the address; false when it has made its hour's share.
   bool AllowNewAccount(const std::string& address, int64_t now);
 
