@@ -32,6 +32,7 @@ class AccountService {
   // transaction, off the requests' path. Touches queued when the process dies are
   // lost, which only brings a session's idle expiry a flush interval closer.
   void FlushSessionWrites();
+  CacheLookups SessionLookups() const { return sessions_.CountLookups(); }
 
  private:
   enum class KeyCheck { Match, Wrong, Locked };

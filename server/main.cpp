@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
   std::string error;
   if (!server.Start(&error)) return Fail(error);
   std::cout << "listening on " << server.Url() << "/" << std::endl;
+  if (server.AdminPort() != 0)
+    std::cout << "operators' endpoints on port " << server.AdminPort() << " of " << settings.admin_host << std::endl;
 
   int received = 0;
   sigwait(&signals, &received);

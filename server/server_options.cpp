@@ -68,6 +68,15 @@ const std::vector<Option>& Options() {
   const GameServerSettings d;  // the defaults, for the help text
   static const std::vector<Option> options = {
       {"listen", "HOST:PORT", "address to listen on (port 0: a free one; default 127.0.0.1:16901)", SetListen},
+      {"admin-listen", "HOST:PORT",
+       "address of /healthz and /metrics alone (default: the game's address when it is a loopback one)",
+       [](ServerOptions& o, const std::string& v, std::string* error) {
+         ServerOptions parsed;
+         if (!SetListen(parsed, v, error)) return false;
+         o.settings.admin_host = parsed.settings.listen_host;
+         o.settings.admin_port = parsed.settings.listen_port;
+         return true;
+       }},
       {"db", "URL", "the database, sqlite:PATH (default sqlite:DATA-DIR/quellor-server.sqlite)",
        [](ServerOptions& o, const std::string& v, std::string* error) {
          if (v.rfind("sqlite:", 0) != 0 || v.size() <= 7) {

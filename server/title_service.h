@@ -2,6 +2,8 @@
 // The title service: title data, level pages, ranking rows, results, hints and
 // items, and the request to play a level alone or against another player's record.
 
+#include <functional>
+
 #include "server/command_result.h"
 #include "server/level_catalogue.h"
 #include "server/service_settings.h"
@@ -27,14 +29,18 @@ class TTitle_Service {
   CommandResult Use_Hint(const TReq_Use_Hint& req, const CommandContext& ctx);
   CommandResult Play_Game(const TReq_Play_Game& req, const CommandContext& ctx);
 
+  // Told the reason of every submission refused (for the metrics).
+  void OnRefusedRecord(std::function<void(const std::string&)> counter) { on_refused_record_ = std::move(counter); }
+
  private:
+  CommandResult RefuseRecord(const std::string& reason);
   template <class TRet>
   void FillRanking(StorageTx& tx, const Player& player, TRet& ret);
 
   Storage& storage_;
   LevelCatalogue& catalogue_;
   const ServiceSettings& settings_;
-  Clock clock_;
+  Clock clock_;  std::function<void(const std::string&)> on_refused_record_;
 };
 
 // A submitted move record that can be ranked: it decodes command by command (keys
