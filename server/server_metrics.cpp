@@ -39,8 +39,14 @@ std::string Number(double value) {
 
 }  // namespace
 
+size_t ServerMetrics::StripeOfThisThread() {
+  static std::atomic<size_t> next{0};
+  thread_local const size_t stripe = next.fetch_add(1, std::memory_order_relaxed) % kStripes;
+  return stripe;
+}
+
 void ServerMetrics::Count(size_t route, unsigned status, std::chrono::steady_clock::duration took) {
-  Route& r = routes_[route < kRoutes ? route : kOther];
+  Route& r = stripes_[StripeOfThisThread()].routes[route < kRoutes ? route : kOther];
   size_t s = 0;
   while (s < kStatuses.size() && kStatuses[s] != status) ++s;
   r.by_status[s].fetch_add(1, std::memory_order_relaxed);
@@ -61,10 +67,14 @@ std::string ServerMetrics::Text(const Figures& f) const {
   std::string out;
   out += "# HELP quellor_requests_total Requests answered, by command or route and status.\n";
   out += "# TYPE quellor_requests_total counter\n";
+  auto sum = [&](size_t route, auto member) {
+    uint64_t n = 0;
+    for (const auto& stripe : stripes_) n += member(stripe.routes[route]).load(std::memory_order_relaxed);
+    return n;
+  };
   for (size_t route = 0; route < kRoutes; ++route) {
-    const Route& r = routes_[route];
     for (size_t s = 0; s <= kStatuses.size(); ++s) {
-      const uint64_t n = r.by_status[s].load(std::memory_order_relaxed);
+      const uint64_t n = sum(route, [s](const Route& r) -> const std::atomic<uint64_t>& { return r.by_status[s]; });
       if (n == 0) continue;
       out += "quellor_requests_total{command=\"" + RouteName(route) + "\",status=\"" +
              (s < kStatuses.size() ? std::to_string(kStatuses[s]) : std::string("other")) + "\"} " +
@@ -74,20 +84,25 @@ std::string ServerMetrics::Text(const Figures& f) const {
   out += "# HELP quellor_request_seconds Time from a request's arrival to its answer.\n";
   out += "# TYPE quellor_request_seconds histogram\n";
   for (size_t route = 0; route < kRoutes; ++route) {
-    const Route& r = routes_[route];
+    std::array<uint64_t, kBuckets.size() + 1> buckets{};
     uint64_t total = 0;
-    for (const auto& b : r.buckets) total += b.load(std::memory_order_relaxed);
+    for (size_t b = 0; b <= kBuckets.size(); ++b) {
+      buckets[b] = sum(route, [b](const Route& r) -> const std::atomic<uint64_t>& { return r.buckets[b]; });
+      total += buckets[b];
+    }
     if (total == 0) continue;
     const std::string name = RouteName(route);
     uint64_t cumulative = 0;
     for (size_t b = 0; b <= kBuckets.size(); ++b) {
-      cumulative += r.buckets[b].load(std::memory_order_relaxed);
+      cumulative += buckets[b];
       out += "quellor_request_seconds_bucket{command=\"" + name + "\",le=\"" +
              (b < kBuckets.size() ? Number(kBuckets[b]) : std::string("+Inf")) + "\"} " + std::to_string(cumulative) +
              "\n";
     }
     out += "quellor_request_seconds_sum{command=\"" + name + "\"} " +
-           Number(static_cast<double>(r.nanoseconds.load(std::memory_order_relaxed)) / 1e9) + "\n";
+           Number(static_cast<double>(sum(route, [](const Route& r) -> const std::atomic<uint64_t>& {
+                    return r.nanoseconds;
+                  })) / 1e9) + "\n";
     out += "quellor_request_seconds_count{command=\"" + name + "\"} " + std::to_string(cumulative) + "\n";
   }
   out += "# HELP quellor_lane_queued Jobs waiting in a lane.\n# TYPE quellor_lane_queued gauge\n";

@@ -50,7 +50,14 @@ class ServerMetrics {
     std::array<std::atomic<uint64_t>, kBuckets.size() + 1> buckets{};      // the last: above every bound
     std::atomic<uint64_t> nanoseconds{0};
   };
-  std::array<Route, kRoutes> routes_;
+  // Each thread counts in a stripe of its own, so that the HTTP threads never write
+  // to the same cache line; the text sums the stripes.
+  static constexpr size_t kStripes = 16;
+  struct alignas(64) Stripe {
+    std::array<Route, kRoutes> routes;
+  };
+  static size_t StripeOfThisThread();
+  std::array<Stripe, kStripes> stripes_;
   mutable std::mutex reasons_mutex_;
   std::map<std::string, uint64_t> refused_records_;
 };
