@@ -21,7 +21,10 @@ namespace quellor::app {
 
 void GalleryScene::Register() { engine::ComponentRegistry::Global().Add<GalleryScene>("GalleryScene"); }
 
-void GalleryScene::Configure(const engine::LayoutFields& f) { Click_AudioClip = f.Clip("Click_AudioClip"); }
+void GalleryScene::Configure(const engine::LayoutFields& f) {
+  Click_AudioClip = f.Clip("Click_AudioClip");
+  Music_AudioClip = f.Clip("Music_AudioClip");
+}
 
 void GalleryScene::Setup(TSetup& s) {
   sound_ = s.Own<engine::AudioSource>();
@@ -50,7 +53,18 @@ void GalleryScene::Setup(TSetup& s) {
     greeting->SetText(name.empty() ? std::string("Hello!") : "Hello, " + name + "!");
   });
 
-  auto show_music = [toggle_text](bool on) { toggle_text->SetText(on ? "Music 音樂 ON" : "Music 音乐 OFF"); };
+  // The sound test: the toggle loops the music while it is on.
+  auto show_music = [this, toggle_text](bool on) {
+    toggle_text->SetText(on ? "Music 音樂 ON" : "Music 音乐 OFF");
+    if (!sound_ || !Music_AudioClip) return;
+    if (on) {
+      sound_->clip = Music_AudioClip;
+      sound_->loop = true;
+      sound_->Play();
+    } else {
+      sound_->Stop();
+    }
+  };
   show_music(toggle->IsOn());
   toggle->OnValueChanged().Add(show_music);
 

@@ -30,6 +30,7 @@ class GalleryScene : public TSetup_Behaviour {
   void Sweep();
 
   engine::AudioClipRef Click_AudioClip;
+  engine::AudioClipRef Music_AudioClip;  // the sound test's music, looped while the toggle is on
   engine::AudioSource* sound_ = nullptr;
   engine::GameObject* pulse_ = nullptr;
   engine::GameObject* progress_ = nullptr;

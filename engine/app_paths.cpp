@@ -28,6 +28,14 @@ std::filesystem::path AppPaths::SourceAssets() {
   return "assets";
 }
 
+std::filesystem::path AppPaths::ShippedFile(const std::string& name) const {
+  std::error_code ec;
+  if (!generated_shipped.empty() && !std::filesystem::exists(shipped / name, ec) &&
+      std::filesystem::exists(generated_shipped / name, ec))
+    return generated_shipped / name;
+  return shipped / name;
+}
+
 AppPaths AppPaths::FromEnvironment(const std::string& app_name) {
   AppPaths p;
   p.assets = SourceAssets();

@@ -26,6 +26,7 @@ Engine::Engine(EngineOptions options)
   resources_ = std::make_unique<ResourceStore>(std::move(roots), options_.image_codec.get());
   WebSettings web = options_.web;
   web.file_roots.push_back(options_.paths.shipped);
+  if (!options_.paths.generated_shipped.empty()) web.file_roots.push_back(options_.paths.generated_shipped);
   web_ = std::make_unique<WebClient>(std::move(web));
   audio_ = options_.audio ? options_.audio : std::make_shared<NullAudioOutput>();
   resources_->SetClipLoader([audio = audio_](const std::filesystem::path& file, std::string name) {

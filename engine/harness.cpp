@@ -34,6 +34,7 @@ Harness::Harness(HarnessOptions options)
   EngineOptions e;
   auto assets = options_.assets.empty() ? AppPaths::SourceAssets() : options_.assets;
   e.paths = AppPaths::UnderFolder(folder_, assets);
+  e.paths.generated_shipped = options_.generated_shipped;
   e.extra_resource_roots = options_.extra_resource_roots;
   e.extra_scene_roots = options_.extra_scene_roots;
   e.screen_width = options_.screen_width;

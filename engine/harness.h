@@ -34,6 +34,7 @@ struct HarnessOptions {
   std::filesystem::path assets;
   // Searched after assets/resources and assets/scenes (e.g. assets/test/...).
   std::vector<std::filesystem::path> extra_resource_roots, extra_scene_roots;
+  std::filesystem::path generated_shipped;  // shipped files the build made (AppPaths::generated_shipped)
   bool real_fonts = true;
   // Null: nothing is drawn (the null backend).
   std::shared_ptr<RenderBackend> renderer;

@@ -1,6 +1,8 @@
 #pragma once
 // A UI image: a sprite stretched over the element's rectangle, tinted by colour.
-// fill_amount < 1 shows only that fraction of it from the left edge.
+// fill_amount < 1 shows only that fraction of it from the left edge. A sprite with
+// 9-slice borders is drawn sliced (corners at border_scale canvas units per pixel)
+// unless sliced is off.
 
 #include "engine/component.h"
 #include "engine/geometry.h"
@@ -13,6 +15,8 @@ class Image : public Component {
   SpriteRef sprite;  // null draws a plain rectangle of colour
   Color color;
   float fill_amount = 1;
+  bool sliced = true;
+  float border_scale = 1;
   bool receives_taps = true;
 
   // Set by a Button on the same object for its highlighted/pressed/disabled looks;

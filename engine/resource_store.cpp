@@ -14,6 +14,20 @@ const std::vector<std::string> kSpriteExt = {".png", ".jpg", ".jpeg"};
 const std::vector<std::string> kClipExt = {".wav", ".ogg", ".mp3"};
 const std::vector<std::string> kTextExt = {".ini", ".txt", ""};
 
+// The 9-slice borders beside a picture ("Button.slice": left top right bottom pixels).
+// None when the file is missing; a line that does not fit the picture is logged and ignored.
+Sprite::Borders ReadSliceBorders(const std::filesystem::path& file, int width, int height, std::string_view path) {
+  std::ifstream in(file);
+  if (!in) return {};
+  Sprite::Borders b;
+  if (!(in >> b.left >> b.top >> b.right >> b.bottom) || b.left < 0 || b.top < 0 || b.right < 0 || b.bottom < 0 ||
+      b.left + b.right > width || b.top + b.bottom > height) {
+    quellor::DebugLog("Sprite " + std::string(path) + ": slice borders unusable, drawn whole");
+    return {};
+  }
+  return b;
+}
+
 }  // namespace
 
 ResourceStore::ResourceStore(std::vector<std::filesystem::path> roots, ImageCodec* codec)
@@ -85,7 +99,9 @@ SpriteRef ResourceStore::LoadSprite(std::string_view path) {
     return nullptr;
   }
   auto name = std::string(path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1));
-  auto sprite = Sprite::Whole(std::make_shared<const Picture>(std::move(*picture)), name);
+  auto whole = Sprite::Whole(std::make_shared<const Picture>(std::move(*picture)), name);
+  auto sprite = std::make_shared<Sprite>(*whole);
+  sprite->border = ReadSliceBorders(std::filesystem::path(*file).replace_extension(".slice"), sprite->width, sprite->height, path);
   sprites_.emplace(std::string(path), sprite);
   return sprite;
 }

@@ -10,10 +10,16 @@
 namespace engine {
 
 struct Sprite {
+  // 9-slice borders in pixels: corners keep their size, edges and middle stretch.
+  struct Borders {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool Any() const { return left > 0 || top > 0 || right > 0 || bottom > 0; }
+  };
   std::shared_ptr<const Picture> picture;
   int x = 0, y = 0, width = 0, height = 0;  // pixels of picture, from its top-left
   Vec2 pivot{0.5f, 0.5f};
   float pixels_per_unit = 100;  // for sprite views in world units
+  Borders border;
   std::string name;
 
   // The whole picture with its pivot at the centre.

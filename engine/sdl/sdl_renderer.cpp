@@ -146,6 +146,50 @@ void SdlRenderer::DrawSprite(const Sprite& sprite, SDL_FRect dst, Color tint, fl
     SDL_RenderCopyF(renderer_, texture, &src, &dst);
 }
 
+void SdlRenderer::DrawSliced(const Sprite& sprite, SDL_FRect dst, Color tint, float angle, SDL_FPoint pivot,
+                             float fill, float border_px_per_pixel) {
+  SDL_Texture* texture = TextureFor(sprite.picture);
+  if (!texture) return;
+  const Sprite::Borders& b = sprite.border;
+  // Source columns and rows of the picture, and the screen sizes of the borders; borders
+  // larger than the element shrink together so that the corners still meet.
+  float sx[4] = {0, static_cast<float>(b.left), static_cast<float>(sprite.width - b.right), static_cast<float>(sprite.width)};
+  float sy[4] = {0, static_cast<float>(b.top), static_cast<float>(sprite.height - b.bottom), static_cast<float>(sprite.height)};
+  float left = b.left * border_px_per_pixel, right = b.right * border_px_per_pixel;
+  float top = b.top * border_px_per_pixel, bottom = b.bottom * border_px_per_pixel;
+  if (left + right > dst.w && left + right > 0) {
+    float k = dst.w / (left + right);
+    left *= k, right *= k;
+  }
+  if (top + bottom > dst.h && top + bottom > 0) {
+    float k = dst.h / (top + bottom);
+    top *= k, bottom *= k;
+  }
+  // Edges on whole pixels, shared by neighbouring pieces: rounded apart, they leave a
+  // gap or an overlap of one pixel, seen as a line through the element.
+  float dx[4] = {std::round(dst.x), std::round(dst.x + left), std::round(dst.x + dst.w - right),
+                 std::round(dst.x + dst.w)};
+  float dy[4] = {std::round(dst.y), std::round(dst.y + top), std::round(dst.y + dst.h - bottom),
+                 std::round(dst.y + dst.h)};
+  float cut = dst.x + dst.w * fill;
+  SetTint(texture, tint);
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) {
+      float x0 = dx[col], x1 = std::min(dx[col + 1], cut);
+      if (x1 <= x0 || dy[row + 1] <= dy[row] || sx[col + 1] <= sx[col] || sy[row + 1] <= sy[row]) continue;
+      float src_w = (sx[col + 1] - sx[col]) * (x1 - x0) / (dx[col + 1] - dx[col]);
+      SDL_Rect src{sprite.x + static_cast<int>(sx[col]), sprite.y + static_cast<int>(sy[row]),
+                   std::max(1, static_cast<int>(std::lround(src_w))), static_cast<int>(sy[row + 1] - sy[row])};
+      SDL_FRect piece{x0, dy[row], x1 - x0, dy[row + 1] - dy[row]};
+      if (angle != 0) {
+        SDL_FPoint center{dst.x + pivot.x - piece.x, dst.y + pivot.y - piece.y};
+        SDL_RenderCopyExF(renderer_, texture, &src, &piece, angle, &center, SDL_FLIP_NONE);
+      } else {
+        SDL_RenderCopyF(renderer_, texture, &src, &piece);
+      }
+    }
+}
+
 void SdlRenderer::DrawImage(const Image& image, float alpha) {
   Color tint = Multiply(image.color, image.look_tint);
   tint.a *= alpha;
@@ -158,6 +202,11 @@ void SdlRenderer::DrawImage(const Image& image, float alpha) {
   const SpriteRef& sprite = image.DisplayedSprite();
   if (sprite && sprite->picture) {
     SDL_FPoint pivot{dst.w * rect.pivot.x, dst.h * (1 - rect.pivot.y)};
+    if (image.sliced && sprite->border.Any()) {
+      Vec2 scale = rect.WorldScale();
+      DrawSliced(*sprite, dst, tint, -rect.rotation, pivot, fill, image.border_scale * ppu_ * std::abs(scale.x));
+      return;
+    }
     DrawSprite(*sprite, dst, tint, -rect.rotation, pivot, SDL_FLIP_NONE, fill);
     return;
   }

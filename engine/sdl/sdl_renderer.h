@@ -69,6 +69,9 @@ class SdlRenderer : public RenderBackend {
 
   void DrawCanvasObject(const GameObject& object, float alpha, const Clip& clip);
   void DrawImage(const Image& image, float alpha);
+  // Nine pieces: corners at border size, edges and middle stretched; fill cuts from the right.
+  void DrawSliced(const Sprite& sprite, SDL_FRect dst, Color tint, float angle, SDL_FPoint pivot, float fill,
+                  float border_px_per_pixel);
   void DrawText(const Text& text, float alpha);
   void DrawParticles(const ParticleEffect& effect, float alpha, bool in_world);
   void DrawWorld(World& world);

@@ -13,6 +13,7 @@
 #include "engine/audio_system.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/image.h"
 #include "engine/input_field.h"
 #include "engine/scroll_view.h"
 #include "engine/sdl/sdl_image_codec.h"
@@ -166,6 +167,54 @@ Ink InkOf(SDL_Surface* s) {
   return ink;
 }
 
+// A 16-pixel sprite with a 4-pixel red frame around green, sliced 4 4 4 4.
+engine::SpriteRef FramedSprite() {
+  auto picture = std::make_shared<engine::Picture>(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      bool frame = x < 4 || y < 4 || x >= 12 || y >= 12;
+      picture->SetPixel(x, y, frame ? Color{1, 0, 0, 1} : Color{0, 1, 0, 1});
+    }
+  auto sprite = std::make_shared<engine::Sprite>(*engine::Sprite::Whole(picture));
+  sprite->border = {4, 4, 4, 4};
+  return sprite;
+}
+
+TEST_F(GalleryRender, SlicedImagesKeepTheirCornersAndStretchTheMiddle) {
+  // 400 x 120 units; corners of 4 pixels at border_scale 10 cover 40 units.
+  auto& o = engine_->Scene().CreateObject("Sliced", &Object("Canvas"));
+  o.Rect().anchored_position = {0, 300};
+  o.Rect().SetSize({400, 120});
+  auto* image = &o.AddComponent<engine::Image>();
+  image->sprite = FramedSprite();
+  image->border_scale = 10;
+  const struct {
+    const char* where;
+    bool sliced;
+    float fill;
+    float x;  // canvas units from the element's left edge, on its middle row
+    bool red;
+  } cases[] = {
+      {"sliced: in the left border", true, 1, 20, true},
+      {"sliced: past the border, the stretched middle", true, 1, 70, false},
+      {"sliced: the right border", true, 1, 385, true},
+      {"whole: a quarter of the width is frame", false, 1, 70, true},
+      {"sliced, half filled: the cut end shows the middle", true, 0.5f, 190, false},
+  };
+  for (const auto& c : cases) {
+    image->sliced = c.sliced;
+    image->fill_amount = c.fill;
+    Step();
+    Color got = PixelAt(Frame(), {-200 + c.x, 300});
+    EXPECT_EQ(got.r > 0.8f && got.g < 0.2f, c.red) << c.where;
+    EXPECT_EQ(got.g > 0.8f && got.r < 0.2f, !c.red) << c.where;
+  }
+  image->fill_amount = 0.5f;
+  Step();
+  Color beyond = PixelAt(Frame(), {-200 + 300, 300});
+  EXPECT_FALSE(beyond.r > 0.8f && beyond.g < 0.2f) << "nothing drawn past the fill";
+}
+
 // Draws one overlay label from the UI pass, as debug readouts do.
 class OverlayProbe : public engine::Behaviour {
  protected:
@@ -242,6 +291,20 @@ TEST_F(GalleryRender, LabelsAreRenderedAgainOnlyWhenTheyChange) {
   Object("Greeting_Text").GetComponent<engine::Text>()->SetText("Changed 改變");
   Step(2);
   EXPECT_EQ(renderer_->Painter().LabelRenders(), renders + 1);
+}
+
+TEST_F(GalleryRender, TheMusicToggleLoopsTheTitleTrackAndStopsIt) {
+  Step();
+  EXPECT_EQ(TextOf("Toggle_Text"), "Music 音乐 OFF");
+  Tap(Centre("Music_Toggle"));
+  ASSERT_EQ(audio_->started.size(), 1u);
+  EXPECT_TRUE(audio_->started[0].ends_with("Bgm/Title.ogg")) << audio_->started[0];
+  auto* source = Object("Canvas").GetComponent<engine::AudioSource>();
+  EXPECT_TRUE(source->IsPlaying());
+  EXPECT_TRUE(source->loop);
+  Tap(Centre("Music_Toggle"));
+  EXPECT_FALSE(source->IsPlaying());
+  EXPECT_EQ(TextOf("Toggle_Text"), "Music 音乐 OFF");
 }
 
 TEST_F(GalleryRender, ButtonSliderAndInputFieldWork) {
