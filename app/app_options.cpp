@@ -105,6 +105,17 @@ bool ParseAppOptions(int argc, const char* const* argv, AppOptions& o, std::stri
     } else if (name == "--scene") {
       if (!next(o.scene)) return false;
       if (o.scene.empty()) return error = "--scene needs a name", false;
+    } else if (name == "--play-level") {
+      if (!next(v)) return false;
+      if (!ToLong(v, n) || n < 0 || n > 1000000) return error = "--play-level: not a level number: " + v, false;
+      o.play_level = static_cast<int>(n);
+      o.scene = "Play";
+    } else if (name == "--autoplay") {
+      if (!flag(o.autoplay)) return false;
+    } else if (name == "--autoplay-pace") {
+      if (!next(v)) return false;
+      if (!ToDouble(v, d) || d < 0 || d > 60) return error = "--autoplay-pace: seconds in [0, 60]: " + v, false;
+      o.autoplay_pace = static_cast<float>(d);
     } else if (name == "--settings") {
       if (!next(o.settings_file)) return false;
     } else if (name == "--setting") {
@@ -144,6 +155,14 @@ Options:
   --window WxH                window size in screen points (default 450x800)
   --fullscreen                start full screen (F11 toggles)
   --scene NAME                the first scene (default: gallery)
+  --play-level N              log in and play level N at once (0: the server's choice);
+                              after the result an end card offers retry and next
+  --autoplay                  a bot plays the open level by tapping its tiles; with
+                              --play-level the program prints one line
+                              "autoplay: level N cleared in T s, S stars, M pairs" and
+                              exits 0 once the server has the result (1 and a reason
+                              when the level could not be finished)
+  --autoplay-pace SECONDS     the bot's time for one pair (default 0.6)
   --settings FILE             deployment settings file (default: the shipped
                               settings.ini in the assets' shipped folder)
   --setting KEY=VALUE         override one deployment setting
@@ -161,7 +180,9 @@ overridden by its environment variable, and that by --setting (or --server-url):
 Server and page addresses must be https://, or http:// to this machine (loopback).
 
 Other environment: QUELLOR_ASSETS_DIR (the assets folder), SDL_VIDEODRIVER,
-SDL_AUDIODRIVER. Keys: Escape is back, F11 toggles full screen.
+SDL_AUDIODRIVER. Keys: Escape is back, F11 toggles full screen; in a level the
+arrows move the board cursor, Enter taps, H hint, S shuffle, B bomber (a gamepad's
+D-pad, A, X, Y, shoulder and B buttons do the same).
 )";
 }
 

@@ -8,6 +8,10 @@
 
 #include "app/game_behaviours.h"
 #include "base/helper_ads.h"
+#include "gameplay/autoplay.h"
+#include "gameplay/play_level_flow.h"
+#include "net/game_net_glue.h"
+#include "net/net_glue.h"
 #include "common/debug_log.h"
 #include "engine/engine.h"
 #include "engine/resource_store.h"
@@ -170,11 +174,17 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   engine::Engine game(std::move(eo));
   game.Device().SetScreen(window->PixelWidth(), window->PixelHeight(), 96 * window->PixelDensity());
   RegisterGameBehaviours();
+  TNet_Glue::Set_Current(std::make_shared<TGame_Net_Glue>());
+  if (options.play_level) TPlay_Level_Flow::Requested_Level = *options.play_level;
+  TAutoplay::Pace = options.autoplay_pace;
+  TAutoplay::Exit_Status = -1;
 
   if (!game.LoadSceneNow(options.scene)) {
     std::cerr << "quellor: cannot load the scene " << options.scene << " (see the log)\n";
     return 1;
   }
+
+  if (options.autoplay) game.Scene().CreateObject("Autoplay").AddComponent<TAutoplay>();
 
   engine::sdl::SdlInput input(*window, game);
   engine::sdl::FramePacer pacer;
@@ -232,6 +242,11 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
     save(options.screenshot);
   }
   if (embedded) embedded->Stop();
+  TNet_Glue::Set_Current(nullptr);
+  if (options.autoplay && options.play_level) {
+    if (TAutoplay::Exit_Status < 0) std::cout << "autoplay: failed: the run ended before the level was cleared" << std::endl;
+    if (TAutoplay::Exit_Status != 0) return 1;
+  }
   return shot_failed ? 1 : 0;
 }
 

@@ -22,7 +22,9 @@ class World;
 class GameObject;
 class Component;
 
-enum class Key { Escape, Enter, Backspace, Delete, Tab, Left, Right, Up, Down, Home, End, Space };
+// H, S and B are the play window's power-up keys (a gamepad's X, Y and shoulder buttons
+// arrive as them; its D-pad as the arrows, A as Enter, B as Escape).
+enum class Key { Escape, Enter, Backspace, Delete, Tab, Left, Right, Up, Down, Home, End, Space, H, S, B };
 
 // What a focused element (an input field) receives.
 class TextTarget {

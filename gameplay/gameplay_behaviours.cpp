@@ -4,9 +4,26 @@
 
 #include "base/base_behaviours.h"
 #include "engine/component_registry.h"
+#include "gameplay/autoplay.h"
 #include "gameplay/example_window.h"
+#include "gameplay/pa_image.h"
+#include "gameplay/pa_point_image.h"
+#include "gameplay/pa_ptr_image.h"
+#include "gameplay/pa_shadow_image.h"
+#include "gameplay/play_game_window.h"
+#include "gameplay/play_level_flow.h"
+#include "gameplay/result_card.h"
 
 void RegisterGameplayBehaviours() {
   RegisterBaseBehaviours();
-  engine::ComponentRegistry::Global().Add<TExample_Window>("TExample_Window");
+  auto& r = engine::ComponentRegistry::Global();
+  r.Add<TExample_Window>("TExample_Window");
+  r.Add<TPlay_Game_Window>("TPlay_Game_Window");
+  r.Add<TPa_Image>("TPa_Image");
+  r.Add<TPa_Point_Image>("TPa_Point_Image");
+  r.Add<TPa_Ptr_Image>("TPa_Ptr_Image");
+  r.Add<TPaShadow_Image>("TPaShadow_Image");
+  r.Add<TResult_Card>("TResult_Card");
+  r.Add<TPlay_Level_Flow>("TPlay_Level_Flow");
+  r.Add<TAutoplay>("TAutoplay");
 }

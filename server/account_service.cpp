@@ -279,13 +279,35 @@ CommandResult AccountService::Login(const TReq_Login& req, const CommandContext&
   return CommandResult::Reply(std::move(ret));
 }
 
+bool AccountService::AllowSetLogin(int64_t player_id, const std::string& address) {
+  const int64_t now = clock_();
+  const std::string player_key = "set:player:" + std::to_string(player_id);
+  const std::string address_key = "set:" + AddressKey(address);
+  bool allowed = false;
+  const bool ok = storage_.Write([&](StorageTx& tx) {
+    const auto by_player = tx.GetLoginFailures(player_key);
+    const auto by_address = tx.GetLoginFailures(address_key);
+    if (Locked(by_player, now) || Locked(by_address, now)) return;
+    tx.PutLoginFailures(player_key, AddFailure(by_player, settings_.name_failure_limit, settings_, now));
+    tx.PutLoginFailures(address_key, AddFailure(by_address, settings_.address_failure_limit, settings_, now));
+    allowed = true;
+  });
+  return ok && allowed;
+}
+
 CommandResult AccountService::Set_Login(const TReq_Set_Login& req, const CommandContext& ctx) {
   const std::string name = req.Login_Name.value_or("");
   const std::string key = req.Login_Key.value_or("");
   TRet_Set_Login ret;
   ret.Status_No = -1;
   ret.Login_Key = std::string();
-  const bool valid = IsEmail(name) && IsLoginKey(key);
+  bool valid = IsEmail(name) && IsLoginKey(key);
+  // Each key hashed costs tens of milliseconds: a player and an address get the
+  // get-login's share of attempts, then a lock, refused before any hashing.
+  if (valid && !AllowSetLogin(ctx.player_id, ctx.peer_address)) {
+    quellor::DebugLog("set-login: player " + std::to_string(ctx.player_id) + " or its address is locked");
+    valid = false;
+  }
   const std::string hash = valid ? hasher_.Hash(key) : std::string();
   const bool ok = storage_.Write([&](StorageTx& tx) {
     auto me = tx.FindPlayer(ctx.player_id);

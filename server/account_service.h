@@ -33,6 +33,7 @@ class AccountService {
   // transaction, off the requests' path. Touches queued when the process dies are
   // lost, which only brings a session's idle expiry a flush interval closer.
   void FlushSessionWrites();
+  CacheLookups SessionLookups() const { return sessions_.CountLookups(); }
 
   // Called after a forgotten-key request of a bound account was recorded.
   void OnForgottenKey(std::function<void(int64_t player_id, const std::string& name)> hook) {
@@ -53,6 +54,9 @@ class AccountService {
   std::string OpenSession(StorageTx& tx, int64_t player_id, const std::string& device_id, int64_t now,
                           std::vector<std::string>* ended);
   void ForgetSessions(const std::vector<std::string>& digests);
+  // Counts a set-login attempt of the player and the address under the lockout rules;
+  // false while either is locked.
+  bool AllowSetLogin(int64_t player_id, const std::string& address);
   // Counts a new account of the address; false when it has made its hour's share.
   bool AllowNewAccount(const std::string& address, int64_t now);
 

@@ -13,13 +13,14 @@
 #include "server/picture_maker.h"
 #include "server/title_service.h"
 #include "server/forgotten_key.h"
+#include "server/server_metrics.h"
 #include "server/work_lane.h"
 
 namespace quellor::server {
 namespace {
 
-HttpResponse Text(unsigned status, std::string body) {
-  return {status, "text/plain; charset=utf-8", std::move(body), {}, {}};
+HttpResponse Text(unsigned status, std::string body, std::string type = "text/plain; charset=utf-8") {
+  return {status, std::move(type), std::move(body), {}, {}};
 }
 
 // "<name>.png" after the prefix, the name of letters, digits, "_" and "-" only.
@@ -57,6 +58,9 @@ struct GameServer::Parts {
   std::unique_ptr<WorkLane> slow;
   std::unique_ptr<WorkLane> writes;
   std::unique_ptr<HttpFront> front;
+  std::unique_ptr<HttpFront> admin;  // the operators' address, when it has its own
+  bool admin_on_front = false;       // else: /healthz and /metrics on the game's address
+  ServerMetrics metrics;
   // Writes the sessions' touches now and then.
   std::thread flusher;
   std::mutex flusher_mutex;
@@ -87,6 +91,29 @@ bool GameServer::Start(std::string* error) {
     parts_->storage.reset();
     return false;
   }
+  const auto& host = settings_.listen_host;
+  const bool loopback = host == "::1" || host == "localhost" || host.rfind("127.", 0) == 0;
+  parts_->admin_on_front = settings_.admin_host.empty() && loopback;
+  if (!settings_.admin_host.empty()) {
+    HttpSettings admin_http;
+    admin_http.threads = 1;
+    parts_->admin = std::make_unique<HttpFront>(admin_http, [this](HttpRequest r, HttpResponder respond) {
+      const auto start = std::chrono::steady_clock::now();
+      size_t route = ServerMetrics::kOther;
+      HttpResponse response = Admin(r, &route);
+      if (response.status == 0) response = Text(404, "not found\n");
+      parts_->metrics.Count(route, response.status, std::chrono::steady_clock::now() - start);
+      respond(std::move(response));
+    });
+    if (!parts_->admin->Bind(settings_.admin_host, settings_.admin_port, error)) {
+      parts_->admin.reset();
+      parts_->front.reset();
+      parts_->storage.reset();
+      return false;
+    }
+  } else if (!loopback) {
+    quellor::DebugLog("server: /healthz and /metrics are not served on a public address; give them one with --admin-listen");
+  }
   std::string url = settings_.public_url;
   if (url.empty()) {
     const bool v6 = settings_.listen_host.find(':') != std::string::npos;
@@ -104,6 +131,7 @@ bool GameServer::Start(std::string* error) {
       settings_.mail.url.empty() ? nullptr : std::make_unique<MailSender>(settings_.mail));
   parts_->account->OnForgottenKey(
       [fk = parts_->forgotten_key.get()](int64_t player, const std::string& name) { fk->Requested(player, name); });
+  parts_->title->OnRefusedRecord([this](const std::string& reason) { parts_->metrics.CountRefusedRecord(reason); });
   parts_->slow = std::make_unique<WorkLane>("slow", settings_.slow_threads, settings_.slow_queue_limit,
                                               settings_.lane_max_wait);
   parts_->writes = std::make_unique<WorkLane>("write", settings_.write_threads, settings_.write_queue_limit,
@@ -119,6 +147,7 @@ bool GameServer::Start(std::string* error) {
     }
   });
   parts_->front->Run();
+  if (parts_->admin) parts_->admin->Run();
   parts_->running = true;
   return true;
 }
@@ -130,6 +159,7 @@ void GameServer::Stop() {
   parts_->slow->Stop();
   parts_->writes->Stop();
   parts_->front->Stop();
+  if (parts_->admin) parts_->admin->Stop();
   {
     std::lock_guard lock(parts_->flusher_mutex);
     parts_->flusher_stop = true;
@@ -151,19 +181,68 @@ const PlayReferee* GameServer::Referee() const {
 
 int GameServer::QueuedSlowWork() const { return parts_->slow ? parts_->slow->Queued() : 0; }
 
+uint16_t GameServer::AdminPort() const { return parts_->admin ? parts_->admin->Port() : 0; }
+
+HttpResponse GameServer::Admin(const HttpRequest& request, size_t* route) {
+  std::string_view path = request.target;
+  path = path.substr(0, path.find('?'));
+  if (path == "/healthz") {
+    *route = ServerMetrics::kHealth;
+    if (request.method != "GET") return Text(405, "only GET here\n");
+    if (parts_->storage->Ping()) return Text(200, "ok\n");
+    quellor::DebugLog("healthz: the database does not answer");
+    return Text(503, "database unavailable\n");
+  }
+  if (path == "/metrics") {
+    *route = ServerMetrics::kMetrics;
+    if (request.method != "GET") return Text(405, "only GET here\n");
+    ServerMetrics::Figures f;
+    f.slow_queued = parts_->slow->Queued();
+    f.write_queued = parts_->writes->Queued();
+    f.slow_refused = parts_->slow->Refused();
+    f.write_refused = parts_->writes->Refused();
+    const auto players = parts_->storage->PlayerLookups();
+    f.player_hits = players.hits;
+    f.player_misses = players.misses;
+    const auto sessions = parts_->account->SessionLookups();
+    f.session_hits = sessions.hits;
+    f.session_misses = sessions.misses;
+    f.database_failures = parts_->storage->Failures();
+    return Text(200, parts_->metrics.Text(f), "text/plain; version=0.0.4; charset=utf-8");
+  }
+  return HttpResponse{0, {}, {}, {}, {}};  // not an operators' route
+}
+
 uint16_t GameServer::Port() const { return parts_->front ? parts_->front->Port() : 0; }
 
 const std::string& GameServer::Url() const { return settings_.service.public_url; }
 
-void GameServer::HandleAsync(HttpRequest request, HttpResponder respond) {
+// What a request was, for the metrics.
+size_t GameServer::RouteOf(std::string_view path) const {
+  if (path == "/") return ServerMetrics::kRefusedCommand;
+  if (path.rfind("/pictures/", 0) == 0) return ServerMetrics::kLevelPicture;
+  if (path.rfind("/profile/", 0) == 0) return ServerMetrics::kProfilePicture;
+  if (path == "/healthz") return ServerMetrics::kHealth;
+  if (path == "/metrics") return ServerMetrics::kMetrics;
+  return ServerMetrics::kOther;
+}
+
+void GameServer::HandleAsync(HttpRequest request, HttpResponder respond_now) {
   std::string_view path = request.target;
   path = path.substr(0, path.find('?'));
+  const auto start = std::chrono::steady_clock::now();
+  size_t route = RouteOf(path);
+  auto respond = [this, start, &route, &respond_now](HttpResponse response) {
+    parts_->metrics.Count(route, response.status, std::chrono::steady_clock::now() - start);
+    respond_now(std::move(response));
+  };
   std::function<HttpResponse()> work;
   WorkLane* lane = nullptr;
   if (path == "/" && request.method == "POST") {
     auto checked = parts_->dispatch->Check(request);
     if (auto* refusal = std::get_if<HttpResponse>(&checked)) return respond(std::move(*refusal));
     auto ready = std::make_shared<CommandDispatch::Ready>(std::move(std::get<CommandDispatch::Ready>(checked)));
+    route = ready->command.index();
     if (CommandDispatch::IsSlow(*ready)) lane = parts_->slow.get();
     else if (CommandDispatch::Writes(*ready)) lane = parts_->writes.get();
     else return respond(parts_->dispatch->Run(*ready));
@@ -178,7 +257,12 @@ void GameServer::HandleAsync(HttpRequest request, HttpResponder respond) {
   } else {
     return respond(Handle(request));
   }
-  auto shared_respond = std::make_shared<HttpResponder>(std::move(respond));
+  // Answered later from a lane's thread: the count goes with the answer.
+  auto shared_respond = std::make_shared<HttpResponder>(
+      [this, start, route, respond_now = std::move(respond_now)](HttpResponse response) {
+        parts_->metrics.Count(route, response.status, std::chrono::steady_clock::now() - start);
+        respond_now(std::move(response));
+      });
   auto run = [work = std::move(work), shared_respond] {
     HttpResponse response;
     try {
@@ -204,12 +288,12 @@ HttpResponse GameServer::Handle(const HttpRequest& request) {
     return parts_->dispatch->Handle(request);
   }
   if (path == ForgottenKey::kPath) return parts_->forgotten_key->Page(request);
-  if (request.method != "GET") return Text(405, "only GET here\n");
-  if (path == "/healthz") {
-    if (parts_->storage->Ping()) return Text(200, "ok\n");
-    quellor::DebugLog("healthz: the database does not answer");
-    return Text(503, "database unavailable\n");
+  if (path == "/healthz" || path == "/metrics") {
+    size_t route = 0;
+    if (parts_->admin_on_front) return Admin(request, &route);
+    return Text(404, "not found\n");
   }
+  if (request.method != "GET") return Text(405, "only GET here\n");
   if (auto name = FileName(path, "/pictures/0/")) {
     const int index = PictureMaker::IndexOf(*name);
     if (index < 0) return Text(404, "no such picture\n");

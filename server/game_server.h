@@ -24,6 +24,11 @@ struct GameServerSettings {
   // Empty: "http://" (or "https://" with TLS) + the listen address, with the port
   // actually bound.
   std::string public_url;
+  // GET /healthz and /metrics: on this address alone when it is set (port 0: a free
+  // one); else on the game's address when that is a loopback one, and nowhere when it
+  // is not (the metrics tell more than the public should see).
+  std::string admin_host;
+  uint16_t admin_port = 0;
   int level_count = 3000;
   HttpSettings http;
   // Threads for the slow commands (key hashing, picture encoding), so that they hold
@@ -64,6 +69,8 @@ class GameServer {
   const PlayReferee* Referee() const;
 
   uint16_t Port() const;
+  // The port of the operators' address; 0 when there is none of its own.
+  uint16_t AdminPort() const;
   // The base of every address handed out, without a trailing "/".
   const std::string& Url() const;
 
@@ -76,6 +83,10 @@ class GameServer {
   struct Parts;
 
  private:
+  // /healthz and /metrics; status 0 for any other path. *route: what it was.
+  HttpResponse Admin(const HttpRequest& request, size_t* route);
+  size_t RouteOf(std::string_view path) const;
+
   GameServerSettings settings_;
   Clock clock_;
   std::unique_ptr<Parts> parts_;

@@ -4,7 +4,9 @@
 // instead of emptying itself. Not locked; the caches shard it and lock each shard.
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -51,5 +53,22 @@ class LruMap {
   std::list<std::pair<TKey, TValue>> order_;  // most recently used first
   std::unordered_map<TKey, typename std::list<std::pair<TKey, TValue>>::iterator> index_;
 };
+
+// Look-ups of a cache that found what they asked for, and that did not.
+struct CacheLookups {
+  uint64_t hits = 0, misses = 0;
+};
+
+// The sum over a cache's shards, each holding `mutex`, `hits` and `misses`.
+template <class TShards>
+CacheLookups SumLookups(const TShards& shards) {
+  CacheLookups out;
+  for (const auto& shard : shards) {
+    std::lock_guard lock(shard->mutex);
+    out.hits += shard->hits;
+    out.misses += shard->misses;
+  }
+  return out;
+}
 
 }  // namespace quellor::server

@@ -16,6 +16,7 @@ std::optional<Player> PlayerCache::Find(int64_t id) const {
   Shard& shard = ShardOf(id);
   std::lock_guard lock(shard.mutex);
   const Entry* entry = shard.entries.Find(id);
+  ++(entry && entry->player ? shard.hits : shard.misses);
   if (!entry) return std::nullopt;
   return entry->player;
 }
@@ -24,7 +25,9 @@ std::optional<std::vector<PageCount>> PlayerCache::FindPages(int64_t id, int pag
   Shard& shard = ShardOf(id);
   std::lock_guard lock(shard.mutex);
   const Entry* entry = shard.entries.Find(id);
-  if (!entry || entry->page_size != page_size) return std::nullopt;
+  const bool hit = entry && entry->page_size == page_size && entry->pages;
+  ++(hit ? shard.hits : shard.misses);
+  if (!hit) return std::nullopt;
   return entry->pages;
 }
 

@@ -46,6 +46,7 @@ class PlayerCache {
   // Everything of the player.
   void Forget(int64_t id);
   size_t Size() const;
+  CacheLookups CountLookups() const { return SumLookups(shards_); }
 
  private:
   struct Entry {
@@ -58,6 +59,7 @@ class PlayerCache {
     mutable std::mutex mutex;
     LruMap<int64_t, Entry> entries;  // a look-up is a use, so it changes the order
     std::atomic<uint64_t> generation{0};  // changed under the lock
+    mutable uint64_t hits = 0, misses = 0;  // under the lock
   };
 
   static size_t IndexOf(int64_t id) { return static_cast<uint64_t>(id) % kShards; }

@@ -16,6 +16,7 @@ std::optional<SessionRow> SessionCache::Find(const std::string& digest) const {
   Shard& shard = ShardOf(digest);
   std::lock_guard lock(shard.mutex);
   const SessionRow* row = shard.entries.Find(digest);
+  ++(row ? shard.hits : shard.misses);
   if (!row) return std::nullopt;
   return *row;
 }

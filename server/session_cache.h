@@ -33,12 +33,14 @@ class SessionCache {
   // A session that no longer holds.
   void Forget(const std::string& digest);
   size_t Size() const;
+  CacheLookups CountLookups() const { return SumLookups(shards_); }
 
  private:
   struct Shard {
     explicit Shard(size_t capacity) : entries(capacity) {}
     mutable std::mutex mutex;
     LruMap<std::string, SessionRow> entries;
+    mutable uint64_t hits = 0, misses = 0;  // under the lock
   };
   static constexpr size_t kShards = 64;
 

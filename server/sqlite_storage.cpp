@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <iterator>
@@ -569,6 +570,7 @@ struct SqliteStorage::Pool {
   std::vector<std::unique_ptr<Connection>> idle;
   RankingIndex ranking;
   PlayerCache cache;
+  std::atomic<uint64_t> failures{0};  // transactions that failed
 
   // Writers of this process queue here instead of in SQLite's busy handler, which
   // polls with sleeps of up to 100 ms; the busy time-out is left for other processes.
@@ -745,6 +747,7 @@ bool SqliteStorage::Run(const Work& work, bool write) {
     ok = true;
   } catch (...) {
     LogFailure();
+    pool_->failures.fetch_add(1, std::memory_order_relaxed);
     if (c->in_tx) sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   c->in_tx = false;
@@ -769,6 +772,7 @@ void SqliteStorage::Pool::RunBatch(const std::vector<WriteJob*>& batch) {
         job->ok = true;
       } catch (...) {
         LogFailure();
+    failures.fetch_add(1, std::memory_order_relaxed);
         // Takes back this work's statements and nothing before them.
         sqlite3_exec(c->db, "ROLLBACK TO work; RELEASE work", nullptr, nullptr, nullptr);
         c->changes = {};
@@ -781,6 +785,7 @@ void SqliteStorage::Pool::RunBatch(const std::vector<WriteJob*>& batch) {
     kept.Committed(ranking, cache);
   } catch (...) {
     LogFailure();
+    failures.fetch_add(1, std::memory_order_relaxed);
     if (c->in_tx) sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
     c->in_tx = false;
     for (WriteJob* job : batch) job->ok = false;
@@ -789,6 +794,9 @@ void SqliteStorage::Pool::RunBatch(const std::vector<WriteJob*>& batch) {
   c->batch = nullptr;
   Release(std::move(c));
 }
+
+CacheLookups SqliteStorage::PlayerLookups() const { return pool_->cache.CountLookups(); }
+uint64_t SqliteStorage::Failures() const { return pool_->failures.load(std::memory_order_relaxed); }
 
 bool SqliteStorage::Read(const Work& work) { return Run(work, false); }
 bool SqliteStorage::Write(const Work& work) { return Run(work, true); }

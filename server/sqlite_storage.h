@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "server/player_cache.h"
 #include "server/storage.h"
 
 namespace quellor::server {
@@ -33,6 +34,10 @@ class SqliteStorage : public Storage {
   bool Read(const Work& work) override;
   bool Write(const Work& work) override;
   bool Ping() override;
+
+  // Look-ups of the player cache; transactions that failed.
+  CacheLookups PlayerLookups() const;
+  uint64_t Failures() const;
 
   // The schema version the file is at.
   int SchemaVersion();

@@ -166,15 +166,20 @@ CommandResult TTitle_Service::LeaderBoard_Data1(const TReq_LeaderBoard_Data1& re
   return CommandResult::Reply(std::move(ret));
 }
 
+CommandResult TTitle_Service::RefuseRecord(const std::string& reason) {
+  if (on_refused_record_) on_refused_record_(reason);
+  return CommandResult::Refuse(400, reason);
+}
+
 CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& req,
                                                    const CommandContext& ctx) {
-  if (!catalogue_.Contains(req.Level)) return CommandResult::Refuse(400, "result for a level that does not exist");
-  if (req.Star < 0 || req.Star > 3) return CommandResult::Refuse(400, "result with stars outside 0 to 3");
+  if (!catalogue_.Contains(req.Level)) return RefuseRecord("result for a level that does not exist");
+  if (req.Star < 0 || req.Star > 3) return RefuseRecord("result with stars outside 0 to 3");
   if (!std::isfinite(req.Play_Time) || req.Play_Time <= 0 || req.Play_Time > 1e7f)
-    return CommandResult::Refuse(400, "result with an impossible play time");
-  if (req.Game_State != 0 && req.Game_State != 1) return CommandResult::Refuse(400, "result with an unknown game state");
+    return RefuseRecord("result with an impossible play time");
+  if (req.Game_State != 0 && req.Game_State != 1) return RefuseRecord("result with an unknown game state");
   const auto record_text = req.Game_Data ? CanonicalRecord(*req.Game_Data, kMax_Record_Commands) : std::nullopt;
-  if (!record_text) return CommandResult::Refuse(400, "result with a malformed move record");
+  if (!record_text) return RefuseRecord("result with a malformed move record");
 
   // The replay runs outside the writers' transaction; the ticket it was judged by
   // must still be the open one when the result is written.
@@ -182,7 +187,11 @@ CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& 
   bool fair = false;
   if (!storage_.Read([&](StorageTx& tx) { judged = tx.OpenTicket(ctx.player_id, req.Level); }))
     return CommandResult::Refuse(503, "database unavailable");
-  if (judged) fair = referee_.Judge(*judged, *record_text, req.Star, req.Play_Time).Ok();
+  if (judged) {
+    const ReplayResult replayed = referee_.Judge(*judged, *record_text, req.Star, req.Play_Time);
+    fair = replayed.Ok();
+    if (!fair && on_refused_record_) on_refused_record_(std::string("replay: ") + ReplayFaultName(replayed.fault));
+  }
 
   const int64_t now = clock_();
   TRet_Update_LeaderBoard ret;

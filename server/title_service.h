@@ -2,6 +2,8 @@
 // The title service: title data, level pages, ranking rows, results, hints and
 // items, and the request to play a level alone or against another player's record.
 
+#include <functional>
+
 #include "server/command_result.h"
 #include "server/level_catalogue.h"
 #include "server/play_referee.h"
@@ -29,8 +31,12 @@ class TTitle_Service {
   CommandResult Play_Game(const TReq_Play_Game& req, const CommandContext& ctx);
 
   const PlayReferee& Referee() const { return referee_; }
+  // Told the reason of every submission refused, by the checks or by the replay (for
+  // the metrics).
+  void OnRefusedRecord(std::function<void(const std::string&)> counter) { on_refused_record_ = std::move(counter); }
 
  private:
+  CommandResult RefuseRecord(const std::string& reason);
   template <class TRet>
   void FillRanking(StorageTx& tx, const Player& player, TRet& ret);
 
@@ -39,6 +45,7 @@ class TTitle_Service {
   const ServiceSettings& settings_;
   Clock clock_;
   PlayReferee referee_;
+  std::function<void(const std::string&)> on_refused_record_;
 };
 
 // A submitted move record that can be ranked: it decodes command by command (keys

@@ -14,7 +14,10 @@ WorkLane::~WorkLane() { Stop(); }
 bool WorkLane::Post(std::function<void()> run, std::function<void()> refuse) {
   {
     std::lock_guard lock(mutex_);
-    if (stopping_ || static_cast<int>(queue_.size()) >= queue_limit_) return false;
+    if (stopping_ || static_cast<int>(queue_.size()) >= queue_limit_) {
+      refused_.fetch_add(1, std::memory_order_relaxed);
+      return false;
+    }
     queue_.push_back({std::move(run), std::move(refuse), std::chrono::steady_clock::now()});
   }
   wake_.notify_one();
@@ -33,6 +36,7 @@ void WorkLane::Work() {
     }
     if (std::chrono::steady_clock::now() - job.queued_at > max_wait_) {
       quellor::DebugLog("server: " + name_ + " job waited too long, refused");
+      refused_.fetch_add(1, std::memory_order_relaxed);
       job.refuse();
     } else {
       job.run();
@@ -51,6 +55,7 @@ void WorkLane::Stop() {
   wake_.notify_all();
   if (!dropped.empty())
     quellor::DebugLog("server: stopping, " + std::to_string(dropped.size()) + " queued " + name_ + " jobs refused");
+  refused_.fetch_add(dropped.size(), std::memory_order_relaxed);
   for (auto& job : dropped) job.refuse();
   for (auto& t : threads_)
     if (t.joinable()) t.join();

@@ -6,6 +6,7 @@
 // refused and the running ones finish.
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -29,6 +30,8 @@ class WorkLane {
   // Refuses what is queued, lets the running jobs finish, ends the threads. Safe twice.
   void Stop();
   int Queued() const;
+  // Jobs refused so far: full, stopping, or waited too long.
+  uint64_t Refused() const { return refused_.load(std::memory_order_relaxed); }
 
  private:
   struct Job {
@@ -45,6 +48,7 @@ class WorkLane {
   std::condition_variable wake_;
   std::deque<Job> queue_;
   bool stopping_ = false;
+  std::atomic<uint64_t> refused_{0};
   std::vector<std::thread> threads_;
 };
 

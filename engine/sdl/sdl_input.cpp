@@ -25,6 +25,24 @@ std::optional<Key> MapKey(SDL_Keycode key) {
     case SDLK_HOME: return Key::Home;
     case SDLK_END: return Key::End;
     case SDLK_SPACE: return Key::Space;
+    case SDLK_h: return Key::H;
+    case SDLK_s: return Key::S;
+    case SDLK_b: return Key::B;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<Key> MapButton(Uint8 button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
+    case SDL_CONTROLLER_BUTTON_A: return Key::Enter;
+    case SDL_CONTROLLER_BUTTON_B: case SDL_CONTROLLER_BUTTON_BACK: return Key::Escape;
+    case SDL_CONTROLLER_BUTTON_X: return Key::H;
+    case SDL_CONTROLLER_BUTTON_Y: return Key::S;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return Key::B;
     default: return std::nullopt;
   }
 }
@@ -32,6 +50,11 @@ std::optional<Key> MapKey(SDL_Keycode key) {
 }  // namespace
 
 void SdlInput::PollAll() {
+  if (!controllers_tried_) {
+    // Controllers already plugged in arrive as device-added events once this is on.
+    controllers_tried_ = true;
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) Handle(e);
 }
@@ -118,6 +141,15 @@ void SdlInput::Handle(const SDL_Event& e) {
       break;
     case SDL_KEYUP:
       if (auto key = MapKey(e.key.keysym.sym)) input.QueueKeyUp(*key);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      SDL_GameControllerOpen(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      if (auto key = MapButton(e.cbutton.button)) input.QueueKeyDown(*key);
+      break;
+    case SDL_CONTROLLERBUTTONUP:
+      if (auto key = MapButton(e.cbutton.button)) input.QueueKeyUp(*key);
       break;
     case SDL_TEXTINPUT:
       input.QueueText(e.text.text);

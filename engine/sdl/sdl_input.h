@@ -42,6 +42,7 @@ class SdlInput {
   bool finger_down_ = false;
   SDL_FingerID finger_ = 0;
   bool text_input_on_ = false;
+  bool controllers_tried_ = false;
 };
 
 }  // namespace engine::sdl

@@ -165,8 +165,12 @@ void SdlRenderer::DrawSliced(const Sprite& sprite, SDL_FRect dst, Color tint, fl
     float k = dst.h / (top + bottom);
     top *= k, bottom *= k;
   }
-  float dx[4] = {dst.x, dst.x + left, dst.x + dst.w - right, dst.x + dst.w};
-  float dy[4] = {dst.y, dst.y + top, dst.y + dst.h - bottom, dst.y + dst.h};
+  // Edges on whole pixels, shared by neighbouring pieces: rounded apart, they leave a
+  // gap or an overlap of one pixel, seen as a line through the element.
+  float dx[4] = {std::round(dst.x), std::round(dst.x + left), std::round(dst.x + dst.w - right),
+                 std::round(dst.x + dst.w)};
+  float dy[4] = {std::round(dst.y), std::round(dst.y + top), std::round(dst.y + dst.h - bottom),
+                 std::round(dst.y + dst.h)};
   float cut = dst.x + dst.w * fill;
   SetTint(texture, tint);
   for (int row = 0; row < 3; ++row)

@@ -21,6 +21,7 @@
 #include "engine/sdl/sdl_window.h"
 #include "engine/sdl/ttf_text_measurer.h"
 #include "gameplay/example_window.h"
+#include "offscreen.h"
 #include "gameplay/gameplay_behaviours.h"
 #include "net/event_args.h"
 #include "net/game_net_glue.h"
@@ -35,21 +36,6 @@ engine::HarnessOptions Options() {
   o.extra_scene_roots = {std::filesystem::path(std::getenv("QUELLOR_SOURCE_DIR")) / "assets/test/gameplay/scenes"};
   return o;
 }
-
-// Draws with the SDL backend on an offscreen window, for a screenshot a person looks at.
-struct TOffscreen {
-  TOffscreen() {
-    engine::sdl::WindowOptions wo;
-    wo.headless = true;
-    std::string error;
-    window = engine::sdl::SdlWindow::Open(wo, error);
-    if (!window) return;
-    auto fonts = std::make_shared<engine::sdl::TtfTextMeasurer>();
-    renderer = std::make_shared<engine::sdl::SdlRenderer>(window->Renderer(), fonts);
-  }
-  std::unique_ptr<engine::sdl::SdlWindow> window;
-  std::shared_ptr<engine::sdl::SdlRenderer> renderer;
-};
 
 class ExampleWindow : public ::testing::Test {
  protected:

@@ -84,6 +84,21 @@ TEST_F(Account, SetLoginStatuses) {
   }
 }
 
+// Binding a key hashes it: a player gets five tries in the lockout window, then waits
+// out the lock like a name at get-login; forms that cannot be bound cost nothing.
+TEST_F(Account, SetLoginIsRateLimitedLikeGetLogin) {
+  const std::string a = LoginGuest("phone-a");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(SetLogin(Port(), a, "not an address", "123456")->Status_No, -1);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_GT(SetLogin(Port(), a, "ann" + std::to_string(i) + "@example.com", "123456")->Status_No, 0) << i;
+  auto refused = SetLogin(Port(), a, "ann9@example.com", "123456");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->Status_No, -1);
+  EXPECT_EQ(refused->Login_Name, "ann4@example.com");  // the bound name stays
+  now_ += 15 * 60 + 1;
+  EXPECT_EQ(SetLogin(Port(), a, "ann9@example.com", "123456")->Status_No, 2);
+}
+
 TEST_F(Account, LoginWithNameAndKeyUsesThatAccount) {
   int owner = 0;
   const std::string a = LoginGuest("phone-a", &owner);

@@ -1,0 +1,628 @@
+#include "gameplay/play_game_window.h"
+
+#include "base/fader_image.h"
+#include "base/helper_ads.h"
+#include "base/helper_audio.h"
+#include "base/helper_scene.h"
+#include "base/info_window.h"
+#include "base/text_datas.h"
+#include "common/debug_log.h"
+#include "common/random_source.h"
+#include "common/state_reset.h"
+#include "core/zuvo.h"
+#include "core/zuvo_data.h"
+#include "engine/button.h"
+#include "engine/image.h"
+#include "engine/image_codec.h"
+#include "engine/layout_fields.h"
+#include "engine/rect_transform.h"
+#include "engine/text.h"
+#include "engine/tween_runner.h"
+#include "engine/web_client.h"
+#include "gameplay/pa_image.h"
+#include "gameplay/pa_point_image.h"
+#include "gameplay/pa_ptr_image.h"
+#include "gameplay/pa_shadow_image.h"
+#include "gameplay/play_stand_in.h"
+#include "net/event_args.h"
+#include "net/leaderboard_datas.h"
+#include "net/title_client.h"
+
+using TGameState = TPlay_Game_Window::TGameState;
+
+const std::array<const char*, 11> TPlay_Game_Window::Bgm_ary = {
+    "Bgm/After_School_Jamboree", "Bgm/Bunny_Hop", "Bgm/Cuckoo_Clock", "Bgm/Darktown_Strutters_Ball",
+    "Bgm/Fantasyland", "Bgm/Happy_Birthday_Mambo", "Bgm/How_About_It", "Bgm/Jigsaw_Puzzle",
+    "Bgm/Merengue_de_Limon", "Bgm/Rainbow_Forest", "Bgm/Robot_Boogie"};
+const std::array<const char*, 18> TPlay_Game_Window::Background_ary = {
+    "Bg00.jpg", "Bg01.jpg", "Bg02.jpg", "Bg03.jpg", "Bg04.jpg", "Bg05.jpg", "Bg06.jpg", "Bg07.jpg", "Bg08.jpg",
+    "Bg09.jpg", "Bg10.jpg", "Bg11.jpg", "Bg12.jpg", "Bg13.jpg", "Bg14.jpg", "Bg15.jpg", "Bg16.jpg", "Bg17.jpg"};
+
+namespace {
+std::shared_ptr<TPlay_Partners>& Partners_Slot() {
+  static std::shared_ptr<TPlay_Partners> partners;
+  return partners;
+}
+const quellor::StateReset kPartners_Reset("TPlay_Game_Window partners", [] { Partners_Slot().reset(); });
+std::string Text(int n) { return TText_Datas::Instance().Get_Menu_Text(n); }
+}  // namespace
+
+void TPlay_Game_Window::Set_Partners(std::shared_ptr<TPlay_Partners> partners) {
+  Partners_Slot() = std::move(partners);
+}
+
+TPlay_Partners& TPlay_Game_Window::Partners() {
+  auto& slot = Partners_Slot();
+  if (!slot) slot = std::make_shared<TPlay_Stand_In>();
+  return *slot;
+}
+
+const char* TPlay_Game_Window::State_Name(TGameState state) {
+  static const char* const kNames[] = {
+      "None", "Start_Game", "Display_Level", "Display_Ready", "Display_Go", "Display_Go1", "Wait_Input",
+      "Disp_Zuvo_OK0", "Disp_Zuvo_OK1", "Disp_Zuvo_Error0", "Disp_Zuvo_Error1", "Disp_Zuvo_NoMore0",
+      "Disp_Zuvo_NoMore1", "Disp_Zuvo_NoMore2", "Disp_Zuvo_NoMore3", "Disp_Zuvo_NoMore4",
+      "Display_Mission_Complete0", "Display_Mission_Complete1", "Display_Mission_Complete2",
+      "Display_Star_Score", "Display_Hints0", "Display_Hints1", "Display_Shuffle0", "Display_Bomber0",
+      "Display_Bomber1"};
+  return kNames[static_cast<int>(state)];
+}
+
+void TPlay_Game_Window::Configure(const engine::LayoutFields& fields) {
+  Pa_Cover_Sprite = fields.Sprite("Pa_Cover_Sprite");
+  FPa_Sprite_ary = fields.Sprites("Pa_Sprite_ary");
+}
+
+void TPlay_Game_Window::Setup(TSetup& s) {
+  FSelf_Rect = &Object().Rect();
+  FTimer_Group = s.Object("Timer_Group");
+  FGame_Content = s.Object("Game_Content");
+  FPa_Group = s.Object("Pa_Group");
+  Challenger_Group = s.Object("Challenger_Group");
+  FPaShdow_Group = s.Object("PaShdow_Group");
+  Piece_Text = s.Child<engine::Text>("Piece_Text");
+  for (int i = 0; i < 3; ++i) Star_Image_ary[i] = s.Child<engine::Image>("Star" + std::to_string(i));
+  Time_Bar_Image = s.Child<engine::Image>("Timer_Bar_Image");
+  Play_Time_Text = s.Child<engine::Text>("Play_Time_Text");
+  Timer_Label_Text = s.Child<engine::Text>("Timer_Label_Text");
+  Options_Button = s.Child<engine::Button>("Options_Button");
+  Hints_Button = s.Child<engine::Button>("Hints_Button");
+  Shuffle_Button = s.Child<engine::Button>("Shuffle_Button");
+  Bomber_Button = s.Child<engine::Button>("Bomber_Button");
+  Back_Button = s.Child<engine::Button>("Back_Button");
+  Hints_Button_Text = s.Child<engine::Text>("Hints_Button_Text");
+  Shuffle_Button_Text = s.Child<engine::Text>("Shuffle_Button_Text");
+  Bomber_Button_Text = s.Child<engine::Text>("Bomber_Button_Text");
+  Hand_Image = s.Child<engine::Image>("Hand_Image");
+  Pa_Bg_Image = s.Child<engine::Image>("Pa_Bg_Image");
+  Cursor_Image = s.Optional<engine::Image>("Cursor_Image");
+
+  const TPlay_Clips& clips = Partners().Clips();
+  Pa_Image_ary.clear();
+  for (int i = 0; i < kPool; ++i) {
+    auto* pa = s.Child<TPa_Image>("Pa_Image (" + std::to_string(i) + ")");
+    pa->Pa0_AudioClip = clips.Pa0_AudioClip;
+    pa->Pa1_AudioClip = clips.Pa1_AudioClip;
+    Pa_Image_ary.push_back(pa);
+    s.Child<engine::Button>(pa->Object().Name())->AddClickListener([this, i] { On_Pa_Click(i); });
+  }
+  Pa_Point_Image_ary.clear();
+  for (int i = 0; i < kDots; ++i) {
+    Pa_Point_Image_ary.push_back(s.Child<TPa_Point_Image>("Pa_Point_Image (" + std::to_string(i) + ")"));
+  }
+  PaShadow_Image_ary.clear();
+  for (int i = 0; i < kPool; ++i) {
+    PaShadow_Image_ary.push_back(s.Child<TPaShadow_Image>("PaShadow_Image (" + std::to_string(i) + ")"));
+  }
+  TPa_Ptr_Image** marks[] = {&Pa_Ptr0, &Pa_Ptr1, &Pa_Ptr2, &Pa_Ptr3};
+  for (int i = 0; i < 4; ++i)
+    *marks[i] = s.Child<TPa_Ptr_Image>("Pa_Ptr_Image (" + std::to_string(i) + ")");
+
+  Hints_Button->AddClickListener([this] {
+    Sound(Partners().Clips().Click_AudioClip);
+    if (IsNext(TGameState::Wait_Input)) Used_Hints();
+  });
+  Shuffle_Button->AddClickListener([this] {
+    Sound(Partners().Clips().Click_AudioClip);
+    if (IsNext(TGameState::Wait_Input)) Used_Shuffle();
+  });
+  Bomber_Button->AddClickListener([this] {
+    Sound(Partners().Clips().Click_AudioClip);
+    if (IsNext(TGameState::Wait_Input)) Used_Bomber();
+  });
+  Options_Button->AddClickListener([this] {
+    Sound(Partners().Clips().Click_AudioClip);
+    On_Options();
+  });
+  Back_Button->AddClickListener([this] {
+    Sound(Partners().Clips().Click_AudioClip);
+    On_Back();
+  });
+  // The layout keeps every element switched on so that it can be found; none shows
+  // before a game deals it.
+  Hide_Board_Elements();
+}
+
+void TPlay_Game_Window::Hide_Board_Elements() {
+  for (auto* pa : Pa_Image_ary) pa->Hide();
+  for (auto* shadow : PaShadow_Image_ary) shadow->Hide(false);
+  for (auto* mark : {Pa_Ptr0, Pa_Ptr1, Pa_Ptr2, Pa_Ptr3}) mark->Hide();
+  for (auto* star : Star_Image_ary) star->Object().SetActive(false);
+  for (auto* dot : Pa_Point_Image_ary) dot->Hide();
+  Pa_Bg_Image->Object().SetActive(false);
+  Hand_Image->Object().SetActive(false);
+  if (Cursor_Image) Cursor_Image->Object().SetActive(false);
+}
+
+void TPlay_Game_Window::OnFirstFrame() {
+  if (!Ready()) return;
+  TEventArgs::Add_OnEventArgs(this, [this](const TEventArgs& e) {
+    if (e.ID == TEventArgs::IDs::Ret_Use_Hint) {
+      Sound(Partners().Clips().Show_Hints_AudioClip);
+      Update_Hints_Button_Text();
+    } else if (e.ID == TEventArgs::IDs::Ret_Buy_Item) {
+      // The title manager's refresh after a granted item, until it exists.
+      Update_Hints_Button_Text();
+    }
+  });
+}
+
+void TPlay_Game_Window::OnDestroy() {
+  TEventArgs::Remove_OnEventArgs(this);
+  if (FPicture_Request) engine::Web().Cancel(FPicture_Request);
+}
+
+void TPlay_Game_Window::Sound(const engine::AudioClipRef& clip) { THelper::PlaySound(clip); }
+
+void TPlay_Game_Window::Info(const std::string& text) {
+  if (auto* info = TInfo_Window::Instance()) info->Show(text);
+}
+
+void TPlay_Game_Window::Info_Hide() {
+  if (auto* info = TInfo_Window::Instance()) info->Hide();
+}
+
+void TPlay_Game_Window::Show() {
+  if (!Prepare()) return;
+  TPlay_Partners& partners = Partners();
+  // A game played before (a retry) leaves nothing behind: picture, shadows, marks, dots.
+  Hide_Board_Elements();
+  Choose_Slide_Mode();
+  THelper::PlayMusic(Bgm_ary[static_cast<size_t>(std::max(0, Level)) % Bgm_ary.size()], 1, 1, true);
+  THelper::Show_AdMob_Banner();
+  FSelf_Rect->Stretch({0, 0}, {0, -static_cast<float>(THelper::AD_Height())});
+  Object().SetActive(true);
+  FDefault_anchoredPosition = FSelf_Rect->anchored_position;
+  Timer_Label_Text->SetText(TText_Datas::Format("Level {0} Time:", {std::to_string(Level)}));
+  Reset_Timer();
+  Frame_Board();
+  partners.Show_Effects();
+  partners.Background_On(Background_ary[static_cast<size_t>(std::max(0, Level)) % Background_ary.size()]);
+  Play_Time_Text->SetText(Print_Timer(0, 20, false));
+  Piece_Text->SetText("");
+  FSelect_Pa_ImageA = FSelect_Pa_ImageB = nullptr;
+  FZuvo_OK_List.clear();
+  FBomber_Flag = false;
+  FBomber_Time = 0;
+  FCursor = {FPa_X0, FPa_Y0};
+  Next(TGameState::Start_Game, 0);
+}
+
+void TPlay_Game_Window::Hide() { Object().SetActive(false); }
+
+void TPlay_Game_Window::Next(TGameState _state, float delay) {
+  FNext_Delay = delay;
+  FNext_GameState = _state;
+  if (_state == TGameState::None) FGameState = TGameState::None;
+}
+
+bool TPlay_Game_Window::Is_You_Win() {
+  const int state = TTitle_Client::Instance().Play_Game_Cmd_State;
+  if (state < 3) return false;
+  if (state == 4) return true;
+  return Partners().Challenger_Is_You_Win();
+}
+
+void TPlay_Game_Window::OnFrame() {
+  if (!Ready()) return;
+  if (THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) {
+    Back_Button->Click();
+    return;
+  }
+  Stars_Frame();
+  bool enter = true;
+  if (FNext_Delay > 0) {
+    FNext_Delay -= engine::Time().frame_time;
+    if (FNext_Delay > 0) enter = false;
+  }
+  if (enter && FNext_GameState != TGameState::None) {
+    const TGameState state = FNext_GameState;
+    FGameState = state;
+    FNext_GameState = TGameState::None;
+    Enter_State(state);
+  }
+  switch (FGameState) {
+    case TGameState::Display_Ready:
+    case TGameState::Display_Go:
+    case TGameState::Display_Go1:
+      if (Update_TimeBar_In() && FGameState == TGameState::Display_Go1 && FNext_GameState == TGameState::None)
+        Next(TGameState::Wait_Input, 0);
+      break;
+    case TGameState::Wait_Input:
+    case TGameState::Disp_Zuvo_Error0:
+    case TGameState::Disp_Zuvo_Error1:
+      Update_TimeBar_Run();
+      if (Is_Front()) Partners().Challenger_Service_Update();
+      break;
+    case TGameState::Display_Mission_Complete0:
+      if (FNext_GameState == TGameState::None) {
+        if (!FFire_Work_Pos.empty()) {
+          Partners().Diplay_Fire_Work(FFire_Work_Pos.front(), 0);
+          FFire_Work_Pos.erase(FFire_Work_Pos.begin());
+        }
+        if (FFire_Work_Pos.empty()) Next(TGameState::Display_Mission_Complete1, 1.5f);
+      }
+      break;
+    default:
+      break;
+  }
+  Hand_Frame();
+  Bomber_Shake_Frame();
+  Keys();
+}
+
+void TPlay_Game_Window::OnAfterFrame() {
+  if (!Ready()) return;
+  Partners().Background_LateUpdate();
+  Move_Bookkeeping();
+}
+
+void TPlay_Game_Window::Enter_State(TGameState state) {
+  TPlay_Partners& partners = Partners();
+  const TPlay_Clips& clips = partners.Clips();
+  switch (state) {
+    case TGameState::None:
+      break;
+    case TGameState::Start_Game:
+      Hand_Image->Object().SetActive(false);
+      TZuvo_Data::Instance1().Clear();
+      Update_Hints_Button_Text();
+      Layout_Pa();
+      Fetch_Level_Picture();
+      Next(TGameState::Display_Level, 0);
+      break;
+    case TGameState::Display_Level:
+      Info(TText_Datas::Format("Level {0}", {std::to_string(Level)}));
+      Next(TGameState::Display_Ready, 1);
+      break;
+    case TGameState::Display_Ready:
+      Sound(clips.Ready_AudioClip);
+      Info("Ready");
+      Next(TGameState::Display_Go, 1);
+      break;
+    case TGameState::Display_Go: {
+      Sound(clips.Go_AudioClip);
+      Info("Go");
+      int n = 0;
+      for (auto* pa : Pa_Image_ary) {
+        if (pa->Shown()) pa->Show(nullptr, 0.01f * n++);
+      }
+      Sort_Pa_Image();
+      Next(TGameState::Display_Go1, 1);
+      break;
+    }
+    case TGameState::Display_Go1:
+      partners.Background_FaderGray();
+      Info_Hide();
+      break;
+    case TGameState::Wait_Input:
+      quellor::DebugLog("TGameState.Wait_Input");
+      if (Level == 1) FDisplay_Hand_Delay_Time = 3;
+      Pa_Ptr0->Hide();
+      Pa_Ptr1->Hide();
+      if (!Check_Can_Zuvo()) Next(TGameState::Disp_Zuvo_NoMore0, 0);
+      break;
+    case TGameState::Disp_Zuvo_OK0:
+      Pa_Ptr2->Hide();
+      Pa_Ptr3->Hide();
+      Sound(clips.Zuvo_AudioClip);
+      Draw_Path_Dots();
+      FZuvo_OK_List = {FSelect_Pa_ImageA, FSelect_Pa_ImageB};
+      Next(TGameState::Disp_Zuvo_OK1, FPath_Delay + 0.25f);
+      break;
+    case TGameState::Disp_Zuvo_OK1: {
+      Remove_Zuvo_OK_List();
+      Clear_Selection();
+      Pa_Ptr0->Hide();
+      Pa_Ptr1->Hide();
+      if (Piece_Count() > 0) {
+        Add_Play_Time1(5);
+        Next(TGameState::Wait_Input, 0);
+      } else {
+        Next(TGameState::Display_Mission_Complete0, FBomber_Time > 0 ? 1.0f : 0.0f);
+      }
+      break;
+    }
+    case TGameState::Disp_Zuvo_Error0:
+      if (FSelect_Pa_ImageA) {
+        FSelect_Pa_ImageA->Shake(0);
+        Pa_Ptr0->Shake(FSelect_Pa_ImageA->Object(), 0);
+      }
+      if (FSelect_Pa_ImageB) {
+        FSelect_Pa_ImageB->Shake(0);
+        Pa_Ptr1->Shake(FSelect_Pa_ImageB->Object(), 0);
+      }
+      Add_Play_Time1(-10);
+      Sound(clips.Error_AudioClip);
+      Next(TGameState::Disp_Zuvo_Error1, 0.25f);
+      break;
+    case TGameState::Disp_Zuvo_Error1:
+      Clear_Selection();
+      Next(TGameState::Wait_Input, 0);
+      break;
+    case TGameState::Disp_Zuvo_NoMore0:
+      Hand_Image->Object().SetActive(false);
+      Sound(clips.Incorrect_AudioClip);
+      Info(Text(23));
+      Next(TGameState::Disp_Zuvo_NoMore1, 1);
+      break;
+    case TGameState::Disp_Zuvo_NoMore1:
+      Sound(clips.Clock2_AudioClip);
+      Info(Text(24));
+      Collect_For_Reshuffle();
+      Next(TGameState::Disp_Zuvo_NoMore2, 1 + 0.01f * static_cast<float>(FTemp_Pa_Sprite_list.size()));
+      break;
+    case TGameState::Disp_Zuvo_NoMore2:
+      Sound(clips.Ready_AudioClip);
+      Info("Ready");
+      Deal_Reshuffle();
+      Next(TGameState::Disp_Zuvo_NoMore3, std::max(1.0f, 0.01f * static_cast<float>(FTemp_Pa_Sprite_list.size())));
+      break;
+    case TGameState::Disp_Zuvo_NoMore3:
+      Sound(clips.Go_AudioClip);
+      Info("Go");
+      Next(TGameState::Disp_Zuvo_NoMore4, 0.25f);
+      break;
+    case TGameState::Disp_Zuvo_NoMore4:
+      Info_Hide();
+      Next(TGameState::Wait_Input, 0);
+      break;
+    case TGameState::Display_Mission_Complete0: {
+      partners.Challenger_Display_You_Win();
+      TZuvo_Data::Instance1().Add_Complete(FPlay_Time);
+      FFire_Work_Pos.clear();
+      for (auto* shadow : PaShadow_Image_ary) {
+        if (shadow->Shown()) FFire_Work_Pos.push_back(shadow->Rect().WorldPosition());
+      }
+      while (FFire_Work_Pos.size() > 10) {
+        FFire_Work_Pos.erase(FFire_Work_Pos.begin() +
+                             RandomSource::Shared().NextBelow(static_cast<int>(FFire_Work_Pos.size())));
+      }
+      for (auto* shadow : PaShadow_Image_ary) {
+        if (shadow->Shown()) shadow->Hide(true);
+      }
+      Pa_Bg_Image->sprite = Url_Sprite;
+      Pa_Bg_Image->color = {1, 1, 1, 0};
+      Pa_Bg_Image->Object().SetActive(Url_Sprite != nullptr);
+      if (Url_Sprite) engine::Tweens().Fade(Pa_Bg_Image->Object(), 1, 0.5f);
+      break;
+    }
+    case TGameState::Display_Mission_Complete1:
+      partners.Background_FaderWhite();
+      Sound(clips.Mission_Complete_AudioClip);
+      Info("Mission Complete");
+      Next(TGameState::Display_Mission_Complete2, 1.5f);
+      break;
+    case TGameState::Display_Mission_Complete2:
+      if (Challenger_Flag >= 1) {
+        if (partners.Challenger_Is_You_Win() || Challenger_Flag == 2) {
+          Info("You Win");
+          Sound(clips.Win_AudioClip);
+        } else {
+          Info("You Lost");
+          Sound(clips.Lost1_AudioClip);
+        }
+      }
+      Next(TGameState::Display_Star_Score, Challenger_Flag >= 1 ? 1.0f : 0.0f);
+      break;
+    case TGameState::Display_Star_Score: {
+      Info_Hide();
+      TPlay_Result result;
+      result.Level = Level;
+      result.Star = Star();
+      result.Play_Time = FPlay_Time;
+      const auto& owner = TLeaderBoard_Datas::Instance().Owner_LeaderBoard_User_Data;
+      result.Old_Stars = owner ? owner->Star : 0;
+      const int level = Level;
+      result.Back = [] { Partners().Go_Title_Data(); };
+      result.Retry = [level] { Partners().Play_Level(level); };
+      result.Next = [] { Partners().Play_Level(0); };
+      Off();
+      partners.Show_Result(std::move(result));
+      break;
+    }
+    case TGameState::Display_Hints0:
+      Hand_Image->Object().SetActive(false);
+      Info(Text(100));
+      Next(TGameState::Display_Hints1, 0.5f);
+      break;
+    case TGameState::Display_Hints1:
+      if (FHint_Pa && FHint_Pb) {
+        partners.Diplay_Aim(FHint_Pa->Rect().WorldPosition(), 0);
+        partners.Diplay_Aim(FHint_Pb->Rect().WorldPosition(), 0.25f);
+        Pa_Ptr2->Flash(FHint_Pa->Object(), 0);
+        Pa_Ptr3->Flash(FHint_Pb->Object(), 0);
+      }
+      Info_Hide();
+      Next(TGameState::Wait_Input, 0);
+      break;
+    case TGameState::Display_Shuffle0:
+      Hand_Image->Object().SetActive(false);
+      Info(Text(101));
+      Next(TGameState::Disp_Zuvo_NoMore1, 0.5f);
+      break;
+    case TGameState::Display_Bomber0:
+      FBomber_Flag = true;
+      Hand_Image->Object().SetActive(false);
+      Info(Text(102));
+      Next(TGameState::Display_Bomber1, 0.5f);
+      break;
+    case TGameState::Display_Bomber1:
+      Info_Hide();
+      Choose_Bomber_Targets();
+      Next(TGameState::Disp_Zuvo_OK1, 1 + 0.125f * static_cast<float>(FZuvo_OK_List.size()));
+      break;
+  }
+}
+
+void TPlay_Game_Window::Clear_Selection() { FSelect_Pa_ImageA = FSelect_Pa_ImageB = nullptr; }
+
+void TPlay_Game_Window::Hide_Marks(bool hints_too) {
+  Pa_Ptr0->Hide();
+  Pa_Ptr1->Hide();
+  if (hints_too) {
+    Pa_Ptr2->Hide();
+    Pa_Ptr3->Hide();
+  }
+}
+
+void TPlay_Game_Window::On_Pa_Click(int index) {
+  if (!IsNext(TGameState::Wait_Input)) return;
+  TPa_Image* pa = Pa_Image_ary[index];
+  if (pa->Busy_Flag()) return;
+  Hand_Image->Object().SetActive(false);
+  FCursor = {pa->Index_X, pa->Index_Y};
+  const TPlay_Clips& clips = Partners().Clips();
+  if (pa == FSelect_Pa_ImageA || pa == FSelect_Pa_ImageB) {
+    Next(TGameState::Disp_Zuvo_Error0, 0);
+  } else if (!FSelect_Pa_ImageA) {
+    Sound(clips.Click_AudioClip);
+    FSelect_Pa_ImageA = pa;
+    Pa_Ptr0->Show(pa->Object());
+    Sort_Pa_Image();
+  } else if (!FSelect_Pa_ImageB) {
+    Sound(clips.Click_AudioClip);
+    FSelect_Pa_ImageB = pa;
+    Pa_Ptr1->Show(pa->Object());
+    Sort_Pa_Image();
+    const bool joined = FSelect_Pa_ImageA->Pa_Sprite() == FSelect_Pa_ImageB->Pa_Sprite() &&
+                        TZuvo::Instance().Check_Can_LinkTo(FSelect_Pa_ImageA->Index_X, FSelect_Pa_ImageA->Index_Y,
+                                                           pa->Index_X, pa->Index_Y, FPa_Flag_ary, false);
+    Next(joined ? TGameState::Disp_Zuvo_OK0 : TGameState::Disp_Zuvo_Error0, 0);
+  }
+}
+
+void TPlay_Game_Window::On_Back() {
+  const int level = Level;
+  auto* fader = TFader_Image::Instance();
+  auto uncover = [] {
+    if (auto* f = TFader_Image::Instance()) f->FaderOut(0.25f, nullptr);
+  };
+  auto open = [level, uncover] {
+    Partners().Show_Pause([] { Partners().Go_Title_Data(); },
+                          [level, uncover] {
+                            Partners().Play_Level(level);
+                            uncover();
+                          },
+                          uncover);
+  };
+  if (fader) fader->FaderIn(0.25f, open);
+  else open();
+}
+
+void TPlay_Game_Window::On_Options() {
+  auto* fader = TFader_Image::Instance();
+  auto open = [] {
+    Partners().Show_Options([] {
+      if (auto* f = TFader_Image::Instance()) {
+        f->FaderIn(0.25f, [] {
+          if (auto* again = TFader_Image::Instance()) again->FaderOut(0.25f, nullptr);
+        });
+      }
+    });
+    if (auto* f = TFader_Image::Instance()) f->FaderOut(0.25f, nullptr);
+  };
+  if (fader) fader->FaderIn(0.25f, open);
+  else open();
+}
+
+void TPlay_Game_Window::Fetch_Level_Picture() {
+  Url_Sprite.reset();
+  if (FPicture_Request) engine::Web().Cancel(FPicture_Request);
+  FPicture_Request = 0;
+  std::string url = TZuvo::Instance().Png_Url;
+  for (char& c : url) {
+    if (c == '\\') c = '/';
+  }
+  if (url.empty()) return;
+  FPicture_Request = engine::Web().Get(
+      url,
+      [this](const engine::WebResponse& r) {
+        FPicture_Request = 0;
+        if (!r.Ok()) {
+          quellor::DebugLog("Level picture: " + (r.error.empty() ? "status " + std::to_string(r.status) : r.error));
+          return;
+        }
+        std::string error;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(r.body.data());
+        auto picture = engine::DecodePicture(*engine::Engine::Current().Codec(), {bytes, r.body.size()},
+                                             4096 * 4096, error);
+        if (!picture) {
+          quellor::DebugLog("Level picture: " + error);
+          return;
+        }
+        Url_Sprite = engine::Sprite::Whole(std::make_shared<engine::Picture>(std::move(*picture)), "Url_Sprite");
+      },
+      this);
+}
+
+// ---- keyboard and gamepad ----
+
+bool TPlay_Game_Window::Cursor_Shown() const { return Cursor_Image && Cursor_Image->Object().ActiveSelf(); }
+
+void TPlay_Game_Window::Move_Cursor(int dx, int dy) {
+  FCursor_Used = true;
+  // Skips empty cells of the level's shape towards the next standing tile in that line.
+  TCell c = FCursor;
+  for (int step = 0; step < 10; ++step) {
+    c.x = std::clamp(c.x + dx, FPa_X0, FPa_X1);
+    c.y = std::clamp(c.y + dy, FPa_Y0, FPa_Y1);
+    if (Pa_At(c.x, c.y)) break;
+  }
+  if (!Pa_At(c.x, c.y)) c = {std::clamp(FCursor.x + dx, FPa_X0, FPa_X1), std::clamp(FCursor.y + dy, FPa_Y0, FPa_Y1)};
+  FCursor = c;
+}
+
+bool TPlay_Game_Window::Is_Front() const {
+  const engine::GameObject* parent = Object().Parent();
+  if (!parent) return false;
+  for (size_t i = parent->ChildCount(); i-- > 0;) {
+    const engine::GameObject* sibling = parent->Child(i);
+    if (!sibling->ActiveSelf() || sibling->Destroying()) continue;
+    if (sibling->Name() == "TAD_Image" || sibling->Name() == "Info_Window") continue;
+    return sibling == &Object();
+  }
+  return false;
+}
+
+void TPlay_Game_Window::Keys() {
+  if (!Is_Front()) return;
+  engine::InputState& input = engine::Input();
+  if (input.KeyDown(engine::Key::Left)) Move_Cursor(-1, 0);
+  if (input.KeyDown(engine::Key::Right)) Move_Cursor(1, 0);
+  if (input.KeyDown(engine::Key::Up)) Move_Cursor(0, -1);
+  if (input.KeyDown(engine::Key::Down)) Move_Cursor(0, 1);
+  if (input.KeyDown(engine::Key::Enter) || input.KeyDown(engine::Key::Space)) {
+    FCursor_Used = true;
+    if (TPa_Image* pa = Pa_At(FCursor.x, FCursor.y)) {
+      THelper::GetChild_Component<engine::Button>(&pa->Object(), pa->Object().Name(), false)->Click();
+    }
+  }
+  if (input.KeyDown(engine::Key::H)) Hints_Button->Click();
+  if (input.KeyDown(engine::Key::S)) Shuffle_Button->Click();
+  if (input.KeyDown(engine::Key::B)) Bomber_Button->Click();
+  if (!Cursor_Image) return;
+  const bool show = FCursor_Used && FGameState != TGameState::None && FGameState != TGameState::Display_Star_Score;
+  Cursor_Image->Object().SetActive(show);
+  if (show) Cursor_Image->Rect().anchored_position = ToPa_Pos(FCursor.x, FCursor.y) + engine::Vec2{-7.4f, 7.4f};
+}
