@@ -388,9 +388,14 @@ CommandResult AccountService::Forget_Login(const TReq_Forget_Login& req, const C
 
 AccountService::KeyReset AccountService::ResetKey(const std::string& token, const std::string& key) {
   if (!IsLoginKey(key)) return KeyReset::BadKey;
+  const int64_t now = clock_();
+  // A guessed token costs a look-up, never a hash.
+  std::optional<int64_t> holder;
+  if (!storage_.Read([&](StorageTx& tx) { holder = tx.FindResetToken(TokenDigest(token), now); }))
+    return KeyReset::Unavailable;
+  if (!holder) return KeyReset::BadToken;
   const std::string hash = hasher_.Hash(key);
   if (hash.empty()) return KeyReset::Unavailable;
-  const int64_t now = clock_();
   bool used = false;
   std::vector<std::string> ended;
   const bool ok = storage_.Write([&](StorageTx& tx) {
