@@ -405,7 +405,10 @@ AccountService::KeyReset AccountService::ResetKey(const std::string& token, cons
     if (!p || p->login_name.empty()) return;
     p->key_hash = hash;
     tx.UpdatePlayer(*p);
+    // Whoever held the account, by its old key or on a linked device, is out: the
+    // devices log in as new guests until the account is restored with the new key.
     ended = tx.DeleteSessionsOf(p->id);
+    tx.UnlinkDevices(p->id);
     tx.ClearLoginFailures(NameKey(p->login_name));
     used = true;
   });

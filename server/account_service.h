@@ -41,7 +41,7 @@ class AccountService {
   }
   enum class KeyReset { Done, BadKey, BadToken, Unavailable };
   // Sets a new key with a one-time token: the token is used up, the account's sessions
-  // end and its name's failed logins are forgotten.
+  // end, its devices are unlinked and its name's failed logins are forgotten.
   KeyReset ResetKey(const std::string& token, const std::string& key);
 
  private:

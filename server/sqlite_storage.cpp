@@ -323,6 +323,12 @@ struct SqliteStorage::Connection : public StorageTx {
     return ended;
   }
 
+  void UnlinkDevices(int64_t player_id) override {
+    auto d = Prepare("DELETE FROM devices WHERE player_id = ?1");
+    d.Bind(1, player_id);
+    d.Run();
+  }
+
   void DeleteSession(const std::string& digest) override {
     auto s = Prepare("DELETE FROM sessions WHERE digest = ?1");
     s.Bind(1, digest);

@@ -161,6 +161,8 @@ class StorageTx {
   virtual std::optional<int64_t> UseResetToken(const std::string& digest, int64_t now) = 0;
   // Ends every session of the player; their digests.
   virtual std::vector<std::string> DeleteSessionsOf(int64_t player_id) = 0;
+  // Forgets which devices log in as the player.
+  virtual void UnlinkDevices(int64_t player_id) = 0;
 
   virtual void AddForgetRequest(const std::string& name, int64_t player_id,
                                 const std::string& address, int64_t now) = 0;

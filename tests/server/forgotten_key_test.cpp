@@ -181,6 +181,13 @@ TEST_F(ForgottenKeyTest, TheMailedLinkSetsANewKeyOnceAndEndsTheOldSessions) {
   EXPECT_EQ(SetKey(TokenOf(target), "654321", "654321").status, 200u);
 
   EXPECT_EQ(StatusOf(Port(), ann, TReq_Title_Data{}), 401u);  // the account's sessions ended
+  int ann_id = 0, again_id = 0;
+  LoginGuest("ann-phone", &again_id);  // and its device no longer logs in as it
+  TReq_Get_Login probe;
+  probe.Login_Name = kName;
+  probe.Login_Key = "654321";
+  ann_id = Send<TRet_Get_Login>(Port(), LoginGuest("probe"), probe)->User_Data->Id;
+  EXPECT_NE(again_id, ann_id);
   EXPECT_EQ(StatusOf(Port(), stranger, TReq_Title_Data{}), 200u);
   EXPECT_EQ(GetLogin(stranger, "123456"), -1);
   EXPECT_EQ(SetKey(TokenOf(target), "111111", "111111").status, 410u);  // once only
