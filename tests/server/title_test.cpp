@@ -192,7 +192,8 @@ TEST_F(Title, RecordsAreStoredInTheirOwnFormAndWithinALimit) {
     req.Game_Data = data;
     return StatusOf(Port(), alice, req);
   };
-  EXPECT_EQ(submit(canonical + "[Junk]\r\nx=" + std::string(50'000, 'j') + "\r\n"), 400u);
+  EXPECT_EQ(submit(canonical + "[Junk]\r\nx=" + std::string(50'000, 'j') + "\r\n"), 400u);  // over 48 KiB
+  EXPECT_EQ(submit(canonical + "[Junk]\r\nx=" + std::string(2'000, 'j') + "\r\n"), 400u);   // mostly junk
   EXPECT_EQ(submit("[Data]\r\n1=6,8.50\r\n0=1,4,0,0,1,0\r\n\r\n[Other]\r\nnote=kept by no one\r\n"), 200u);
   auto against = Play(Port(), bob, 6, alice_id);
   ASSERT_TRUE(against);
