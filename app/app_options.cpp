@@ -111,7 +111,13 @@ bool ParseAppOptions(int argc, const char* const* argv, AppOptions& o, std::stri
       o.play_level = static_cast<int>(n);
       o.scene = "Play";
     } else if (name == "--autoplay") {
-      if (!flag(o.autoplay)) return false;
+      // An optional count: "--autoplay", "--autoplay 5" or "--autoplay=5".
+      o.autoplay = true;
+      if (inline_value || (i + 1 < args.size() && ToLong(args[i + 1], n))) {
+        if (!next(v)) return false;
+        if (!ToLong(v, n) || n < 1 || n > 100000) return error = "--autoplay: a number of levels: " + v, false;
+        o.autoplay_levels = static_cast<int>(n);
+      }
     } else if (name == "--autoplay-pace") {
       if (!next(v)) return false;
       if (!ToDouble(v, d) || d < 0 || d > 60) return error = "--autoplay-pace: seconds in [0, 60]: " + v, false;
@@ -154,14 +160,15 @@ Options:
                               without it, the log goes to standard error
   --window WxH                window size in screen points (default 450x800)
   --fullscreen                start full screen (F11 toggles)
-  --scene NAME                the first scene (default: gallery)
+  --scene NAME                the first scene (default: Title; gallery shows every UI element)
   --play-level N              log in and play level N at once (0: the server's choice);
                               after the result an end card offers retry and next
-  --autoplay                  a bot plays the open level by tapping its tiles; with
-                              --play-level the program prints one line
-                              "autoplay: level N cleared in T s, S stars, M pairs" and
-                              exits 0 once the server has the result (1 and a reason
-                              when the level could not be finished)
+  --autoplay [N]              a bot plays: from the title, N levels (default 1) through
+                              the menus, tapping buttons and tiles where they are drawn;
+                              with --play-level the open level only. One line per level
+                              "autoplay: level L cleared in T s, S stars, M pairs"; exits
+                              0 after the last (1 and a reason when one could not be
+                              finished)
   --autoplay-pace SECONDS     the bot's time for one pair (default 0.6)
   --settings FILE             deployment settings file (default: the shipped
                               settings.ini in the assets' shipped folder)
@@ -177,6 +184,7 @@ overridden by its environment variable, and that by --setting (or --server-url):
   Ad_Interstitial_Id   QUELLOR_AD_INTERSTITIAL_ID
   Ad_Rewarded_Id       QUELLOR_AD_REWARDED_ID
   Protected_Storage    QUELLOR_PROTECTED_STORAGE   keyring or file
+  Facebook_Graph_Url   QUELLOR_FACEBOOK_GRAPH_URL  base of Facebook's Graph API (profile pictures)
 Server and page addresses must be https://, or http:// to this machine (loopback).
 
 Other environment: QUELLOR_ASSETS_DIR (the assets folder), SDL_VIDEODRIVER,

@@ -46,6 +46,7 @@ const std::vector<SettingName>& SettingNames() {
       {"Ad_Interstitial_Id", "QUELLOR_AD_INTERSTITIAL_ID", &DeploymentSettings::ad_interstitial_id},
       {"Ad_Rewarded_Id", "QUELLOR_AD_REWARDED_ID", &DeploymentSettings::ad_rewarded_id},
       {"Protected_Storage", "QUELLOR_PROTECTED_STORAGE", &DeploymentSettings::protected_storage},
+      {"Facebook_Graph_Url", "QUELLOR_FACEBOOK_GRAPH_URL", &DeploymentSettings::facebook_graph_url},
   };
   return names;
 }

@@ -22,6 +22,8 @@ struct DeploymentSettings {
   std::string ad_interstitial_id;
   std::string ad_rewarded_id;
   std::string protected_storage = "keyring";  // "keyring" or "file"
+  // Base of Facebook's Graph API: profile pictures under it are asked for their address.
+  std::string facebook_graph_url = "https://graph.facebook.com/";
 };
 
 // Every setting: its key in the [Deployment] section and its environment variable.

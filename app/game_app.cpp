@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "account/profile_cache.h"
 #include "app/game_behaviours.h"
 #include "base/helper_ads.h"
 #include "gameplay/autoplay.h"
@@ -22,6 +23,11 @@
 #include "engine/sdl/sdl_renderer.h"
 #include "engine/sdl/sdl_window.h"
 #include "engine/sdl/ttf_text_measurer.h"
+#include "menus/levels_window.h"
+#include "menus/menus_autoplay.h"
+#include "menus/title_manger.h"
+#include "net/game_net_glue.h"
+#include "net/net_glue.h"
 #include "net/send_cmd.h"
 #include "server/game_server.h"
 
@@ -132,6 +138,7 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   THelper::Ad_Settings.banner_unit_id = settings.ad_banner_id;
   THelper::Ad_Settings.interstitial_unit_id = settings.ad_interstitial_id;
   THelper::Ad_Settings.rewarded_unit_id = settings.ad_rewarded_id;
+  TProFile_Cache::Settings().facebook_graph_url = settings.facebook_graph_url;
 
   engine::sdl::WindowOptions wo;
   wo.width = options.window_width;
@@ -175,6 +182,13 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   game.Device().SetScreen(window->PixelWidth(), window->PixelHeight(), 96 * window->PixelDensity());
   RegisterGameBehaviours();
   TNet_Glue::Set_Current(std::make_shared<TGame_Net_Glue>());
+  TLevels_Window::Home_Page_Url = settings.home_page_url;
+  TLevels_Window::Store_Page_Url = settings.store_page_url;
+  TTitle_Manger::On_Menu_Ready = [started] {
+    char line[96];
+    std::snprintf(line, sizeof line, "Start-up: menu ready after %.1f ms", MsSince(started));
+    quellor::DebugLog(line);
+  };
   if (options.play_level) TPlay_Level_Flow::Requested_Level = *options.play_level;
   TAutoplay::Pace = options.autoplay_pace;
   TAutoplay::Exit_Status = -1;
@@ -184,7 +198,16 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
     return 1;
   }
 
-  if (options.autoplay) game.Scene().CreateObject("Autoplay").AddComponent<TAutoplay>();
+  if (options.autoplay && options.play_level) {
+    game.Scene().CreateObject("Autoplay").AddComponent<TAutoplay>();
+  } else if (options.autoplay) {
+    // From the title, through the menus.
+    TMenus_Autoplay::Levels = options.autoplay_levels;
+    TMenus_Autoplay::Pace = options.autoplay_pace;
+    TMenus_Autoplay::Exit_Status = -1;
+    TMenus_Autoplay::Cleared = 0;
+    game.Scene().CreateObject("Autoplay").AddComponent<TMenus_Autoplay>();
+  }
 
   engine::sdl::SdlInput input(*window, game);
   engine::sdl::FramePacer pacer;
@@ -243,6 +266,10 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   }
   if (embedded) embedded->Stop();
   TNet_Glue::Set_Current(nullptr);
+  if (options.autoplay && !options.play_level) {
+    if (TMenus_Autoplay::Exit_Status < 0) std::cout << "autoplay: failed: the run ended before the last level" << std::endl;
+    if (TMenus_Autoplay::Exit_Status != 0) return 1;
+  }
   if (options.autoplay && options.play_level) {
     if (TAutoplay::Exit_Status < 0) std::cout << "autoplay: failed: the run ended before the level was cleared" << std::endl;
     if (TAutoplay::Exit_Status != 0) return 1;

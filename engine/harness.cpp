@@ -42,6 +42,7 @@ Harness::Harness(HarnessOptions options)
   e.screen_dpi = options_.screen_dpi;
   if (!options_.real_fonts) e.text_measurer = std::make_shared<EstimateTextMeasurer>();
   e.renderer = options_.renderer;
+  e.audio = options_.audio;
   e.use_secret_service = false;  // never the player's own keyring
   engine_ = std::make_unique<Engine>(WithNullBackend(std::move(e)));
 }

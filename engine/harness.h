@@ -38,6 +38,8 @@ struct HarnessOptions {
   bool real_fonts = true;
   // Null: nothing is drawn (the null backend).
   std::shared_ptr<RenderBackend> renderer;
+  // Null: nothing is heard (a test may pass one that records what is played).
+  std::shared_ptr<AudioOutput> audio;
 };
 
 class Harness {

@@ -110,6 +110,7 @@ void PicturePicker::Poll() {
 void PicturePicker::Answer(std::optional<std::filesystem::path> file) {
   auto done = std::move(done_);
   done_ = nullptr;
+  last_chosen_ = file.has_value();
   if (has_owner_ && owner_.expired()) return;
   std::optional<Picture> picture;
   if (file) {

@@ -25,6 +25,9 @@ class PicturePicker {
   // A pending pick is answered with nullopt first.
   void Pick(Done done, const Trackable* owner = nullptr);
   bool Picking() const { return static_cast<bool>(done_); }
+  // Whether the last answer came from a chosen file (false: cancelled), so that a
+  // caller can tell an unusable picture from a cancelled pick.
+  bool LastChosen() const { return last_chosen_; }
   void FileDropped(const std::filesystem::path& file);
   // The next pick answers with this file (nullopt: the player cancels) without a chooser.
   void ScriptNext(std::optional<std::filesystem::path> file) { scripted_.push_back(std::move(file)); }
@@ -40,6 +43,7 @@ class PicturePicker {
   void StopChooser();
 
   Done done_;
+  bool last_chosen_ = false;
   bool has_owner_ = false;
   std::weak_ptr<void> owner_;
   std::deque<std::optional<std::filesystem::path>> scripted_;

@@ -40,11 +40,11 @@ TEST(AppOptions, ReadsEveryOptionInBothForms) {
   EXPECT_EQ(o.settings[0].second, "k=1");
 }
 
-TEST(AppOptions, DefaultsToThePortraitGallery) {
+TEST(AppOptions, DefaultsToThePortraitTitleScene) {
   AppOptions o;
   std::string error;
   ASSERT_TRUE(Parse({}, o, error));
-  EXPECT_EQ(o.scene, "gallery");
+  EXPECT_EQ(o.scene, "Title");
   EXPECT_EQ(o.window_width, 450);
   EXPECT_EQ(o.window_height, 800);
   EXPECT_FALSE(o.server_url.has_value());

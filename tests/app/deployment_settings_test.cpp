@@ -33,6 +33,18 @@ TEST(DeploymentSettings, FlagsBeatEnvironmentBeatsFile) {
   EXPECT_EQ(s.protected_storage, "file");
 }
 
+TEST(DeploymentSettings, FacebookGraphBaseIsASecureAddress) {
+  std::vector<std::string> problems;
+  auto s = ResolveSettings("", Env({}), {}, problems);
+  EXPECT_EQ(s.facebook_graph_url, "https://graph.facebook.com/");
+  s = ResolveSettings("[Deployment]\nFacebook_Graph_Url = https://graph.example/v19.0/\n", Env({}), {}, problems);
+  EXPECT_EQ(s.facebook_graph_url, "https://graph.example/v19.0/");
+  EXPECT_TRUE(problems.empty());
+  s = ResolveSettings("", Env({{"QUELLOR_FACEBOOK_GRAPH_URL", "http://graph.example/"}}), {}, problems);
+  EXPECT_EQ(s.facebook_graph_url, "https://graph.facebook.com/") << "plain http elsewhere is refused";
+  EXPECT_EQ(problems.size(), 1u);
+}
+
 TEST(DeploymentSettings, EmptyServerUrlMeansTheEmbeddedServer) {
   std::vector<std::string> problems;
   auto s = ResolveSettings("[Deployment]\nServer_Url =\n", Env({}), {}, problems);

@@ -32,6 +32,7 @@ std::vector<int> RequiredNumbers() {
   range(60, 87);
   range(90, 94);
   range(194, 200);
+  range(120, 127);  // options window labels and its refused picture
   return n;
 }
 

@@ -202,7 +202,8 @@ TEST_F(Title, RecordsAreStoredInTheirOwnFormAndWithinALimit) {
     req.Game_Data = data;
     return StatusOf(Port(), alice, req);
   };
-  EXPECT_EQ(submit(canonical + "[Junk]\r\nx=" + std::string(50'000, 'j') + "\r\n"), 400u);
+  EXPECT_EQ(submit(canonical + "[Junk]\r\nx=" + std::string(50'000, 'j') + "\r\n"), 400u);  // over 48 KiB
+  EXPECT_EQ(submit(canonical + "[Junk]\r\nx=" + std::string(2'000, 'j') + "\r\n"), 400u);   // mostly junk
   EXPECT_EQ(submit(reordered), 200u);
   auto against = Play(Port(), bob, 6, alice_id);
   ASSERT_TRUE(against);

@@ -1,0 +1,7 @@
+#pragma once
+// Registers the behaviours of account/ under their type names, for layouts. Called
+// once by the app and by tests before any layout is loaded (after base's).
+
+void RegisterAccountBehaviours();
+// Fills the menus' link to the two windows (called by RegisterAccountBehaviours).
+void Install_Account_Link();

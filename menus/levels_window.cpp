@@ -1,0 +1,198 @@
+// TLevels_Window: showing the menu, its buttons and the back key.
+
+#include "menus/levels_window.h"
+
+#include "base/ad_image.h"
+#include "base/busy_window.h"
+#include "base/fader_image.h"
+#include "base/flash_image.h"
+#include "base/game_data.h"
+#include "base/helper_ads.h"
+#include "base/helper_audio.h"
+#include "base/message_window.h"
+#include "base/setup.h"
+#include "base/text_datas.h"
+#include "common/state_reset.h"
+#include "engine/button.h"
+#include "engine/device_info.h"
+#include "engine/engine.h"
+#include "engine/preferences.h"
+#include "engine/text.h"
+#include "menus/account_link.h"
+#include "menus/cover_swap.h"
+#include "menus/leaderboard_window.h"
+#include "menus/levels_page.h"
+#include "menus/levels_page_window.h"
+#include "net/title_client.h"
+#include "net/user.h"
+
+
+const quellor::StateReset kLevels_Window_Reset("TLevels_Window", [] {
+  TLevels_Window::Reset();
+  TLevels_Window::Home_Page_Url.clear();
+  TLevels_Window::Store_Page_Url.clear();
+});
+
+int TLevels_Window::Select_Page() {
+  if (FSelect_Page == -1) FSelect_Page = engine::Engine::Current().Prefs().GetInt("Select_Page", 0);
+  return FSelect_Page;
+}
+
+void TLevels_Window::Set_Select_Page(int value) {
+  FSelect_Page = value;
+  // Written through at once.
+  engine::Engine::Current().Prefs().SetInt("Select_Page", value);
+}
+
+void TLevels_Window::Setup(TSetup& s) {
+  FLevels_Page = s.Child<TLevels_Page>("Levels_Page");
+  Exit_Button = s.Child<engine::Button>("Exit_Button");
+  Hints_Button = s.Child<engine::Button>("Hints_Button");
+  Hints_Button_Text = s.Child<engine::Text>("Hints_Button_Text");
+  Velmora_Button = s.Child<engine::Button>("Velmora_Button");
+  Binding_Account_Button = s.Child<engine::Button>("Binding_Account_Button");
+  Binding_Account_Image = s.Child<engine::Image>("Binding_Account_Image");
+  Rank_Button = s.Child<engine::Button>("Rank_Button");
+  Rate_Button = s.Child<engine::Button>("Rate_Button");
+  Options_Button = s.Child<engine::Button>("Options_Button");
+  Free_Hits_Image = s.Child<TFlash_Image>("Free_Hits_Image");
+
+  Exit_Button->AddClickListener([this] { OnClick_Exit(); });
+  Hints_Button->AddClickListener([this] { OnClick_Hints(); });
+  Velmora_Button->AddClickListener([this] {
+    Ask(93, [] { engine::Engine::Current().Device().OpenUrl(Home_Page_Url); });
+  });
+  Rate_Button->AddClickListener([this] {
+    Ask(94, [] { engine::Engine::Current().Device().OpenUrl(Store_Page_Url); });
+  });
+  Rank_Button->AddClickListener([this] { OnClick_Rank(); });
+  Options_Button->AddClickListener([this] { OnClick_Options(); });
+  Binding_Account_Button->AddClickListener([this] { OnClick_Binding_Account(); });
+}
+
+void TLevels_Window::Lay_Out() {
+  Object().Rect().Stretch({0, 0}, {0, -static_cast<float>(THelper::AD_Height())});
+  Object().BringToFront();
+}
+
+void TLevels_Window::Show() {
+  if (!Prepare()) return;
+  TAD_Image::Off();
+  THelper::PlayMusic("Bgm/Title", 1, 1, true);
+  Lay_Out();
+  Free_Hits_Image->Show(true);
+  // Update_Language rebuilds the level list too.
+  Update_Language();
+  Update_Binding_Image();
+  Object().SetActive(true);
+}
+
+void TLevels_Window::Hide() { Object().SetActive(false); }
+
+void TLevels_Window::Update_Language() {
+  if (!Ready()) return;
+  Hints_Button_Text->SetText(std::to_string(TUsers::Instance().Hints));
+  FLevels_Page->Show();
+}
+
+void TLevels_Window::Update_Level_Page() {
+  if (Ready()) FLevels_Page->RefreshActiveCellViews();
+}
+
+void TLevels_Window::OnClick_Display_All_Level_Button() {
+  if (Ready()) FLevels_Page->Show();
+}
+
+void TLevels_Window::OnClick_Page(int _page) {
+  Set_Select_Page(_page);
+  engine::Ref<TLevels_Window> self(this);
+  Swap_Under_Cover([self] {
+    if (TLevels_Window* levels = self.Get()) levels->Hide();
+    if (TLevels_Page_Window* grid = TLevels_Page_Window::Instance()) grid->Show(Select_Page());
+  });
+}
+
+void TLevels_Window::Buy_Free_Hints_HandleShowResult(engine::AdResult result) {
+  if (result == engine::AdResult::Finished) TTitle_Client::Instance().Req_Buy_Item("Free_Hints", 0);
+}
+
+void TLevels_Window::Ask(int message, std::function<void()> ok) {
+  TMessage_Window* window = TMessage_Window::Instance();
+  if (!window) return;
+  const TText_Datas& texts = TText_Datas::Instance();
+  window->Show(texts.Get_Menu_Text(message), texts.Get_Menu_Text(6), [ok] {
+    TMessage_Window::Off();
+    ok();
+  }, texts.Get_Menu_Text(7), [] { TMessage_Window::Off(); });
+}
+
+void TLevels_Window::OnClick_Exit() {
+  TMessage_Window* window = TMessage_Window::Instance();
+  if (!window) return;
+  const TText_Datas& texts = TText_Datas::Instance();
+  window->Show(texts.Get_Menu_Text(17), texts.Get_Menu_Text(18), [] {
+    if (TFader_Image* fader = TFader_Image::Instance()) fader->FaderIn(0.5f, std::string("ExitGame"));
+    else engine::Engine::Current().LoadScene("ExitGame");
+  }, texts.Get_Menu_Text(19), [window] { window->Hide(); });
+}
+
+void TLevels_Window::OnClick_Hints() {
+  Free_Hits_Image->Hide();
+  TMessage_Window* window = TMessage_Window::Instance();
+  if (!window) return;
+  const TText_Datas& texts = TText_Datas::Instance();
+  window->Show(texts.Get_Menu_Text(26), texts.Get_Menu_Text(6), [this, window] {
+    THelper::Reward_For_Video([this] { Buy_Free_Hints_HandleShowResult(engine::AdResult::Finished); });
+    window->Hide();
+  }, texts.Get_Menu_Text(7), [window] { window->Hide(); });
+}
+
+void TLevels_Window::OnClick_Rank() {
+  Swap_Under_Cover([] {
+    if (TLeaderBoard_Window* board = TLeaderBoard_Window::Instance()) {
+      board->Show([] { Swap_Under_Cover([] { TLeaderBoard_Window::Off(); }); });
+    }
+  });
+}
+
+void TLevels_Window::OnClick_Options() {
+  if (!TAccount_Link::Instance().Show_Options) return;
+  engine::Ref<TLevels_Window> self(this);
+  Swap_Under_Cover([self] {
+    TAccount_Link::Instance().Show_Options([self] {
+      Swap_Under_Cover([self] {
+        TAccount_Link& account = TAccount_Link::Instance();
+        if (account.Change_SystemLanguage && account.Change_SystemLanguage()) {
+          TText_Datas::Instance().Init();
+          if (TLevels_Window* levels = self.Get()) levels->Update_Language();
+        }
+        if (account.Off_Options) account.Off_Options();
+      });
+    });
+  });
+}
+
+void TLevels_Window::OnClick_Binding_Account() {
+  TAccount_Link& account = TAccount_Link::Instance();
+  if (!account.Show_Login) return;
+  account.Show_Login([this, &account] {
+    if (account.IsChange_UId && account.IsChange_UId()) {
+      Hide();
+      if (TBusy_Window* busy = TBusy_Window::Instance()) busy->Show();
+      TTitle_Client::Instance().Req_Title_Data();
+    } else {
+      Update_Binding_Image();
+    }
+  });
+}
+
+void TLevels_Window::Update_Binding_Image() {
+  Binding_Account_Image->Object().SetActive(!TGameData::Instance().Login_Name().empty());
+}
+
+void TLevels_Window::OnFrame() {
+  if (!Ready()) return;
+  // The back key belongs to the front-most window: a dialog, the rankings or the
+  // options above this menu take it, so one press never closes one and opens another.
+  if (THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) Exit_Button->Click();
+}

@@ -1,0 +1,5 @@
+#pragma once
+// Registers the behaviours of menus/ under their type names, for layouts. Called once
+// by the app and by tests before any layout is loaded (after RegisterBaseBehaviours).
+
+void RegisterMenusBehaviours();

@@ -1,0 +1,111 @@
+// The title flow's side of the play window.
+
+#include "menus/play_hand_over.h"
+
+#include <memory>
+
+#include "base/fader_image.h"
+#include "gameplay/play_game_window.h"
+#include "gameplay/play_stand_in.h"
+#include "gameplay/result_card.h"
+#include "menus/cover_swap.h"
+#include "menus/play_link.h"
+#include "menus/title_manger.h"
+#include "net/game_net_glue.h"
+
+namespace {
+
+// The play window's partners in the title scene: the pause question and the end card
+// stay the play room's own; the rest is the title manager's.
+class TTitle_Play_Partners : public TPlay_Stand_In {
+ public:
+  void Background_On(const std::string& file_name) override {
+    if (TTitle_Manger* title = TTitle_Manger::Instance()) title->Background_On(file_name);
+  }
+  void Background_FaderGray() override {
+    if (TTitle_Manger* title = TTitle_Manger::Instance()) title->Background_FaderGray();
+  }
+  void Background_FaderWhite() override {
+    if (TTitle_Manger* title = TTitle_Manger::Instance()) title->Background_FaderWhite();
+  }
+  void Background_LateUpdate() override {
+    if (TTitle_Manger* title = TTitle_Manger::Instance()) title->Background_LateUpdate();
+  }
+  // Back to the levels: the cover hides the swap, the title data's arrival lifts it.
+  void Go_Title_Data() override {
+    Cover([] {
+      Close_Play();
+      if (TTitle_Manger* title = TTitle_Manger::Instance()) title->OnNext_Req_Title_Data();
+    });
+  }
+  // Retry or next: the answer to the play request opens what it calls for.
+  void Play_Level(int level) override {
+    TResult_Card::Off();
+    if (TTitle_Manger* title = TTitle_Manger::Instance()) title->OnNext_Req_Play_Game(level);
+  }
+  const TPlay_Clips& Clips() override {
+    TTitle_Manger* title = TTitle_Manger::Instance();
+    if (!title) return TPlay_Stand_In::Clips();
+    FClips.Click_AudioClip = title->Click_AudioClip;
+    FClips.Error_AudioClip = title->Error_AudioClip;
+    FClips.Hints_AudioClip = title->Hints_AudioClip;
+    FClips.Ready_AudioClip = title->Ready_AudioClip;
+    FClips.Incorrect_AudioClip = title->Incorrect_AudioClip;
+    FClips.Clock2_AudioClip = title->Clock2_AudioClip;
+    FClips.Warning_AudioClip = title->Warning_AudioClip;
+    FClips.Go_AudioClip = title->Go_AudioClip;
+    FClips.StarIn_AudioClip = title->StarIn_AudioClip;
+    FClips.StarOut_AudioClip = title->StarOut_AudioClip;
+    FClips.Pa0_AudioClip = title->Pa0_AudioClip;
+    FClips.Pa1_AudioClip = title->Pa1_AudioClip;
+    FClips.Zuvo_AudioClip = title->Zuvo_AudioClip;
+    FClips.Mission_Complete_AudioClip = title->Mission_Complete_AudioClip;
+    FClips.Win_AudioClip = title->Win_AudioClip;
+    FClips.Lost1_AudioClip = title->Lost1_AudioClip;
+    FClips.Show_Hints_AudioClip = title->Show_Hints_AudioClip;
+    FClips.Disappear_AudioClip_ary = title->Disappear_AudioClip_ary;
+    return FClips;
+  }
+
+  static void Close_Play() {
+    TResult_Card::Off();
+    TPlay_Game_Window::Off();
+    if (TTitle_Manger* title = TTitle_Manger::Instance()) title->Background_Off();
+  }
+
+ private:
+  static void Cover(std::function<void()> then) {
+    if (TFader_Image* fader = TFader_Image::Instance()) fader->FaderIn(kSwap_Fade, std::move(then));
+    else then();
+  }
+  TPlay_Clips FClips;
+};
+
+}  // namespace
+
+void Install_Play_Hand_Over() {
+  TPlay_Game_Window::Set_Partners(std::make_shared<TTitle_Play_Partners>());
+  TPlay_Link& link = TPlay_Link::Instance();
+  link.Show = [] {
+    TPlay_Game_Window* window = TPlay_Game_Window::Instance();
+    if (!window) return;
+    TPlay_Link& play = TPlay_Link::Instance();
+    // The level the server answered with (a request for level 0 is the server's choice).
+    int level = play.Level;
+    if (auto* glue = dynamic_cast<TGame_Net_Glue*>(&TNet_Glue::Current())) {
+      level = glue->Play_Level;
+      window->Level_Data = glue->Play_Level_Data;
+    }
+    TResult_Card::Off();
+    window->Level = level;
+    window->Challenger_Id = play.Challenger_Id;
+    window->Challenger_Flag = play.Challenger_Flag;
+    window->Show();
+  };
+  link.Off = [] { TPlay_Game_Window::Off(); };
+  link.Off_Others = [] { TResult_Card::Off(); };
+  link.Is_Active = [] { return TPlay_Game_Window::Is_Active(); };
+  link.Update_Hints_Button = [] {
+    if (TPlay_Game_Window* window = TPlay_Game_Window::Instance()) window->Update_Hints_Button_Text();
+  };
+}

@@ -1,0 +1,170 @@
+#pragma once
+// The title scene in the headless harness against the real game server, started in
+// the test's own folder on a free loopback port. The database can be seeded before the
+// server starts: ranked players, a player part-way through the levels on this device,
+// other players' records of a level.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/game_behaviours.h"
+#include "common/state_reset.h"
+#include "base/helper_ads.h"
+#include "core/zuvo.h"
+#include "core/zuvo_data.h"
+#include "engine/harness.h"
+#include "engine/image_codec.h"
+#include "engine/picture.h"
+#include "engine/preferences.h"
+#include "menus/leaderboard_user_page.h"
+#include "menus/levels_window.h"
+#include "menus/menus_behaviours.h"
+#include "menus/play_link.h"
+#include "menus/title_manger.h"
+#include "net/client.h"
+#include "net/event_args.h"
+#include "net/game_net_glue.h"
+#include "net/leaderboard_datas.h"
+#include "net/level_datas.h"
+#include "net/net_glue.h"
+#include "net/send_cmd.h"
+#include "net/title_client.h"
+#include "net/user.h"
+#include "server/game_server.h"
+#include "tests/menus/seed_players.h"
+
+inline constexpr const char* kTest_Device = "MENUSTEST001";
+
+class MenusTest : public ::testing::Test {
+ protected:
+  MenusTest() {
+    RegisterGameBehaviours();
+  }
+  ~MenusTest() override {
+    h.reset();
+    if (server) server->Stop();
+    quellor::ResetAllState();
+    TNet_Glue::Set_Current(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+
+  // Seeds the database, starts the server and the harness, loads the title scene
+  // and lets the title manager log in and show the levels window.
+  void Start(const TMenus_Seed& seed = {}, int language = 10, bool wait_menu = true,
+             std::shared_ptr<engine::RenderBackend> renderer = nullptr, int width = 720, int height = 1280) {
+    folder = std::filesystem::temp_directory_path() /
+             ("quellor-menus-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter()));
+    std::filesystem::create_directories(folder);
+    Seed(seed);
+    std::string url, error;
+    server = quellor::server::StartEmbeddedServer(folder.string(), &url, &error);
+    ASSERT_TRUE(server) << error;
+    quellor::ResetAllState();
+    TSend_Cmd::Settings().JSON_Server_Url.clear();
+    TSend_Cmd::Settings().Embedded_Server_Url = url;
+    TNet_Glue::Set_Current(std::make_shared<TGame_Net_Glue>());
+    engine::HarnessOptions o;
+    o.screen_width = width;
+    o.screen_height = height;
+    o.renderer = std::move(renderer);
+    // Generated resources and shipped pictures sit side by side, as the build makes them.
+    const auto generated = folder / "generated";
+    std::filesystem::create_directories(generated / "resources");
+    std::filesystem::create_directories(generated / "shipped");
+    o.extra_resource_roots = {generated / "resources"};
+    // The build's pictures and sounds (or $QUELLOR_GENERATED_DIR's), for screens drawn
+    // as a player sees them.
+    std::filesystem::path built;
+#ifdef QUELLOR_GENERATED_RESOURCES_DIR
+    built = QUELLOR_GENERATED_RESOURCES_DIR;
+#endif
+    if (const char* env = std::getenv("QUELLOR_GENERATED_DIR")) built = env;
+    if (!built.empty() && std::filesystem::is_directory(built)) o.extra_resource_roots.push_back(built);
+    h = std::make_unique<engine::Harness>(o);
+    Write_Test_Background(generated / "shipped" / "Bg_Test.png");
+    h->GetEngine().Web().Settings().file_roots.push_back(generated / "shipped");
+    h->GetEngine().Device().SetIdentifier(kTest_Device);
+    h->GetEngine().Prefs().SetInt("SystemLanguage", language);
+    h->GetEngine().Ads().script.show_card = false;
+    ASSERT_TRUE(h->LoadScene("Title")) << Log_Text();
+    if (wait_menu) Wait_Menu();
+  }
+
+  // A small picture, as a shipped background would be.
+  void Write_Test_Background(const std::filesystem::path& file) {
+    engine::Picture picture(27, 48);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 27; ++x) picture.SetPixel(x, y, {0.2f, 0.5f, 0.8f, 1});
+    auto png = h->GetEngine().Codec()->EncodePng(picture);
+    ASSERT_TRUE(png);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), png->size());
+  }
+
+  // Frames until done, letting real time pass for the server's answers (which come
+  // from its own threads); false after `seconds` of real time.
+  bool Until(const std::function<bool()>& done, double seconds = 20) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      h->Step();
+      if (TSend_Cmd::Pending_Count() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  // A tap at the centre of the element, as a finger would; one frame.
+  void Tap_Object(const engine::GameObject& o) {
+    const engine::Bounds b = o.Rect().WorldRect();
+    h->TapAt({(b.min.x + b.max.x) / 2, (b.min.y + b.max.y) / 2});
+  }
+  // Until the levels window is shown and the cover has gone.
+  void Wait_Menu() {
+    ASSERT_TRUE(Until([&] { return TLevels_Window::Is_Active() && !h->IsActive("Fader_Image"); })) << Log_Text();
+  }
+  // Waits for every request to end and its event to be delivered.
+  bool Settle() {
+    return Until([] { return TSend_Cmd::Pending_Count() == 0 && TEventArgs::EventQueue().empty(); });
+  }
+  std::string Log_Text() const {
+    std::string all;
+    for (const auto& line : h->Log()) {
+      if (line.find("not found") == std::string::npos) all += line + "\n";
+    }
+    return all;
+  }
+  std::string Last_Log() const { return h && !h->Log().empty() ? h->Log().back() : std::string(); }
+  engine::GameObject& Any(std::string_view name) {
+    engine::GameObject* o = h->FindAny(name);
+    EXPECT_NE(o, nullptr) << name;
+    return *o;
+  }
+
+  // Player ids of the seeded ranked players.
+  std::vector<int64_t> ranked_ids;
+  int64_t owner_id = 0;
+
+  std::filesystem::path folder;
+  std::unique_ptr<quellor::server::GameServer> server;
+  std::unique_ptr<engine::Harness> h;
+
+ private:
+  static int& Counter() {
+    static int n = 0;
+    return n;
+  }
+
+  void Seed(const TMenus_Seed& seed) {
+    std::string error;
+    ASSERT_TRUE(Seed_Players(folder / "quellor-server.sqlite", seed, kTest_Device, &ranked_ids, &owner_id, &error))
+        << error;
+  }
+};

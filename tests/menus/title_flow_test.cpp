@@ -1,0 +1,203 @@
+// The title manager's flow against the real server: start-up, each answer to a play
+// request, the lost connection, the granted item.
+
+#include "base/message_toast.h"
+#include "base/text_datas.h"
+#include "engine/button.h"
+#include "engine/sprite_view.h"
+#include "menus/challenger_user_window.h"
+#include "menus/levels_page_window.h"
+#include "menus_fixture.h"
+
+namespace {
+
+using State = TTitle_Manger::TGameState;
+
+struct TPlay_Case {
+  const char* name;
+  int level;
+  // -2: the first seeded player; other values as sent.
+  int challenger;
+  bool records;  // the seeded players have records of level 1
+  int expected_state;
+};
+
+class PlayAnswers : public MenusTest, public ::testing::WithParamInterface<TPlay_Case> {};
+
+TEST_P(PlayAnswers, OpenWhatTheAnswerCallsFor) {
+  const TPlay_Case& c = GetParam();
+  TMenus_Seed seed;
+  seed.ranked_players = 3;
+  if (c.records) seed.record_level = {1};
+  Start(seed);
+  int shown = 0;
+  TPlay_Link::Instance().Show = [&] { ++shown; };
+  TTitle_Manger* title = TTitle_Manger::Instance();
+  ASSERT_NE(title, nullptr);
+  TPlay_Link::Instance().Challenger_Id = c.challenger == -2 ? static_cast<int>(ranked_ids[0]) : c.challenger;
+  title->OnNext_Req_Play_Game(c.level);
+  ASSERT_TRUE(Until([&] { return title->GameState() == State::Ret_Play_Game; })) << Log_Text();
+  h->Step();
+  EXPECT_EQ(TTitle_Client::Instance().Play_Game_Cmd_State, c.expected_state);
+  EXPECT_FALSE(h->IsActive("Busy_Window"));
+  const bool plays = c.expected_state >= 2;
+  // A game opens under the cover, which lifts again.
+  if (plays) ASSERT_TRUE(Until([&] { return shown == 1 && !h->IsActive("Fader_Image"); }));
+  EXPECT_EQ(shown, plays ? 1 : 0);
+  EXPECT_EQ(TLevels_Window::Is_Active(), !plays);
+  if (plays) EXPECT_EQ(TPlay_Link::Instance().Challenger_Flag, c.expected_state - 2);
+  EXPECT_EQ(TChallenger_User_Window::Is_Active(), c.expected_state == 1);
+  if (c.expected_state == 0) {
+    ASSERT_TRUE(h->IsActive("Message_Window"));
+    EXPECT_EQ(h->TextOf("Message_Text"), TText_Datas::Instance().Get_Menu_Text(37));
+    EXPECT_FALSE(h->IsActive("Cancel_Button"));
+    // Its button reloads the title data and shows the menu afresh.
+    ASSERT_TRUE(h->Tap("OK_Button"));
+    EXPECT_EQ(title->GameState(), State::Req_Title_Data);
+    Wait_Menu();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TitleManger, PlayAnswers,
+    ::testing::Values(TPlay_Case{"Refused", 5000, 0, false, 0}, TPlay_Case{"Offer", 1, 0, true, 1},
+                      TPlay_Case{"AloneWithoutRecords", 1, 0, false, 2}, TPlay_Case{"AloneByChoice", 1, -1, true, 2},
+                      TPlay_Case{"AgainstARecord", 1, -2, true, 3}, TPlay_Case{"CountedAsWon", 1, -2, false, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MenusTest, StartUpLogsInShowsTheMenuAndSkipsTheLoginWhenATokenIsHeld) {
+  Start({}, 10, false);
+  h->Step();
+  // First frame: the cover is on, every window off, the busy window up, login pending.
+  EXPECT_TRUE(h->IsActive("Fader_Image"));
+  EXPECT_TRUE(h->IsActive("Busy_Window"));
+  EXPECT_EQ(h->GetEngine().Time().target_frame_rate, 30);
+  Wait_Menu();
+  EXPECT_TRUE(TSend_Cmd::Is_Login());
+  EXPECT_FALSE(h->IsActive("Busy_Window"));
+  EXPECT_FALSE(h->IsActive("Background_Sprite"));
+
+  // The title scene again in the same run: no login, no busy window before the data.
+  ASSERT_TRUE(h->LoadScene("Title"));
+  h->Step();
+  EXPECT_FALSE(h->IsActive("Busy_Window"));
+  // The first frame already went from Ret_Login on to asking for the title data.
+  EXPECT_EQ(TTitle_Manger::Instance()->GameState(), State::Ret_Login);
+  EXPECT_EQ(TTitle_Manger::Instance()->Next_GameState(), State::Req_Title_Data);
+  Wait_Menu();
+}
+
+TEST_F(MenusTest, ALostConnectionShowsItsMessageOnceAndItsButtonLeavesTheGame) {
+  Start();
+  server->Stop();
+  TTitle_Manger::Instance()->OnNext_Req_Title_Data();
+  ASSERT_TRUE(Until([&] { return h->IsActive("Message_Window"); })) << Log_Text();
+  EXPECT_EQ(h->TextOf("Message_Text"), TText_Datas::Instance().Get_Menu_Text(1));
+  EXPECT_EQ(h->TextOf("OK_Button_Text"), TText_Datas::Instance().Get_Menu_Text(2));
+  EXPECT_FALSE(h->IsActive("Cancel_Button"));
+  // A second failure adds nothing.
+  TTitle_Client::Instance().Req_LeaderBoard_Data(0);
+  Settle();
+  EXPECT_TRUE(h->IsActive("Message_Window"));
+  ASSERT_TRUE(h->Tap("OK_Button"));
+  ASSERT_TRUE(Until([&] { return h->GetEngine().QuitRequested(); }));
+}
+
+struct TToast_Case {
+  const char* item;
+  int text;  // 0: the empty text
+};
+
+class GrantedItems : public MenusTest, public ::testing::WithParamInterface<TToast_Case> {};
+
+TEST_P(GrantedItems, ToastThenTheHintsButtonShowsTheServersBalance) {
+  Start();
+  const int before = TUsers::Instance().Hints;
+  TTitle_Client::Instance().Req_Buy_Item(GetParam().item, 0);
+  ASSERT_TRUE(Until([&] { return TMessage_Toast::Is_Active(); })) << Log_Text();
+  const std::string expected = GetParam().text ? TText_Datas::Instance().Get_Menu_Text(GetParam().text) : "";
+  EXPECT_EQ(h->TextOf("Message_Toast"), expected);
+  ASSERT_TRUE(Until([&] { return !TMessage_Toast::Is_Active(); }));
+  h->Step();
+  // The count comes from the reply (5 more for free hints), and the button jumps.
+  const int after = TUsers::Instance().Hints;
+  EXPECT_EQ(after, before + (std::string(GetParam().item) == "Free_Hints" ? 5 : 0));
+  EXPECT_EQ(h->TextOf("Hints_Button_Text"), std::to_string(after));
+  EXPECT_GT(h->ScaleOf("Hints_Button").x, 1.0f);
+  h->StepSeconds(1.2f);
+  EXPECT_NEAR(h->ScaleOf("Hints_Button").x, 1.0f, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(TitleManger, GrantedItems,
+                         ::testing::Values(TToast_Case{"Free_Hints", 31}, TToast_Case{"Free_Remove_AD", 30},
+                                           TToast_Case{"Something_Else", 0}),
+                         [](const auto& info) { return std::string(info.param.item); });
+
+TEST_F(MenusTest, LockedLevelAfterAChallengeKeepsTheChallenger) {
+  Start();
+  TPlay_Link::Instance().Challenger_Id = 77;
+  TTitle_Manger::Instance()->OnClick_Locked_Level_Button(9);
+  EXPECT_EQ(TPlay_Link::Instance().Challenger_Id, 77);
+  EXPECT_EQ(TPlay_Link::Instance().Level, 9);
+  EXPECT_EQ(TTitle_Manger::Instance()->Next_GameState(), State::Req_Play_Game);
+  TTitle_Manger::Instance()->OnClick_Level_Button(3);
+  EXPECT_EQ(TPlay_Link::Instance().Challenger_Id, 0);
+}
+
+struct TDrift_Case {
+  int dir;
+  float left;
+  float dt;
+  float expected_offset;
+  int expected_dir;
+};
+
+class BackgroundDrift : public MenusTest, public ::testing::WithParamInterface<TDrift_Case> {};
+
+TEST_P(BackgroundDrift, SweepsTenUnitsEveryNinetySeconds) {
+  Start({}, 10, false);
+  h->Step();
+  TTitle_Manger* title = TTitle_Manger::Instance();
+  title->Background_On("Bg_Test.png");
+  title->FBackground_Dir = GetParam().dir;
+  title->Background_Time1 = GetParam().left;
+  h->GetEngine().Time().frame_time = GetParam().dt;
+  title->Background_LateUpdate();
+  EXPECT_NEAR(title->Background_Offset(), GetParam().expected_offset, 1e-3);
+  // The same share of the view whatever its height.
+  const float x = title->Background_Sprite_View->Object().Rect().WorldPosition().x - title->Background_Def_Pos.x;
+  EXPECT_NEAR(x, GetParam().expected_offset * h->Scene().camera_height / 100, 1e-3);
+  EXPECT_EQ(title->FBackground_Dir, GetParam().expected_dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(TitleBackground, BackgroundDrift,
+                         ::testing::Values(TDrift_Case{0, 0, 0.0f, -5, 1}, TDrift_Case{1, 45, 0.0f, 0, 1},
+                                           TDrift_Case{1, 1, 1.0f, 5, -1}, TDrift_Case{-1, 90, 9.0f, 4, -1}));
+
+TEST_F(MenusTest, TintFadeWaitsForThePictureAndBackgroundOnCancelsIt) {
+  Start({}, 10, false);
+  h->Step();
+  TTitle_Manger* title = TTitle_Manger::Instance();
+  title->Background_On("no-such-picture.jpg");
+  title->Background_FaderGray();
+  h->GetEngine().Time().frame_time = 0.5f;
+  title->Background_LateUpdate();
+  EXPECT_FLOAT_EQ(title->FFader_Background_Time1, 1);  // not read: the fade waits
+  title->Background_On("Bg_Test.png");
+  ASSERT_TRUE(Until([&] { return title->Background_Ready(); })) << Log_Text();
+  title->Background_FaderGray();
+  h->GetEngine().Time().frame_time = 0.5f;
+  title->Background_LateUpdate();
+  EXPECT_NEAR(title->Background_Sprite_View->color.r, 0.75f, 1e-3);
+  // Again during the grey fade: the fade stops and the picture comes back white.
+  title->Background_On("Bg_Test.png");
+  EXPECT_EQ(title->FFader_Background_Dir, 0);
+  ASSERT_TRUE(Until([&] { return title->Background_Ready(); }));
+  title->Background_LateUpdate();
+  EXPECT_FLOAT_EQ(title->Background_Sprite_View->color.r, 1);
+  EXPECT_TRUE(h->FindAny("Dust_01")->ActiveSelf());
+  title->Background_Off();
+  EXPECT_FALSE(h->FindAny("Dust_01")->ActiveSelf());
+}
+
+}  // namespace
