@@ -118,7 +118,7 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   for (const auto& p : problems) quellor::DebugLog("Settings: " + p);
 
   // No server address: the game's own server on 127.0.0.1, its database in the data folder.
-  std::unique_ptr<server::TGame_Server> embedded;
+  std::unique_ptr<server::GameServer> embedded;
   r.server_url = settings.server_url;
   if (settings.server_url.empty()) {
     std::string url, error;
@@ -190,6 +190,7 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
     quellor::DebugLog(line);
   };
   if (options.play_level) TPlay_Level_Flow::Requested_Level = *options.play_level;
+  TPlay_Level_Flow::Challenge = options.challenge;
   TAutoplay::Pace = options.autoplay_pace;
   TAutoplay::Exit_Status = -1;
 

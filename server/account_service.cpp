@@ -18,12 +18,12 @@ std::string NameKey(const std::string& name) {
 
 std::string AddressKey(const std::string& address) { return "addr:" + address; }
 
-bool Locked(const std::optional<TLogin_Failures>& f, int64_t now) { return f && f->locked_until > now; }
+bool Locked(const std::optional<LoginFailures>& f, int64_t now) { return f && f->locked_until > now; }
 
 // One more failure: a full count within the window locks, each lock twice as long.
-TLogin_Failures AddFailure(std::optional<TLogin_Failures> f, int limit, const TService_Settings& s,
+LoginFailures AddFailure(std::optional<LoginFailures> f, int limit, const ServiceSettings& s,
                            int64_t now) {
-  TLogin_Failures out = f.value_or(TLogin_Failures{0, now, 0, 0});
+  LoginFailures out = f.value_or(LoginFailures{0, now, 0, 0});
   if (now - out.window_start >= s.failure_window_seconds) {
     out.count = 0;
     out.window_start = now;
@@ -40,7 +40,7 @@ TLogin_Failures AddFailure(std::optional<TLogin_Failures> f, int limit, const TS
 }
 
 template <class TRet>
-void FillAccount(TRet& ret, const TPlayer& p, const TService_Settings& s, int64_t now) {
+void FillAccount(TRet& ret, const Player& p, const ServiceSettings& s, int64_t now) {
   ret.User_Data = UserData(p, s);
   ret.Admin_Flag = p.admin;
   ret.Hints = p.hints;
@@ -53,8 +53,40 @@ void FillAccount(TRet& ret, const TPlayer& p, const TService_Settings& s, int64_
 
 }  // namespace
 
+namespace {
+
+// Characters that take no room or only steer the direction of the text around them: a
+// name of these alone would show as nothing.
+bool IsInvisible(char32_t c) {
+  return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
+         (c >= 0x2066 && c <= 0x206F) || c == 0x061C || c == 0x180E || c == 0xFEFF || c == 0x00AD;
+}
+
+// Trims white space and invisible characters from both ends.
+std::string_view TrimInvisible(std::string_view text) {
+  for (;;) {
+    text = utf8::Trim(text);
+    size_t len = 0;
+    if (!text.empty() && IsInvisible(utf8::Decode(text, 0, len))) {
+      text.remove_prefix(len);
+      continue;
+    }
+    // The last code point: back up over continuation bytes.
+    size_t start = text.size();
+    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
+    if (start > 0) --start;
+    if (!text.empty() && IsInvisible(utf8::Decode(text, start, len)) && start + len == text.size()) {
+      text.remove_suffix(len);
+      continue;
+    }
+    return text;
+  }
+}
+
+}  // namespace
+
 std::optional<std::string> CleanNickName(std::string_view text) {
-  const std::string_view trimmed = utf8::Trim(text);
+  const std::string_view trimmed = TrimInvisible(text);
   size_t count = 0;
   for (size_t pos = 0; pos < trimmed.size();) {
     size_t len = 0;
@@ -78,79 +110,108 @@ bool IsLoginKey(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-TAccount_Service::TAccount_Service(TStorage& storage, const TService_Settings& settings, TClock clock)
-    : storage_(storage), settings_(settings), clock_(std::move(clock)), hasher_(settings.hashing) {}
+AccountService::AccountService(Storage& storage, const ServiceSettings& settings, Clock clock)
+    : sessions_(settings.session_cache_size),
+      storage_(storage),
+      settings_(settings),
+      clock_(std::move(clock)),
+      hasher_(settings.hashing) {}
 
-std::string TAccount_Service::OpenSession(TStorage_Tx& tx, int64_t player_id, const std::string& device_id,
-                                          int64_t now) {
+std::string AccountService::OpenSession(StorageTx& tx, int64_t player_id, const std::string& device_id,
+                                          int64_t now, std::vector<std::string>* ended) {
   const std::string token = NewSessionToken();
-  tx.CreateSession(TokenDigest(token), {player_id, device_id, now, now});
-  Forget(device_id);  // its earlier session is gone
+  for (auto& digest : tx.CreateSession(TokenDigest(token), {player_id, device_id, now, now}))
+    ended->push_back(std::move(digest));
   return token;
 }
 
-void TAccount_Service::Forget(const std::string& device_id) {
-  std::lock_guard lock(cache_mutex_);
-  auto it = device_sessions_.find(device_id);
-  if (it == device_sessions_.end()) return;
-  session_cache_.erase(it->second);
-  device_sessions_.erase(it);
+void AccountService::ForgetSessions(const std::vector<std::string>& digests) {
+  for (const auto& digest : digests) sessions_.Forget(digest);
 }
 
-std::optional<TSession_Row> TAccount_Service::CheckSession(const std::string& token, std::string* digest_out) {
+bool AccountService::AllowNewAccount(const std::string& address, int64_t now) {
+  const int limit = settings_.new_accounts_per_address_per_hour;
+  if (limit <= 0) return true;
+  std::lock_guard lock(accounts_mutex_);
+  if (new_accounts_.size() > 100'000) {
+    for (auto it = new_accounts_.begin(); it != new_accounts_.end();)
+      it = now - it->second.start >= 3600 ? new_accounts_.erase(it) : std::next(it);
+  }
+  AccountWindow& window = new_accounts_[address];
+  if (now - window.start >= 3600) window = {now, 0};
+  if (window.count >= limit) return false;
+  ++window.count;
+  return true;
+}
+
+std::optional<SessionRow> AccountService::CheckSession(const std::string& token, std::string* digest_out) {
   if (token.empty() || token.size() > 128) return std::nullopt;
   const std::string digest = TokenDigest(token);
   if (digest_out) *digest_out = digest;
   const int64_t now = clock_();
-  std::optional<TSession_Row> row;
-  {
-    std::lock_guard lock(cache_mutex_);
-    auto it = session_cache_.find(digest);
-    if (it != session_cache_.end()) row = it->second;
-  }
+  // Before any look-up: a session ended after this is not cached again.
+  const uint64_t generation = sessions_.Generation();
+  std::optional<SessionRow> row = sessions_.Find(digest);
   if (row && now - row->last_seen < settings_.session_touch_seconds &&
       now - row->created_at <= settings_.session_absolute_seconds)
     return row;
-  if (!storage_.Read([&](TStorage_Tx& tx) { row = tx.FindSession(digest); }) || !row) return std::nullopt;
+  if (!row && (!storage_.Read([&](StorageTx& tx) { row = tx.FindSession(digest); }) || !row))
+    return std::nullopt;
   const bool expired = now - row->last_seen > settings_.session_idle_seconds ||
                        now - row->created_at > settings_.session_absolute_seconds;
   if (expired) {
-    storage_.Write([&](TStorage_Tx& tx) { tx.DeleteSession(digest); });
-    Forget(row->device_id);
+    sessions_.Forget(digest);
+    std::lock_guard lock(pending_mutex_);
+    pending_ends_.push_back(digest);
     return std::nullopt;
   }
   if (now - row->last_seen >= settings_.session_touch_seconds) {
-    if (!storage_.Write([&](TStorage_Tx& tx) { tx.TouchSession(digest, now); })) return std::nullopt;
     row->last_seen = now;
+    std::lock_guard lock(pending_mutex_);
+    pending_touches_[digest] = now;
   }
-  std::lock_guard lock(cache_mutex_);
-  if (session_cache_.size() > 100'000) {
-    session_cache_.clear();
-    device_sessions_.clear();
-  }
-  session_cache_[digest] = *row;
-  device_sessions_[row->device_id] = digest;
+  sessions_.Fill(digest, *row, generation);
   return row;
 }
 
-TAccount_Service::TKey_Check TAccount_Service::CheckKey(const std::string& name, const std::string& key,
+void AccountService::FlushSessionWrites() {
+  std::unordered_map<std::string, int64_t> touches;
+  std::vector<std::string> ends;
+  {
+    std::lock_guard lock(pending_mutex_);
+    touches.swap(pending_touches_);
+    ends.swap(pending_ends_);
+  }
+  if (touches.empty() && ends.empty()) return;
+  const bool ok = storage_.Write([&](StorageTx& tx) {
+    for (const auto& [digest, seen] : touches) tx.TouchSession(digest, seen);
+    for (const auto& digest : ends) tx.DeleteSession(digest);
+  });
+  if (ok) return;
+  // Kept for the next flush; a newer touch of the same session wins.
+  std::lock_guard lock(pending_mutex_);
+  for (const auto& [digest, seen] : touches) pending_touches_.emplace(digest, seen);
+  pending_ends_.insert(pending_ends_.end(), ends.begin(), ends.end());
+}
+
+AccountService::KeyCheck AccountService::CheckKey(const std::string& name, const std::string& key,
                                                         const std::string& address,
-                                                        std::optional<TPlayer>* player) {
+                                                        std::optional<Player>* player) {
   const int64_t now = clock_();
-  std::optional<TLogin_Failures> by_name, by_address;
-  std::optional<TPlayer> found;
-  if (!storage_.Read([&](TStorage_Tx& tx) {
+  std::optional<LoginFailures> by_name, by_address;
+  std::optional<Player> found;
+  if (!storage_.Read([&](StorageTx& tx) {
         by_name = tx.GetLoginFailures(NameKey(name));
         by_address = tx.GetLoginFailures(AddressKey(address));
         found = tx.FindPlayerByLoginName(name);
       }))
-    return TKey_Check::Locked;
+    return KeyCheck::Locked;
   // Refused before any hashing while locked.
-  if (Locked(by_name, now) || Locked(by_address, now)) return TKey_Check::Locked;
+  if (Locked(by_name, now) || Locked(by_address, now)) return KeyCheck::Locked;
   bool match = false;
   if (found && !found->key_hash.empty()) match = hasher_.Verify(found->key_hash, key);
   else hasher_.VerifyDummy(key);  // an unknown name costs what a known one does
-  storage_.Write([&](TStorage_Tx& tx) {
+  storage_.Write([&](StorageTx& tx) {
     if (match) {
       tx.ClearLoginFailures(NameKey(name));
       return;
@@ -160,32 +221,38 @@ TAccount_Service::TKey_Check TAccount_Service::CheckKey(const std::string& name,
     tx.PutLoginFailures(AddressKey(address), AddFailure(tx.GetLoginFailures(AddressKey(address)),
                                                         settings_.address_failure_limit, settings_, now));
   });
-  if (!match) return TKey_Check::Wrong;
+  if (!match) return KeyCheck::Wrong;
   *player = std::move(found);
-  return TKey_Check::Match;
+  return KeyCheck::Match;
 }
 
-TCommand_Result TAccount_Service::Login(const TReq_Login& req, const TCommand_Context& ctx) {
+CommandResult AccountService::Login(const TReq_Login& req, const CommandContext& ctx) {
   const std::string device = req.Device_Id.value_or("");
-  if (!IsDeviceId(device)) return TCommand_Result::Refuse(400, "login without a usable Device_Id");
+  if (!IsDeviceId(device)) return CommandResult::Refuse(400, "login without a usable Device_Id");
   const std::string name = req.Login_Name.value_or("");
   const std::string key = req.Login_Key.value_or("");
-  std::optional<TPlayer> bound;
+  std::optional<Player> bound;
   if (!name.empty() && !key.empty() && IsEmail(name) && IsLoginKey(key)) {
-    if (CheckKey(name, key, ctx.peer_address, &bound) != TKey_Check::Match) bound.reset();
+    if (CheckKey(name, key, ctx.peer_address, &bound) != KeyCheck::Match) bound.reset();
   }
   const std::string os = req.OS.value_or("") == "iOS" ? "iOS" : "Android";
   const int64_t now = clock_();
-  TPlayer player;
+  Player player;
   std::string token;
-  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
-    std::optional<TPlayer> p;
+  std::vector<std::string> ended;
+  bool too_many = false;
+  const bool ok = storage_.Write([&](StorageTx& tx) {
+    std::optional<Player> p;
     if (bound) p = tx.FindPlayer(bound->id);
     if (!p) {
       if (auto id = tx.FindPlayerByDevice(device)) p = tx.FindPlayer(*id);
     }
     if (!p) {
-      TPlayer fresh;
+      if (!AllowNewAccount(ctx.peer_address, now)) {
+        too_many = true;
+        return;
+      }
+      Player fresh;
       fresh.nickname = "Player";
       fresh.hints = settings_.starting_hints;
       fresh.created_at = fresh.login_at = fresh.level_reach_at = fresh.win_reach_at = now;
@@ -197,29 +264,52 @@ TCommand_Result TAccount_Service::Login(const TReq_Login& req, const TCommand_Co
     p->login_at = now;
     tx.UpdatePlayer(*p);
     tx.LinkDevice(device, p->id);
-    token = OpenSession(tx, p->id, device, now);
+    token = OpenSession(tx, p->id, device, now, &ended);
     player = *p;
   });
-  Forget(device);  // again after commit: a look-up racing the commit may have cached the old one
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  ForgetSessions(ended);  // after the commit: a look-up racing it cannot cache them again
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  if (too_many) return CommandResult::Refuse(429, "too many new accounts from this address");
   TRet_Login ret;
   ret.Session_Id = token;
   FillAccount(ret, player, settings_, now);
   ret.Login_Name = player.login_name;
   // Only a key this very request proved goes back.
   ret.Login_Key = bound && bound->id == player.id ? key : std::string();
-  return TCommand_Result::Reply(std::move(ret));
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TAccount_Service::Set_Login(const TReq_Set_Login& req, const TCommand_Context& ctx) {
+bool AccountService::AllowSetLogin(int64_t player_id, const std::string& address) {
+  const int64_t now = clock_();
+  const std::string player_key = "set:player:" + std::to_string(player_id);
+  const std::string address_key = "set:" + AddressKey(address);
+  bool allowed = false;
+  const bool ok = storage_.Write([&](StorageTx& tx) {
+    const auto by_player = tx.GetLoginFailures(player_key);
+    const auto by_address = tx.GetLoginFailures(address_key);
+    if (Locked(by_player, now) || Locked(by_address, now)) return;
+    tx.PutLoginFailures(player_key, AddFailure(by_player, settings_.name_failure_limit, settings_, now));
+    tx.PutLoginFailures(address_key, AddFailure(by_address, settings_.address_failure_limit, settings_, now));
+    allowed = true;
+  });
+  return ok && allowed;
+}
+
+CommandResult AccountService::Set_Login(const TReq_Set_Login& req, const CommandContext& ctx) {
   const std::string name = req.Login_Name.value_or("");
   const std::string key = req.Login_Key.value_or("");
   TRet_Set_Login ret;
   ret.Status_No = -1;
   ret.Login_Key = std::string();
-  const bool valid = IsEmail(name) && IsLoginKey(key);
+  bool valid = IsEmail(name) && IsLoginKey(key);
+  // Each key hashed costs tens of milliseconds: a player and an address get the
+  // get-login's share of attempts, then a lock, refused before any hashing.
+  if (valid && !AllowSetLogin(ctx.player_id, ctx.peer_address)) {
+    quellor::DebugLog("set-login: player " + std::to_string(ctx.player_id) + " or its address is locked");
+    valid = false;
+  }
   const std::string hash = valid ? hasher_.Hash(key) : std::string();
-  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+  const bool ok = storage_.Write([&](StorageTx& tx) {
     auto me = tx.FindPlayer(ctx.player_id);
     if (!me) return;
     ret.Login_Name = me->login_name;
@@ -233,11 +323,11 @@ TCommand_Result TAccount_Service::Set_Login(const TReq_Set_Login& req, const TCo
     ret.Login_Name = name;
     ret.Login_Key = key;
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
-  return TCommand_Result::Reply(std::move(ret));
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TAccount_Service::Get_Login(const TReq_Get_Login& req, const TCommand_Context& ctx) {
+CommandResult AccountService::Get_Login(const TReq_Get_Login& req, const CommandContext& ctx) {
   const std::string name = req.Login_Name.value_or("");
   const std::string key = req.Login_Key.value_or("");
   TRet_Get_Login ret;
@@ -245,54 +335,90 @@ TCommand_Result TAccount_Service::Get_Login(const TReq_Get_Login& req, const TCo
   ret.Login_Name = std::string();
   ret.Login_Key = std::string();
   ret.Session_Id = std::string();
-  if (!IsEmail(name) || !IsLoginKey(key)) return TCommand_Result::Reply(std::move(ret));
-  std::optional<TPlayer> found;
-  const TKey_Check check = CheckKey(name, key, ctx.peer_address, &found);
-  if (check == TKey_Check::Locked) ret.Status_No = -2;
-  if (check != TKey_Check::Match) return TCommand_Result::Reply(std::move(ret));
+  if (!IsEmail(name) || !IsLoginKey(key)) return CommandResult::Reply(std::move(ret));
+  std::optional<Player> found;
+  const KeyCheck check = CheckKey(name, key, ctx.peer_address, &found);
+  if (check == KeyCheck::Locked) ret.Status_No = -2;
+  if (check != KeyCheck::Match) return CommandResult::Reply(std::move(ret));
   const int64_t now = clock_();
-  TPlayer player;
+  Player player;
   std::string token;
-  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+  std::vector<std::string> ended{ctx.session_digest};
+  const bool ok = storage_.Write([&](StorageTx& tx) {
     auto p = tx.FindPlayer(found->id);
-    if (!p) throw TStorage_Error("account vanished");
+    if (!p) throw StorageError("account vanished");
     p->login_at = now;
     tx.UpdatePlayer(*p);
     tx.LinkDevice(ctx.device_id, p->id);
     tx.DeleteSession(ctx.session_digest);
-    token = OpenSession(tx, p->id, ctx.device_id, now);  // forgets the device's cached session
+    token = OpenSession(tx, p->id, ctx.device_id, now, &ended);
     player = *p;
   });
-  Forget(ctx.device_id);
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  ForgetSessions(ended);
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
   ret.Status_No = 1;
   ret.Login_Name = player.login_name;
   ret.Login_Key = key;
   ret.Session_Id = token;
   FillAccount(ret, player, settings_, now);
-  return TCommand_Result::Reply(std::move(ret));
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TAccount_Service::Forget_Login(const TReq_Forget_Login& req, const TCommand_Context& ctx) {
+CommandResult AccountService::Forget_Login(const TReq_Forget_Login& req, const CommandContext& ctx) {
   const std::string name = req.Login_Name.value_or("");
   TRet_Forget_Login ret;
   if (!IsEmail(name)) {
     ret.Status_No = -1;
-    return TCommand_Result::Reply(std::move(ret));
+    return CommandResult::Reply(std::move(ret));
   }
   const int64_t now = clock_();
-  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+  int64_t recorded = 0;
+  const bool ok = storage_.Write([&](StorageTx& tx) {
     if (tx.CountForgetRequests(ctx.peer_address, now - 3600) >= settings_.forget_requests_per_hour) return;
     auto player = tx.FindPlayerByLoginName(name);
     tx.AddForgetRequest(name, player ? player->id : 0, ctx.peer_address, now);
+    recorded = player ? player->id : 0;
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  if (recorded != 0 && forgotten_key_) forgotten_key_(recorded, name);
   // The same answer whether or not the address belongs to an account.
   ret.Status_No = 1;
-  return TCommand_Result::Reply(std::move(ret));
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TAccount_Service::Update_ProFile(const TReq_Update_ProFile& req, const TCommand_Context& ctx) {
+AccountService::KeyReset AccountService::ResetKey(const std::string& token, const std::string& key) {
+  if (!IsLoginKey(key)) return KeyReset::BadKey;
+  const int64_t now = clock_();
+  // A guessed token costs a look-up, never a hash.
+  std::optional<int64_t> holder;
+  if (!storage_.Read([&](StorageTx& tx) { holder = tx.FindResetToken(TokenDigest(token), now); }))
+    return KeyReset::Unavailable;
+  if (!holder) return KeyReset::BadToken;
+  const std::string hash = hasher_.Hash(key);
+  if (hash.empty()) return KeyReset::Unavailable;
+  bool used = false;
+  std::vector<std::string> ended;
+  const bool ok = storage_.Write([&](StorageTx& tx) {
+    const auto id = tx.UseResetToken(TokenDigest(token), now);
+    if (!id) return;
+    auto p = tx.FindPlayer(*id);
+    if (!p || p->login_name.empty()) return;
+    p->key_hash = hash;
+    tx.UpdatePlayer(*p);
+    // Whoever held the account, by its old key or on a linked device, is out: the
+    // devices log in as new guests until the account is restored with the new key.
+    ended = tx.DeleteSessionsOf(p->id);
+    tx.UnlinkDevices(p->id);
+    tx.ClearLoginFailures(NameKey(p->login_name));
+    used = true;
+  });
+  ForgetSessions(ended);
+  if (!ok) return KeyReset::Unavailable;
+  if (used) quellor::DebugLog("account: a new key was set through a one-time link");
+  return used ? KeyReset::Done : KeyReset::BadToken;
+}
+
+CommandResult AccountService::Update_ProFile(const TReq_Update_ProFile& req, const CommandContext& ctx) {
   std::optional<std::string> nickname;
   if (req.NickName) {
     nickname = CleanNickName(*req.NickName);
@@ -300,17 +426,17 @@ TCommand_Result TAccount_Service::Update_ProFile(const TReq_Update_ProFile& req,
   }
   std::string png;
   if (ctx.image) {
-    std::optional<TImage> picture;
+    std::optional<Image> picture;
     if (ctx.image->size() <= settings_.max_picture_bytes)
       picture = DecodePicture(*ctx.image, settings_.max_picture_side);
     if (picture) png = EncodePng(ScaleToSquare(*picture, settings_.profile_picture_side));
     if (png.empty()) quellor::DebugLog("profile: picture refused for player " + std::to_string(ctx.player_id));
   }
   const int64_t now = clock_();
-  TPlayer player;
-  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+  Player player;
+  const bool ok = storage_.Write([&](StorageTx& tx) {
     auto p = tx.FindPlayer(ctx.player_id);
-    if (!p) throw TStorage_Error("no such player");
+    if (!p) throw StorageError("no such player");
     if (nickname) p->nickname = *nickname;
     if (!png.empty()) {
       if (!p->image_name.empty()) tx.DeletePicture(p->image_name);
@@ -320,10 +446,10 @@ TCommand_Result TAccount_Service::Update_ProFile(const TReq_Update_ProFile& req,
     tx.UpdatePlayer(*p);
     player = *p;
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
   TRet_Update_ProFile ret;
   ret.User_Data = UserData(player, settings_);
-  return TCommand_Result::Reply(std::move(ret));
+  return CommandResult::Reply(std::move(ret));
 }
 
 }  // namespace quellor::server

@@ -2,49 +2,83 @@
 // The account service: guest and bound logins, binding a login name and key,
 // restoring an account on another device, forgotten keys, and the profile.
 
+#include <functional>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "server/command_result.h"
 #include "server/key_hasher.h"
 #include "server/service_settings.h"
+#include "server/session_cache.h"
 #include "server/storage.h"
 
 namespace quellor::server {
 
-class TAccount_Service {
+class AccountService {
  public:
-  TAccount_Service(TStorage& storage, const TService_Settings& settings, TClock clock);
+  AccountService(Storage& storage, const ServiceSettings& settings, Clock clock);
 
-  TCommand_Result Login(const TReq_Login& req, const TCommand_Context& ctx);
-  TCommand_Result Set_Login(const TReq_Set_Login& req, const TCommand_Context& ctx);
-  TCommand_Result Get_Login(const TReq_Get_Login& req, const TCommand_Context& ctx);
-  TCommand_Result Forget_Login(const TReq_Forget_Login& req, const TCommand_Context& ctx);
-  TCommand_Result Update_ProFile(const TReq_Update_ProFile& req, const TCommand_Context& ctx);
+  CommandResult Login(const TReq_Login& req, const CommandContext& ctx);
+  CommandResult Set_Login(const TReq_Set_Login& req, const CommandContext& ctx);
+  CommandResult Get_Login(const TReq_Get_Login& req, const CommandContext& ctx);
+  CommandResult Forget_Login(const TReq_Forget_Login& req, const CommandContext& ctx);
+  CommandResult Update_ProFile(const TReq_Update_ProFile& req, const CommandContext& ctx);
 
   // The player of a session, or nothing when it is unknown or has expired (an
   // expired session is removed). The token's digest goes to digest_out when given.
-  std::optional<TSession_Row> CheckSession(const std::string& token, std::string* digest_out = nullptr);
+  std::optional<SessionRow> CheckSession(const std::string& token, std::string* digest_out = nullptr);
+
+  // Writes the queued last_seen touches and removes the expired sessions, in one
+  // transaction, off the requests' path. Touches queued when the process dies are
+  // lost, which only brings a session's idle expiry a flush interval closer.
+  void FlushSessionWrites();
+  CacheLookups SessionLookups() const { return sessions_.CountLookups(); }
+
+  // Called after a forgotten-key request of a bound account was recorded.
+  void OnForgottenKey(std::function<void(int64_t player_id, const std::string& name)> hook) {
+    forgotten_key_ = std::move(hook);
+  }
+  enum class KeyReset { Done, BadKey, BadToken, Unavailable };
+  // Sets a new key with a one-time token: the token is used up, the account's sessions
+  // end, its devices are unlinked and its name's failed logins are forgotten.
+  KeyReset ResetKey(const std::string& token, const std::string& key);
 
  private:
-  enum class TKey_Check { Match, Wrong, Locked };
+  enum class KeyCheck { Match, Wrong, Locked };
   // Verifies a login name and key under the lockout rules, recording the outcome.
-  TKey_Check CheckKey(const std::string& name, const std::string& key, const std::string& address,
-                      std::optional<TPlayer>* player);
-  // A new session for the player on that device; the token, or empty on failure.
-  std::string OpenSession(TStorage_Tx& tx, int64_t player_id, const std::string& device_id, int64_t now);
-  // Sessions recently seen, so that most commands need no look-up; a device's entry
-  // goes when the device logs in again. Only this process writes sessions.
-  void Forget(const std::string& device_id);
+  KeyCheck CheckKey(const std::string& name, const std::string& key, const std::string& address,
+                      std::optional<Player>* player);
+  // A new session for the player on that device; the token. The digests of the
+  // sessions it ends go to `ended`, to be forgotten once the transaction is over.
+  std::string OpenSession(StorageTx& tx, int64_t player_id, const std::string& device_id, int64_t now,
+                          std::vector<std::string>* ended);
+  void ForgetSessions(const std::vector<std::string>& digests);
+  // Counts a set-login attempt of the player and the address under the lockout rules;
+  // false while either is locked.
+  bool AllowSetLogin(int64_t player_id, const std::string& address);
+  // Counts a new account of the address; false when it has made its hour's share.
+  bool AllowNewAccount(const std::string& address, int64_t now);
 
-  std::mutex cache_mutex_;
-  std::unordered_map<std::string, TSession_Row> session_cache_;  // by digest
-  std::unordered_map<std::string, std::string> device_sessions_;  // device -> digest
+  // Sessions recently seen, so that most commands need no look-up. Only this process
+  // writes sessions, so a cached one holds until it is forgotten.
+  SessionCache sessions_;
+  std::mutex pending_mutex_;
+  std::unordered_map<std::string, int64_t> pending_touches_;  // digest -> last seen
+  std::vector<std::string> pending_ends_;                     // expired sessions
+  std::mutex accounts_mutex_;
+  struct AccountWindow {
+    int64_t start = 0;
+    int count = 0;
+  };
+  std::unordered_map<std::string, AccountWindow> new_accounts_;  // by address
 
-  TStorage& storage_;
-  const TService_Settings& settings_;
-  TClock clock_;
-  TKey_Hasher hasher_;
+  std::function<void(int64_t, const std::string&)> forgotten_key_;
+
+  Storage& storage_;
+  const ServiceSettings& settings_;
+  Clock clock_;
+  KeyHasher hasher_;
 };
 
 // A nickname as stored: trimmed, 1 to 24 characters, valid UTF-8 without control

@@ -1,5 +1,7 @@
 #include "server/command_dispatch.h"
 
+#include <algorithm>
+
 #include "common/ascii_text.h"
 #include "common/debug_log.h"
 #include "net/wire/www_data.h"
@@ -9,41 +11,59 @@
 namespace quellor::server {
 namespace {
 
-THttp_Response Refused(unsigned status, const std::string& reason, const std::string& peer) {
+HttpResponse Refused(unsigned status, const std::string& reason, const std::string& peer) {
   quellor::DebugLog("command: " + std::to_string(status) + " " + reason + " from " + peer);
   return {status, "text/plain; charset=utf-8", reason + "\n", {}, {}};
 }
 
-// The request at a catalogue position, read from JSON already parsed.
-template <size_t... I>
-std::optional<quellor::wire::TAny_Req> ReadRequest(size_t index, const quellor::wire::Json& json,
-                                                   std::index_sequence<I...>) {
-  std::optional<quellor::wire::TAny_Req> out;
-  (
-      [&] {
-        if (I != index) return;
-        std::variant_alternative_t<I, quellor::wire::TAny_Req> record;
-        if (quellor::wire::From_Json(json, record)) out.emplace(std::in_place_index<I>, std::move(record));
-      }(),
-      ...);
-  return out;
+// Cmd's JSON, refused when a key appears twice in one object (one reader would take
+// its first value, another its last) or when it nests deeper than any record does.
+std::optional<quellor::wire::Json> ParseCmd(std::string_view text) {
+  using quellor::wire::Json;
+  std::vector<std::vector<std::string>> keys;  // of each open object
+  bool refused = false;
+  const Json::parser_callback_t check = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    if (depth > quellor::wire::kMax_Json_Depth) refused = true;
+    if (refused) return false;
+    switch (event) {
+      case Json::parse_event_t::object_start:
+        keys.emplace_back();
+        break;
+      case Json::parse_event_t::object_end:
+        if (!keys.empty()) keys.pop_back();
+        break;
+      case Json::parse_event_t::key: {
+        const auto& key = parsed.get_ref<const std::string&>();
+        auto& seen = keys.back();
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) refused = true;
+        else seen.push_back(key);
+        break;
+      }
+      default:
+        break;
+    }
+    return !refused;
+  };
+  Json value = Json::parse(text.begin(), text.end(), check, /*allow_exceptions=*/false);
+  if (refused || value.is_discarded()) return std::nullopt;
+  return value;
 }
 
 template <class... F>
-struct TOverload : F... {
+struct Overload : F... {
   using F::operator()...;
 };
 template <class... F>
-TOverload(F...) -> TOverload<F...>;
+Overload(F...) -> Overload<F...>;
 
 }  // namespace
 
-TCommand_Dispatch::TCommand_Dispatch(TAccount_Service& account, TTitle_Service& title)
+CommandDispatch::CommandDispatch(AccountService& account, TTitle_Service& title)
     : account_(account), title_(title) {}
 
-TCommand_Result TCommand_Dispatch::Run(const quellor::wire::TAny_Req& command, TCommand_Context& ctx) {
+CommandResult CommandDispatch::Run(const quellor::wire::TAny_Req& command, CommandContext& ctx) {
   return std::visit(
-      TOverload{
+      Overload{
           [&](const TReq_Login& r) { return account_.Login(r, ctx); },
           [&](const TReq_Update_ProFile& r) { return account_.Update_ProFile(r, ctx); },
           [&](const TReq_Set_Login& r) { return account_.Set_Login(r, ctx); },
@@ -61,9 +81,9 @@ TCommand_Result TCommand_Dispatch::Run(const quellor::wire::TAny_Req& command, T
       command);
 }
 
-std::variant<TCommand_Dispatch::TReady, THttp_Response> TCommand_Dispatch::Check(const THttp_Request& request) {
+std::variant<CommandDispatch::Ready, HttpResponse> CommandDispatch::Check(const HttpRequest& request) {
   const std::string& peer = request.peer_address;
-  std::optional<TForm> form;
+  std::optional<Form> form;
   if (quellor::StartsWithNoCase(request.content_type, "application/x-www-form-urlencoded")) {
     form = ParseUrlEncoded(request.body);
   } else if (auto boundary = MultipartBoundary(request.content_type)) {
@@ -72,10 +92,10 @@ std::variant<TCommand_Dispatch::TReady, THttp_Response> TCommand_Dispatch::Check
     return Refused(400, "a command must be a form", peer);
   }
   if (!form) return Refused(400, "malformed form", peer);
-  const TForm_Field* app_id = form->Find("AppId");
-  const TForm_Field* session = form->Find("Session_Id");
-  const TForm_Field* cmd = form->Find("Cmd");
-  const TForm_Field* image = form->Find("ImageData");
+  const FormField* app_id = form->Find("AppId");
+  const FormField* session = form->Find("Session_Id");
+  const FormField* cmd = form->Find("Cmd");
+  const FormField* image = form->Find("ImageData");
   if (!app_id || app_id->is_file || app_id->value != kApp_Id) return Refused(400, "missing or unknown AppId", peer);
   if (!session || session->is_file || !cmd || cmd->is_file)
     return Refused(400, "form without Session_Id or Cmd", peer);
@@ -83,8 +103,8 @@ std::variant<TCommand_Dispatch::TReady, THttp_Response> TCommand_Dispatch::Check
     if (f.name != "AppId" && f.name != "Session_Id" && f.name != "Cmd" && f.name != "ImageData")
       return Refused(400, "form with an unknown field", peer);
 
-  const auto json = quellor::wire::Parse_Json(cmd->value);
-  if (!json || !json->is_object()) return Refused(400, "Cmd is not a JSON object", peer);
+  const auto json = ParseCmd(cmd->value);
+  if (!json || !json->is_object()) return Refused(400, "Cmd is not a JSON object with each key once", peer);
   const auto cmd_id = json->find("Cmd_Id");
   const auto job_id = json->find("Job_Id");
   if (cmd_id == json->end() || job_id == json->end() || !cmd_id->is_string() || !job_id->is_string())
@@ -92,14 +112,14 @@ std::variant<TCommand_Dispatch::TReady, THttp_Response> TCommand_Dispatch::Check
   const auto index =
       quellor::wire::Find_Request(cmd_id->get_ref<const std::string&>(), job_id->get_ref<const std::string&>());
   if (!index) return Refused(404, "unknown command", peer);
-  const auto command = ReadRequest(*index, *json, std::make_index_sequence<quellor::wire::kCmd_Count>{});
+  const auto command = quellor::wire::Read_Request(*index, *json);
   if (!command) return Refused(400, "malformed command record", peer);
   const bool is_login = std::holds_alternative<TReq_Login>(*command);
   if (image && !std::holds_alternative<TReq_Update_ProFile>(*command))
     return Refused(400, "ImageData with a command that takes none", peer);
 
-  TReady ready{std::move(*command), {}};
-  TCommand_Context& ctx = ready.ctx;
+  Ready ready{std::move(*command), {}};
+  CommandContext& ctx = ready.ctx;
   ctx.peer_address = peer;
   if (image) ctx.image = image->value;
   if (!is_login) {
@@ -111,16 +131,16 @@ std::variant<TCommand_Dispatch::TReady, THttp_Response> TCommand_Dispatch::Check
   return ready;
 }
 
-THttp_Response TCommand_Dispatch::Run(TReady& ready) {
-  const TCommand_Result result = Run(ready.command, ready.ctx);
+HttpResponse CommandDispatch::Run(Ready& ready) {
+  const CommandResult result = Run(ready.command, ready.ctx);
   if (!result.reply) return Refused(result.status, result.reason, ready.ctx.peer_address);
   return {200, "application/octet-stream",
           DeflateReply(quellor::wire::Encode_Envelope(*result.reply)), {}, "no-store"};
 }
 
-bool TCommand_Dispatch::IsSlow(const TReady& ready) {
+bool CommandDispatch::IsSlow(const Ready& ready) {
   return std::visit(
-      TOverload{
+      Overload{
           [](const TReq_Login& r) {
             return r.Login_Name && !r.Login_Name->empty() && r.Login_Key && !r.Login_Key->empty();
           },
@@ -132,10 +152,17 @@ bool TCommand_Dispatch::IsSlow(const TReady& ready) {
       ready.command);
 }
 
-THttp_Response TCommand_Dispatch::Handle(const THttp_Request& request) {
+bool CommandDispatch::Writes(const Ready& ready) {
+  return !std::holds_alternative<TReq_Title_Data>(ready.command) &&
+         !std::holds_alternative<TReq_Level_Page_Data>(ready.command) &&
+         !std::holds_alternative<TReq_LeaderBoard_Data>(ready.command) &&
+         !std::holds_alternative<TReq_LeaderBoard_Data1>(ready.command);
+}
+
+HttpResponse CommandDispatch::Handle(const HttpRequest& request) {
   auto checked = Check(request);
-  if (auto* refusal = std::get_if<THttp_Response>(&checked)) return std::move(*refusal);
-  return Run(std::get<TReady>(checked));
+  if (auto* refusal = std::get_if<HttpResponse>(&checked)) return std::move(*refusal);
+  return Run(std::get<Ready>(checked));
 }
 
 }  // namespace quellor::server

@@ -12,31 +12,33 @@
 
 namespace quellor::server {
 
-class TCommand_Dispatch {
+class CommandDispatch {
  public:
   static constexpr std::string_view kApp_Id = "TQuellor";
 
-  TCommand_Dispatch(TAccount_Service& account, TTitle_Service& title);
+  CommandDispatch(AccountService& account, TTitle_Service& title);
 
   // A command whose form and session passed, ready to run.
-  struct TReady {
+  struct Ready {
     quellor::wire::TAny_Req command;
-    TCommand_Context ctx;
+    CommandContext ctx;
   };
 
   // The form and the session checked: the command, or the refusal to send.
-  std::variant<TReady, THttp_Response> Check(const THttp_Request& request);
+  std::variant<Ready, HttpResponse> Check(const HttpRequest& request);
   // Runs a checked command; its reply or refusal.
-  THttp_Response Run(TReady& ready);
+  HttpResponse Run(Ready& ready);
   // Commands that hash a login key or re-encode a picture take tens of milliseconds.
-  static bool IsSlow(const TReady& ready);
+  static bool IsSlow(const Ready& ready);
+  // Commands that write to the database; the others only read.
+  static bool Writes(const Ready& ready);
 
-  THttp_Response Handle(const THttp_Request& request);
+  HttpResponse Handle(const HttpRequest& request);
 
  private:
-  TCommand_Result Run(const quellor::wire::TAny_Req& command, TCommand_Context& ctx);
+  CommandResult Run(const quellor::wire::TAny_Req& command, CommandContext& ctx);
 
-  TAccount_Service& account_;
+  AccountService& account_;
   TTitle_Service& title_;
 };
 

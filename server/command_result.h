@@ -11,7 +11,7 @@
 namespace quellor::server {
 
 // Who sent a command and what came with it.
-struct TCommand_Context {
+struct CommandContext {
   int64_t player_id = 0;          // 0 before login
   std::string session_digest;     // of the session the command came with
   std::string device_id;          // the session's device
@@ -19,13 +19,13 @@ struct TCommand_Context {
   std::optional<std::string> image;  // the form's "ImageData" part
 };
 
-struct TCommand_Result {
+struct CommandResult {
   unsigned status = 200;
   std::string reason;  // for the log when status is not 200
   std::optional<quellor::wire::TAny_Ret> reply;
 
-  static TCommand_Result Reply(quellor::wire::TAny_Ret r) { return {200, {}, std::move(r)}; }
-  static TCommand_Result Refuse(unsigned status, std::string reason) {
+  static CommandResult Reply(quellor::wire::TAny_Ret r) { return {200, {}, std::move(r)}; }
+  static CommandResult Refuse(unsigned status, std::string reason) {
     return {status, std::move(reason), std::nullopt};
   }
 };

@@ -79,7 +79,7 @@ std::optional<std::vector<std::pair<std::string, std::string>>> ParseParams(std:
   return params;
 }
 
-bool AddField(TForm& form, TForm_Field field, const TForm_Limits& limits) {
+bool AddField(Form& form, FormField field, const FormLimits& limits) {
   if (field.name.empty() || form.fields.size() >= limits.max_fields) return false;
   if (form.Find(field.name) != nullptr) return false;
   form.fields.push_back(std::move(field));
@@ -93,8 +93,8 @@ bool IsBoundaryChar(char c) {
 
 // One part's header block: every line "Name: value"; the Content-Disposition gives
 // the field's name and whether it is a file.
-std::optional<TForm_Field> ParsePartHeaders(std::string_view block) {
-  std::optional<TForm_Field> field;
+std::optional<FormField> ParsePartHeaders(std::string_view block) {
+  std::optional<FormField> field;
   while (!block.empty()) {
     const size_t end = block.find("\r\n");
     const std::string_view line = block.substr(0, end);
@@ -110,7 +110,7 @@ std::optional<TForm_Field> ParsePartHeaders(std::string_view block) {
     if (!EqualsNoCase(TrimBlanks(value.substr(0, semi)), "form-data")) return std::nullopt;
     auto params = ParseParams(semi == std::string_view::npos ? std::string_view() : value.substr(semi));
     if (!params) return std::nullopt;
-    TForm_Field f;
+    FormField f;
     bool has_name = false;
     for (auto& [key, val] : *params) {
       if (key == "name") {
@@ -128,14 +128,14 @@ std::optional<TForm_Field> ParsePartHeaders(std::string_view block) {
 
 }  // namespace
 
-const TForm_Field* TForm::Find(std::string_view name) const {
+const FormField* Form::Find(std::string_view name) const {
   for (const auto& f : fields)
     if (f.name == name) return &f;
   return nullptr;
 }
 
-std::optional<TForm> ParseUrlEncoded(std::string_view body, const TForm_Limits& limits) {
-  TForm form;
+std::optional<Form> ParseUrlEncoded(std::string_view body, const FormLimits& limits) {
+  Form form;
   if (body.empty()) return form;
   size_t start = 0;
   while (true) {
@@ -170,14 +170,14 @@ std::optional<std::string> MultipartBoundary(std::string_view content_type) {
   return std::nullopt;
 }
 
-std::optional<TForm> ParseMultipart(std::string_view body, std::string_view boundary,
-                                    const TForm_Limits& limits) {
+std::optional<Form> ParseMultipart(std::string_view body, std::string_view boundary,
+                                    const FormLimits& limits) {
   if (boundary.empty()) return std::nullopt;
   const std::string first = "--" + std::string(boundary);
   const std::string delimiter = "\r\n" + first;
   if (body.substr(0, first.size()) != first) return std::nullopt;
   size_t pos = first.size();
-  TForm form;
+  Form form;
   while (true) {
     // After a delimiter: "--" closes the body, "\r\n" opens the next part.
     if (body.substr(pos, 2) == "--") {

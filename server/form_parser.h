@@ -9,21 +9,21 @@
 
 namespace quellor::server {
 
-struct TForm_Field {
+struct FormField {
   std::string name;
   std::string value;
   bool is_file = false;  // a multipart part that carried a file name
 };
 
-struct TForm {
-  std::vector<TForm_Field> fields;
+struct Form {
+  std::vector<FormField> fields;
 
   // The field of that name, or null.
-  const TForm_Field* Find(std::string_view name) const;
+  const FormField* Find(std::string_view name) const;
 };
 
 // Limits that keep a hostile form cheap to refuse.
-struct TForm_Limits {
+struct FormLimits {
   size_t max_fields = 16;
   size_t max_part_header_bytes = 1024;
 };
@@ -31,7 +31,7 @@ struct TForm_Limits {
 // application/x-www-form-urlencoded: name=value pairs joined by "&", "+" for a blank,
 // "%XX" escapes. Refused: an item without "=", an empty name, a bad escape, a
 // repeated name, more than max_fields items.
-std::optional<TForm> ParseUrlEncoded(std::string_view body, const TForm_Limits& limits = {});
+std::optional<Form> ParseUrlEncoded(std::string_view body, const FormLimits& limits = {});
 
 // The boundary parameter of a multipart/form-data content type; nothing when the
 // type is another or the boundary is missing or not 1 to 70 characters of RFC 2046.
@@ -41,7 +41,7 @@ std::optional<std::string> MultipartBoundary(std::string_view content_type);
 // of form-data with a name; the body starts with the first delimiter and ends with
 // the closing one (an epilogue of line breaks is allowed). Refused: anything else,
 // a repeated name, more than max_fields parts, part headers over their limit.
-std::optional<TForm> ParseMultipart(std::string_view body, std::string_view boundary,
-                                    const TForm_Limits& limits = {});
+std::optional<Form> ParseMultipart(std::string_view body, std::string_view boundary,
+                                    const FormLimits& limits = {});
 
 }  // namespace quellor::server

@@ -1,10 +1,10 @@
 #include "server/game_server.h"
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
-
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "common/debug_log.h"
 #include "server/account_service.h"
@@ -12,12 +12,15 @@
 #include "server/level_catalogue.h"
 #include "server/picture_maker.h"
 #include "server/title_service.h"
+#include "server/forgotten_key.h"
+#include "server/server_metrics.h"
+#include "server/work_lane.h"
 
 namespace quellor::server {
 namespace {
 
-THttp_Response Text(unsigned status, std::string body) {
-  return {status, "text/plain; charset=utf-8", std::move(body), {}, {}};
+HttpResponse Text(unsigned status, std::string body, std::string type = "text/plain; charset=utf-8") {
+  return {status, std::move(type), std::move(body), {}, {}};
 }
 
 // "<name>.png" after the prefix, the name of letters, digits, "_" and "-" only.
@@ -37,47 +40,79 @@ bool EtagMatches(const std::string& if_none_match, const std::string& etag) {
   return !if_none_match.empty() && (if_none_match == "*" || if_none_match.find(etag) != std::string::npos);
 }
 
-THttp_Response Png(const std::string& bytes, std::string etag, std::string cache, const THttp_Request& req) {
+HttpResponse Png(const std::string& bytes, std::string etag, std::string cache, const HttpRequest& req) {
   if (EtagMatches(req.if_none_match, etag)) return {304, "", "", etag, cache};
   return {200, "image/png", bytes, std::move(etag), std::move(cache)};
 }
 
 }  // namespace
 
-struct TGame_Server::TParts {
-  std::unique_ptr<TSqlite_Storage> storage;
-  std::unique_ptr<TLevel_Catalogue> catalogue;
-  TPicture_Maker pictures;
-  std::unique_ptr<TAccount_Service> account;
+struct GameServer::Parts {
+  std::unique_ptr<SqliteStorage> storage;
+  std::unique_ptr<LevelCatalogue> catalogue;
+  PictureMaker pictures;
+  std::unique_ptr<AccountService> account;
   std::unique_ptr<TTitle_Service> title;
-  std::unique_ptr<TCommand_Dispatch> dispatch;
-  std::unique_ptr<boost::asio::thread_pool> slow;
-  std::atomic<int> slow_queued{0};
-  std::unique_ptr<THttp_Front> front;
+  std::unique_ptr<ForgottenKey> forgotten_key;
+  std::unique_ptr<CommandDispatch> dispatch;
+  std::unique_ptr<WorkLane> slow;
+  std::unique_ptr<WorkLane> writes;
+  std::unique_ptr<HttpFront> front;
+  std::unique_ptr<HttpFront> admin;  // the operators' address, when it has its own
+  bool admin_on_front = false;       // else: /healthz and /metrics on the game's address
+  ServerMetrics metrics;
+  // Writes the sessions' touches now and then.
+  std::thread flusher;
+  std::mutex flusher_mutex;
+  std::condition_variable flusher_wake;
+  bool flusher_stop = false;
   bool running = false;
 };
 
-TGame_Server::TGame_Server(TGame_Server_Settings settings, TClock clock)
-    : settings_(std::move(settings)), clock_(std::move(clock)), parts_(std::make_unique<TParts>()) {}
+GameServer::GameServer(GameServerSettings settings, Clock clock)
+    : settings_(std::move(settings)), clock_(std::move(clock)), parts_(std::make_unique<Parts>()) {}
 
-TGame_Server::~TGame_Server() { Stop(); }
+GameServer::~GameServer() { Stop(); }
 
-bool TGame_Server::Start(std::string* error) {
+bool GameServer::Start(std::string* error) {
   if (parts_->running) return true;
-  if (!TKey_Hasher::Init()) {
+  if (!KeyHasher::Init()) {
     if (error) *error = "libsodium cannot start";
     return false;
   }
   settings_.sqlite.path = settings_.db_path;
   if (settings_.sqlite.pool_size < settings_.http.threads) settings_.sqlite.pool_size = settings_.http.threads;
-  parts_->storage = TSqlite_Storage::Open(settings_.sqlite, error);
+  parts_->storage = SqliteStorage::Open(settings_.sqlite, error);
   if (!parts_->storage) return false;
-  parts_->front = std::make_unique<THttp_Front>(
-      settings_.http, [this](THttp_Request r, THttp_Responder respond) { HandleAsync(std::move(r), std::move(respond)); });
+  parts_->front = std::make_unique<HttpFront>(
+      settings_.http, [this](HttpRequest r, HttpResponder respond) { HandleAsync(std::move(r), std::move(respond)); });
   if (!parts_->front->Bind(settings_.listen_host, settings_.listen_port, error)) {
     parts_->front.reset();
     parts_->storage.reset();
     return false;
+  }
+  const auto& host = settings_.listen_host;
+  const bool loopback = host == "::1" || host == "localhost" || host.rfind("127.", 0) == 0;
+  parts_->admin_on_front = settings_.admin_host.empty() && loopback;
+  if (!settings_.admin_host.empty()) {
+    HttpSettings admin_http;
+    admin_http.threads = 1;
+    parts_->admin = std::make_unique<HttpFront>(admin_http, [this](HttpRequest r, HttpResponder respond) {
+      const auto start = std::chrono::steady_clock::now();
+      size_t route = ServerMetrics::kOther;
+      HttpResponse response = Admin(r, &route);
+      if (response.status == 0) response = Text(404, "not found\n");
+      parts_->metrics.Count(route, response.status, std::chrono::steady_clock::now() - start);
+      respond(std::move(response));
+    });
+    if (!parts_->admin->Bind(settings_.admin_host, settings_.admin_port, error)) {
+      parts_->admin.reset();
+      parts_->front.reset();
+      parts_->storage.reset();
+      return false;
+    }
+  } else if (!loopback) {
+    quellor::DebugLog("server: /healthz and /metrics are not served on a public address; give them one with --admin-listen");
   }
   std::string url = settings_.public_url;
   if (url.empty()) {
@@ -87,80 +122,180 @@ bool TGame_Server::Start(std::string* error) {
   }
   while (!url.empty() && url.back() == '/') url.pop_back();
   settings_.service.public_url = url;
-  parts_->catalogue = std::make_unique<TLevel_Catalogue>(url + "/pictures/", settings_.level_count);
-  parts_->account = std::make_unique<TAccount_Service>(*parts_->storage, settings_.service, clock_);
+  parts_->catalogue = std::make_unique<LevelCatalogue>(url + "/pictures/", settings_.level_count);
+  parts_->account = std::make_unique<AccountService>(*parts_->storage, settings_.service, clock_);
   parts_->title = std::make_unique<TTitle_Service>(*parts_->storage, *parts_->catalogue, settings_.service, clock_);
-  parts_->dispatch = std::make_unique<TCommand_Dispatch>(*parts_->account, *parts_->title);
-  parts_->slow = std::make_unique<boost::asio::thread_pool>(std::max(1, settings_.slow_threads));
+  parts_->dispatch = std::make_unique<CommandDispatch>(*parts_->account, *parts_->title);
+  parts_->forgotten_key = std::make_unique<ForgottenKey>(
+      *parts_->storage, *parts_->account, settings_.service, clock_,
+      settings_.mail.url.empty() ? nullptr : std::make_unique<MailSender>(settings_.mail));
+  parts_->account->OnForgottenKey(
+      [fk = parts_->forgotten_key.get()](int64_t player, const std::string& name) { fk->Requested(player, name); });
+  parts_->title->OnRefusedRecord([this](const std::string& reason) { parts_->metrics.CountRefusedRecord(reason); });
+  parts_->slow = std::make_unique<WorkLane>("slow", settings_.slow_threads, settings_.slow_queue_limit,
+                                              settings_.lane_max_wait);
+  parts_->writes = std::make_unique<WorkLane>("write", settings_.write_threads, settings_.write_queue_limit,
+                                                settings_.lane_max_wait);
+  parts_->flusher_stop = false;
+  parts_->flusher = std::thread([this] {
+    std::unique_lock lock(parts_->flusher_mutex);
+    while (!parts_->flusher_stop) {
+      parts_->flusher_wake.wait_for(lock, settings_.session_flush_interval);
+      lock.unlock();
+      parts_->account->FlushSessionWrites();
+      lock.lock();
+    }
+  });
   parts_->front->Run();
+  if (parts_->admin) parts_->admin->Run();
   parts_->running = true;
   return true;
 }
 
-void TGame_Server::Stop() {
+void GameServer::Stop() {
   if (!parts_->running) return;
+  // Queued jobs are answered 503 while the connections can still carry it; running
+  // ones finish while the services still stand.
+  parts_->slow->Stop();
+  parts_->writes->Stop();
   parts_->front->Stop();
-  parts_->slow->join();  // what was handed over finishes while the services still stand
+  if (parts_->admin) parts_->admin->Stop();
+  {
+    std::lock_guard lock(parts_->flusher_mutex);
+    parts_->flusher_stop = true;
+  }
+  parts_->flusher_wake.notify_all();
+  parts_->flusher.join();
+  parts_->account->FlushSessionWrites();
   parts_->running = false;
   parts_->dispatch.reset();
+  parts_->forgotten_key.reset();  // the mail being sent finishes; queued ones are dropped
   parts_->title.reset();
   parts_->account.reset();
   parts_->storage.reset();  // closes every connection; WAL is checkpointed by the last one
 }
 
-uint16_t TGame_Server::Port() const { return parts_->front ? parts_->front->Port() : 0; }
+const PlayReferee* GameServer::Referee() const {
+  return parts_->title ? &parts_->title->Referee() : nullptr;
+}
 
-const std::string& TGame_Server::Url() const { return settings_.service.public_url; }
+int GameServer::QueuedSlowWork() const { return parts_->slow ? parts_->slow->Queued() : 0; }
 
-void TGame_Server::HandleAsync(THttp_Request request, THttp_Responder respond) {
+uint16_t GameServer::AdminPort() const { return parts_->admin ? parts_->admin->Port() : 0; }
+
+HttpResponse GameServer::Admin(const HttpRequest& request, size_t* route) {
   std::string_view path = request.target;
   path = path.substr(0, path.find('?'));
-  std::function<THttp_Response()> slow;
+  if (path == "/healthz") {
+    *route = ServerMetrics::kHealth;
+    if (request.method != "GET") return Text(405, "only GET here\n");
+    if (parts_->storage->Ping()) return Text(200, "ok\n");
+    quellor::DebugLog("healthz: the database does not answer");
+    return Text(503, "database unavailable\n");
+  }
+  if (path == "/metrics") {
+    *route = ServerMetrics::kMetrics;
+    if (request.method != "GET") return Text(405, "only GET here\n");
+    ServerMetrics::Figures f;
+    f.slow_queued = parts_->slow->Queued();
+    f.write_queued = parts_->writes->Queued();
+    f.slow_refused = parts_->slow->Refused();
+    f.write_refused = parts_->writes->Refused();
+    const auto players = parts_->storage->PlayerLookups();
+    f.player_hits = players.hits;
+    f.player_misses = players.misses;
+    const auto sessions = parts_->account->SessionLookups();
+    f.session_hits = sessions.hits;
+    f.session_misses = sessions.misses;
+    f.database_failures = parts_->storage->Failures();
+    return Text(200, parts_->metrics.Text(f), "text/plain; version=0.0.4; charset=utf-8");
+  }
+  return HttpResponse{0, {}, {}, {}, {}};  // not an operators' route
+}
+
+uint16_t GameServer::Port() const { return parts_->front ? parts_->front->Port() : 0; }
+
+const std::string& GameServer::Url() const { return settings_.service.public_url; }
+
+// What a request was, for the metrics.
+size_t GameServer::RouteOf(std::string_view path) const {
+  if (path == "/") return ServerMetrics::kRefusedCommand;
+  if (path.rfind("/pictures/", 0) == 0) return ServerMetrics::kLevelPicture;
+  if (path.rfind("/profile/", 0) == 0) return ServerMetrics::kProfilePicture;
+  if (path == "/healthz") return ServerMetrics::kHealth;
+  if (path == "/metrics") return ServerMetrics::kMetrics;
+  return ServerMetrics::kOther;
+}
+
+void GameServer::HandleAsync(HttpRequest request, HttpResponder respond_now) {
+  std::string_view path = request.target;
+  path = path.substr(0, path.find('?'));
+  const auto start = std::chrono::steady_clock::now();
+  size_t route = RouteOf(path);
+  auto respond = [this, start, &route, &respond_now](HttpResponse response) {
+    parts_->metrics.Count(route, response.status, std::chrono::steady_clock::now() - start);
+    respond_now(std::move(response));
+  };
+  std::function<HttpResponse()> work;
+  WorkLane* lane = nullptr;
   if (path == "/" && request.method == "POST") {
     auto checked = parts_->dispatch->Check(request);
-    if (auto* refusal = std::get_if<THttp_Response>(&checked)) return respond(std::move(*refusal));
-    auto ready = std::make_shared<TCommand_Dispatch::TReady>(std::move(std::get<TCommand_Dispatch::TReady>(checked)));
-    if (!TCommand_Dispatch::IsSlow(*ready)) return respond(parts_->dispatch->Run(*ready));
-    slow = [this, ready] { return parts_->dispatch->Run(*ready); };
+    if (auto* refusal = std::get_if<HttpResponse>(&checked)) return respond(std::move(*refusal));
+    auto ready = std::make_shared<CommandDispatch::Ready>(std::move(std::get<CommandDispatch::Ready>(checked)));
+    route = ready->command.index();
+    if (CommandDispatch::IsSlow(*ready)) lane = parts_->slow.get();
+    else if (CommandDispatch::Writes(*ready)) lane = parts_->writes.get();
+    else return respond(parts_->dispatch->Run(*ready));
+    work = [this, ready] { return parts_->dispatch->Run(*ready); };
+  } else if (path == ForgottenKey::kPath && ForgottenKey::IsSlow(request)) {
+    lane = parts_->slow.get();
+    work = [this, r = std::make_shared<HttpRequest>(std::move(request))] { return parts_->forgotten_key->Page(*r); };
   } else if (auto name = FileName(path, "/pictures/0/");
-             name && request.method == "GET" && !parts_->pictures.Made(TPicture_Maker::IndexOf(*name))) {
-    slow = [this, r = std::make_shared<THttp_Request>(std::move(request))] { return Handle(*r); };
+             name && request.method == "GET" && !parts_->pictures.Made(PictureMaker::IndexOf(*name))) {
+    lane = parts_->slow.get();
+    work = [this, r = std::make_shared<HttpRequest>(std::move(request))] { return Handle(*r); };
   } else {
     return respond(Handle(request));
   }
-  if (parts_->slow_queued.fetch_add(1) >= settings_.slow_queue_limit) {
-    parts_->slow_queued.fetch_sub(1);
-    quellor::DebugLog("server: slow queue full, 503");
-    return respond(Text(503, "busy, try again\n"));
-  }
-  boost::asio::post(*parts_->slow, [this, slow = std::move(slow), respond = std::move(respond)] {
-    THttp_Response response;
+  // Answered later from a lane's thread: the count goes with the answer.
+  auto shared_respond = std::make_shared<HttpResponder>(
+      [this, start, route, respond_now = std::move(respond_now)](HttpResponse response) {
+        parts_->metrics.Count(route, response.status, std::chrono::steady_clock::now() - start);
+        respond_now(std::move(response));
+      });
+  auto run = [work = std::move(work), shared_respond] {
+    HttpResponse response;
     try {
-      response = slow();
+      response = work();
     } catch (const std::exception& e) {
-      quellor::DebugLog(std::string("server: slow request failed: ") + e.what());
+      quellor::DebugLog(std::string("server: request failed: ") + e.what());
       response = Text(500, "internal error\n");
     }
-    parts_->slow_queued.fetch_sub(1);
-    respond(std::move(response));
-  });
+    (*shared_respond)(std::move(response));
+  };
+  auto refuse = [shared_respond] { (*shared_respond)(Text(503, "busy, try again\n")); };
+  if (!lane->Post(std::move(run), refuse)) {
+    quellor::DebugLog("server: work queue full or stopping, 503");
+    refuse();
+  }
 }
 
-THttp_Response TGame_Server::Handle(const THttp_Request& request) {
+HttpResponse GameServer::Handle(const HttpRequest& request) {
   std::string_view path = request.target;
   path = path.substr(0, path.find('?'));
   if (path == "/") {
     if (request.method != "POST") return Text(405, "commands are posted\n");
     return parts_->dispatch->Handle(request);
   }
-  if (request.method != "GET") return Text(405, "only GET here\n");
-  if (path == "/healthz") {
-    if (parts_->storage->Ping()) return Text(200, "ok\n");
-    quellor::DebugLog("healthz: the database does not answer");
-    return Text(503, "database unavailable\n");
+  if (path == ForgottenKey::kPath) return parts_->forgotten_key->Page(request);
+  if (path == "/healthz" || path == "/metrics") {
+    size_t route = 0;
+    if (parts_->admin_on_front) return Admin(request, &route);
+    return Text(404, "not found\n");
   }
+  if (request.method != "GET") return Text(405, "only GET here\n");
   if (auto name = FileName(path, "/pictures/0/")) {
-    const int index = TPicture_Maker::IndexOf(*name);
+    const int index = PictureMaker::IndexOf(*name);
     if (index < 0) return Text(404, "no such picture\n");
     auto png = parts_->pictures.Png(index);
     if (!png || png->empty()) return Text(500, "picture unavailable\n");
@@ -168,7 +303,7 @@ THttp_Response TGame_Server::Handle(const THttp_Request& request) {
   }
   if (auto name = FileName(path, "/profile/")) {
     std::optional<std::string> png;
-    if (!parts_->storage->Read([&](TStorage_Tx& tx) { png = tx.GetPicture(*name); }))
+    if (!parts_->storage->Read([&](StorageTx& tx) { png = tx.GetPicture(*name); }))
       return Text(503, "database unavailable\n");
     if (!png) return Text(404, "no such picture\n");
     // A new picture always gets a new name, so a name's bytes never change.
@@ -177,7 +312,7 @@ THttp_Response TGame_Server::Handle(const THttp_Request& request) {
   return Text(404, "not found\n");
 }
 
-std::unique_ptr<TGame_Server> StartEmbeddedServer(const std::string& data_dir, std::string* url,
+std::unique_ptr<GameServer> StartEmbeddedServer(const std::string& data_dir, std::string* url,
                                                   std::string* error) {
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
@@ -185,12 +320,12 @@ std::unique_ptr<TGame_Server> StartEmbeddedServer(const std::string& data_dir, s
     if (error) *error = "cannot create " + data_dir + ": " + ec.message();
     return nullptr;
   }
-  TGame_Server_Settings settings;
+  GameServerSettings settings;
   settings.listen_host = "127.0.0.1";
   settings.listen_port = 0;
   settings.db_path = (std::filesystem::path(data_dir) / "quellor-server.sqlite").string();
   settings.http.threads = 2;
-  auto server = std::make_unique<TGame_Server>(std::move(settings));
+  auto server = std::make_unique<GameServer>(std::move(settings));
   if (!server->Start(error)) return nullptr;
   if (url) *url = server->Url() + "/";
   return server;

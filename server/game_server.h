@@ -3,68 +3,116 @@
 // the HTTP front. The program quellor-server runs one; the game starts one embedded
 // (StartEmbeddedServer) when no server address is set.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "server/http_front.h"
+#include "server/mail_sender.h"
+#include "server/play_referee.h"
 #include "server/service_settings.h"
 #include "server/sqlite_storage.h"
 
 namespace quellor::server {
 
-struct TGame_Server_Settings {
+struct GameServerSettings {
   std::string listen_host = "127.0.0.1";
   uint16_t listen_port = 16901;  // 0: a free port
   std::string db_path;           // the SQLite file
   // Empty: "http://" (or "https://" with TLS) + the listen address, with the port
   // actually bound.
   std::string public_url;
+  // GET /healthz and /metrics: on this address alone when it is set (port 0: a free
+  // one); else on the game's address when that is a loopback one, and nowhere when it
+  // is not (the metrics tell more than the public should see).
+  std::string admin_host;
+  uint16_t admin_port = 0;
   int level_count = 3000;
-  THttp_Settings http;
+  HttpSettings http;
   // Threads for the slow commands (key hashing, picture encoding), so that they hold
   // up no connection of the HTTP threads; beyond the queue limit they get 503.
   int slow_threads = 2;
   int slow_queue_limit = 256;
-  TService_Settings service;  // its public_url is filled in at start
-  TSqlite_Settings sqlite;    // its path is db_path
+  // Threads for the commands that write: they wait for the database (its lock, its
+  // fsync), so they wait here rather than on an HTTP thread, and reads, the health
+  // check and refusals keep answering while the disk stalls. Writers that wait at
+  // once share a commit, so this is also the largest batch.
+  int write_threads = 16;
+  int write_queue_limit = 1024;
+  // A job of either lane that waited this long is refused (503) instead of run.
+  std::chrono::milliseconds lane_max_wait{10'000};
+  // How often the sessions' last_seen touches are written, in one transaction.
+  std::chrono::milliseconds session_flush_interval{1'000};
+  MailSettings mail;  // the relay forgotten-key links go through; none when its url is empty
+  ServiceSettings service;  // its public_url is filled in at start
+  SqliteSettings sqlite;    // its path is db_path
 };
 
-class TGame_Server {
+class GameServer {
  public:
-  explicit TGame_Server(TGame_Server_Settings settings, TClock clock = SystemClock());
-  ~TGame_Server();
-  TGame_Server(const TGame_Server&) = delete;
-  TGame_Server& operator=(const TGame_Server&) = delete;
+  explicit GameServer(GameServerSettings settings, Clock clock = SystemClock());
+  ~GameServer();
+  GameServer(const GameServer&) = delete;
+  GameServer& operator=(const GameServer&) = delete;
 
   // Opens the database, binds and starts answering; false with a reason otherwise.
   bool Start(std::string* error);
-  // Graceful: requests being answered finish, then the database is closed.
+  // Graceful and bounded: queued slow and write jobs are refused (503), running
+  // ones and requests being answered finish (up to the front's stop grace), the
+  // session touches are written, then the database is closed.
   void Stop();
+  // Jobs waiting in the slow lane (for tests and operators).
+  int QueuedSlowWork() const;
+  // Submitted plays refused by their replay, by reason; null before Start.
+  const PlayReferee* Referee() const;
 
   uint16_t Port() const;
+  // The port of the operators' address; 0 when there is none of its own.
+  uint16_t AdminPort() const;
   // The base of every address handed out, without a trailing "/".
   const std::string& Url() const;
 
   // Every route: POST / (commands), GET /healthz, /pictures/0/<name>.png,
   // /profile/<name>.png. Handle answers on the caller's thread; the front's requests
   // go through HandleAsync, which runs the slow ones on the slow threads.
-  THttp_Response Handle(const THttp_Request& request);
-  void HandleAsync(THttp_Request request, THttp_Responder respond);
+  HttpResponse Handle(const HttpRequest& request);
+  void HandleAsync(HttpRequest request, HttpResponder respond);
 
-  struct TParts;
+  struct Parts;
 
  private:
-  TGame_Server_Settings settings_;
-  TClock clock_;
-  std::unique_ptr<TParts> parts_;
+  // /healthz and /metrics; status 0 for any other path. *route: what it was.
+  HttpResponse Admin(const HttpRequest& request, size_t* route);
+  size_t RouteOf(std::string_view path) const;
+
+  GameServerSettings settings_;
+  Clock clock_;
+  std::unique_ptr<Parts> parts_;
 };
+
+// The names before the house-style rename that other rooms use, kept while their
+// branches still do.
+using TGame_Server [[deprecated("use GameServer")]] = GameServer;
+using TSqlite_Settings [[deprecated("use SqliteSettings")]] = SqliteSettings;
+using TSqlite_Storage [[deprecated("use SqliteStorage")]] = SqliteStorage;
+using TStorage_Tx [[deprecated("use StorageTx")]] = StorageTx;
+using TPlayer [[deprecated("use Player")]] = Player;
+using TLevel_Progress [[deprecated("use LevelProgress")]] = LevelProgress;
+using TPlay_Record [[deprecated("use PlayRecord")]] = PlayRecord;
 
 // The game's embedded default: a server on 127.0.0.1 with a free port and the
 // database "quellor-server.sqlite" in data_dir (created when missing). Null with a
 // reason when it cannot start; the caller keeps the server for the run and may
 // Stop it (destruction stops it too).
-std::unique_ptr<TGame_Server> StartEmbeddedServer(const std::string& data_dir, std::string* url,
+// quellor-server reset-key: a one-time link to set a new key for the account bound to
+// that login name, made in the database the settings name; nothing (with a reason)
+// when no account is bound to it or the database cannot be opened.
+std::optional<std::string> MakeKeyResetLink(const GameServerSettings& settings, const std::string& name,
+                                            std::string* error);
+
+std::unique_ptr<GameServer> StartEmbeddedServer(const std::string& data_dir, std::string* url,
                                                   std::string* error);
 
 }  // namespace quellor::server

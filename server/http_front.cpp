@@ -1,12 +1,18 @@
 #include "server/http_front.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/version.hpp>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
 #include <mutex>
@@ -28,25 +34,32 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
+// What a client is told when the server cannot take its connection.
+constexpr std::string_view kBusy =
+    "HTTP/1.1 503 Service Unavailable\r\nServer: quellor-server\r\nContent-Type: text/plain; charset=utf-8\r\n"
+    "Content-Length: 17\r\nRetry-After: 1\r\nConnection: close\r\n\r\nbusy, try again\n\n";
+
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
 bool IsMultipart(std::string_view content_type) { return quellor::StartsWithNoCase(content_type, "multipart/"); }
 
 }  // namespace
 
 // What the front keeps of every connection: a way to close it at stop.
-class TSession_Base {
+class SessionBase {
  public:
-  virtual ~TSession_Base() = default;
+  virtual ~SessionBase() = default;
   virtual void Shutdown() = 0;
 };
 
-struct THttp_Front::TImpl {
-  TImpl(THttp_Settings s, THttp_Handler h) : settings(std::move(s)), handler(std::move(h)) {}
+struct HttpFront::Impl {
+  Impl(HttpSettings s, HttpHandler h) : settings(std::move(s)), handler(std::move(h)) {}
 
-  THttp_Settings settings;
-  THttp_Handler handler;
+  HttpSettings settings;
+  HttpHandler handler;
   std::atomic<bool> stopping{false};
   std::mutex sessions_mutex;
-  std::unordered_map<TSession_Base*, std::weak_ptr<TSession_Base>> sessions;
+  std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
   // One context per worker thread, each run by its thread alone: a connection lives
   // on one of them, so its handlers never run at once and share no scheduler lock.
   // Declared after the registry: pending handlers own sessions, which leave the
@@ -59,28 +72,38 @@ struct THttp_Front::TImpl {
   uint16_t port = 0;
   bool stopped = false;
   std::mutex stop_mutex;
+  // Held open so that, out of descriptors, one can be freed to refuse a client.
+  int reserve_fd = -1;
+  std::optional<asio::steady_timer> accept_timer;
+  std::chrono::milliseconds backoff{0};
+  std::mutex address_mutex;
+  std::unordered_map<std::string, int> per_address;  // open connections
 
   void Accept();
+  void OnAcceptError(const beast::error_code& ec);
+  // Counts a connection of the address; false when it holds its share already.
+  bool Admit(const std::string& address);
+  void Release(const std::string& address);
 };
 
 // One connection, over plain TCP (beast::tcp_stream) or TLS over it.
 template <class TStream>
-class TSession : public TSession_Base, public std::enable_shared_from_this<TSession<TStream>> {
-  using std::enable_shared_from_this<TSession<TStream>>::shared_from_this;
-  using std::enable_shared_from_this<TSession<TStream>>::weak_from_this;
+class Session : public SessionBase, public std::enable_shared_from_this<Session<TStream>> {
+  using std::enable_shared_from_this<Session<TStream>>::shared_from_this;
+  using std::enable_shared_from_this<Session<TStream>>::weak_from_this;
   static constexpr bool kTls = !std::is_same_v<TStream, beast::tcp_stream>;
 
  public:
+  // The address has been admitted; the session releases it.
   template <class... TArgs>
-  TSession(THttp_Front::TImpl& front, tcp::socket&& socket, TArgs&... args)
-      : stream_(std::move(socket), args...), front_(front) {
+  Session(HttpFront::Impl& front, tcp::socket&& socket, std::string peer, TArgs&... args)
+      : stream_(std::move(socket), args...), front_(front), peer_(std::move(peer)) {
     beast::error_code ec;
-    auto endpoint = Socket().remote_endpoint(ec);
-    if (!ec) peer_ = endpoint.address().to_string();
     Socket().set_option(tcp::no_delay(true), ec);
   }
 
-  ~TSession() override {
+  ~Session() override {
+    front_.Release(peer_);
     std::lock_guard lock(front_.sessions_mutex);
     front_.sessions.erase(this);
   }
@@ -156,6 +179,19 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
     const auto length = parser_->content_length();
     if (length && *length > limit) return Refuse(413, "body too large");
     parser_->body_limit(limit);
+    // A client that waits to be told to send its body (libcurl does above 1 MiB) is
+    // told at once; one whose body is too large has had its 413 above.
+    if (req.version() >= 11 && beast::iequals(req[http::field::expect], "100-continue") && !parser_->is_done()) {
+      asio::async_write(stream_, asio::buffer(kContinue), [self = shared_from_this()](beast::error_code ec2, size_t) {
+        if (ec2) return self->Close();
+        self->ReadBody();
+      });
+      return;
+    }
+    ReadBody();
+  }
+
+  void ReadBody() {
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code ec2, size_t) {
                        self->OnRead(ec2);
@@ -171,7 +207,7 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
     if (ec) return Refuse(400, "malformed request");
 
     auto req = parser_->release();
-    THttp_Request request;
+    HttpRequest request;
     request.method = std::string(req.method_string());
     request.target = std::string(req.target());
     request.content_type = std::string(req[http::field::content_type]);
@@ -184,14 +220,14 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
     const bool keep_alive = req.keep_alive() && !front_.stopping;
     const unsigned version = req.version();
     // The first answer takes the connection out; a responder kept after it holds none.
-    struct TPending {
+    struct Pending {
       std::mutex mutex;
-      std::shared_ptr<TSession> connection;
+      std::shared_ptr<Session> connection;
     };
-    auto pending = std::make_shared<TPending>();
+    auto pending = std::make_shared<Pending>();
     pending->connection = shared_from_this();
-    auto respond = [pending, keep_alive, version](THttp_Response response) {
-      std::shared_ptr<TSession> self;
+    auto respond = [pending, keep_alive, version](HttpResponse response) {
+      std::shared_ptr<Session> self;
       {
         std::lock_guard lock(pending->mutex);
         self = std::move(pending->connection);
@@ -238,7 +274,7 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
 
   // The head is written by hand into a buffer the connection keeps: Beast's serializer
   // costs more per reply than the rest of the write. The values are the server's own.
-  void Send(THttp_Response response, bool keep_alive, unsigned version) {
+  void Send(HttpResponse response, bool keep_alive, unsigned version) {
     const unsigned status = response.status;
     head_.clear();
     head_ += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
@@ -283,7 +319,7 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
   }
 
   TStream stream_;
-  THttp_Front::TImpl& front_;
+  HttpFront::Impl& front_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::string peer_;
@@ -295,27 +331,82 @@ class TSession : public TSession_Base, public std::enable_shared_from_this<TSess
   size_t drained_ = 0;
 };
 
-void THttp_Front::TImpl::Accept() {
+bool HttpFront::Impl::Admit(const std::string& address) {
+  std::lock_guard lock(address_mutex);
+  int& count = per_address[address];
+  if (count >= settings.max_connections_per_address) {
+    if (count == 0) per_address.erase(address);
+    return false;
+  }
+  ++count;
+  return true;
+}
+
+void HttpFront::Impl::Release(const std::string& address) {
+  std::lock_guard lock(address_mutex);
+  auto it = per_address.find(address);
+  if (it != per_address.end() && --it->second <= 0) per_address.erase(it);
+}
+
+void HttpFront::Impl::Accept() {
   asio::io_context& target = *contexts[next_context++ % contexts.size()];
   acceptor->async_accept(target, [this](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
-    if (!ec && !stopping) {
-      if (tls) std::make_shared<TSession<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), *tls)->Run();
-      else std::make_shared<TSession<beast::tcp_stream>>(*this, std::move(socket))->Run();
+    if (ec) return OnAcceptError(ec);
+    backoff = std::chrono::milliseconds(0);
+    if (!stopping) {
+      beast::error_code peer_ec;
+      const auto endpoint = socket.remote_endpoint(peer_ec);
+      std::string peer = peer_ec ? std::string() : endpoint.address().to_string();
+      if (!Admit(peer)) {
+        quellor::DebugLog("http: too many connections from " + peer + ", 503");
+        beast::error_code write_ec;
+        if (!tls) asio::write(socket, asio::buffer(kBusy), write_ec);  // a fresh socket's buffer takes it
+        socket.close(write_ec);
+      } else if (tls) {
+        std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), std::move(peer), *tls)->Run();
+      } else {
+        std::make_shared<Session<beast::tcp_stream>>(*this, std::move(socket), std::move(peer))->Run();
+      }
     }
     Accept();
   });
 }
 
-THttp_Front::THttp_Front(THttp_Settings settings, THttp_Handler handler)
-    : impl_(std::make_unique<TImpl>(std::move(settings), std::move(handler))) {
+// Out of descriptors (or memory), accept fails at once for as long as the condition
+// lasts: the loop waits instead of spinning, and the reserve descriptor is given up for
+// a moment to take the waiting client and tell it the server is busy.
+void HttpFront::Impl::OnAcceptError(const beast::error_code& ec) {
+  const bool no_descriptors = ec == asio::error::no_descriptors || ec.value() == ENFILE ||
+                              ec == asio::error::no_buffer_space || ec == asio::error::no_memory;
+  if (no_descriptors && reserve_fd >= 0) {
+    ::close(reserve_fd);
+    reserve_fd = -1;
+    const int fd = ::accept4(acceptor->native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) {
+      if (!tls) (void)!::send(fd, kBusy.data(), kBusy.size(), MSG_NOSIGNAL);
+      ::close(fd);
+    }
+    reserve_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
+  backoff = std::clamp(backoff * 2, settings.accept_backoff, settings.accept_backoff_max);
+  quellor::DebugLog("http: accept failed (" + ec.message() + "); again in " + std::to_string(backoff.count()) + " ms");
+  accept_timer->expires_after(backoff);
+  accept_timer->async_wait([this](beast::error_code timer_ec) {
+    if (timer_ec || stopping || !acceptor->is_open()) return;
+    Accept();
+  });
+}
+
+HttpFront::HttpFront(HttpSettings settings, HttpHandler handler)
+    : impl_(std::make_unique<Impl>(std::move(settings), std::move(handler))) {
   const int threads = impl_->settings.threads < 1 ? 1 : impl_->settings.threads;
   for (int i = 0; i < threads; ++i) impl_->contexts.push_back(std::make_unique<asio::io_context>(1));
 }
 
-THttp_Front::~THttp_Front() { Stop(); }
+HttpFront::~HttpFront() { Stop(); }
 
-bool THttp_Front::Bind(const std::string& host, uint16_t port, std::string* error) {
+bool HttpFront::Bind(const std::string& host, uint16_t port, std::string* error) {
   beast::error_code ec;
   const auto address = asio::ip::make_address(host, ec);
   if (ec) {
@@ -347,10 +438,12 @@ bool THttp_Front::Bind(const std::string& host, uint16_t port, std::string* erro
     return false;
   }
   impl_->port = acceptor.local_endpoint().port();
+  impl_->reserve_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  impl_->accept_timer.emplace(*impl_->contexts[0]);
   return true;
 }
 
-void THttp_Front::Run() {
+void HttpFront::Run() {
   if (!impl_->acceptor || !impl_->threads.empty()) return;
   impl_->Accept();
   for (auto& context : impl_->contexts) {
@@ -362,9 +455,9 @@ void THttp_Front::Run() {
   }
 }
 
-uint16_t THttp_Front::Port() const { return impl_->port; }
+uint16_t HttpFront::Port() const { return impl_->port; }
 
-void THttp_Front::Stop() {
+void HttpFront::Stop() {
   std::lock_guard stop_lock(impl_->stop_mutex);
   if (impl_->stopped) return;
   impl_->stopped = true;
@@ -373,9 +466,10 @@ void THttp_Front::Stop() {
     asio::post(impl_->acceptor->get_executor(), [this] {
       beast::error_code ec;
       impl_->acceptor->close(ec);
+      impl_->accept_timer->cancel();
     });
   }
-  std::vector<std::shared_ptr<TSession_Base>> live;
+  std::vector<std::shared_ptr<SessionBase>> live;
   {
     std::lock_guard lock(impl_->sessions_mutex);
     for (auto& [raw, weak] : impl_->sessions)
@@ -396,6 +490,8 @@ void THttp_Front::Stop() {
   for (auto& t : impl_->threads)
     if (t.joinable()) t.join();
   impl_->threads.clear();
+  if (impl_->reserve_fd >= 0) ::close(impl_->reserve_fd);
+  impl_->reserve_fd = -1;
 }
 
 }  // namespace quellor::server

@@ -14,7 +14,7 @@
 
 namespace quellor::server {
 
-struct THttp_Request {
+struct HttpRequest {
   std::string method;
   std::string target;
   std::string content_type;
@@ -23,7 +23,7 @@ struct THttp_Request {
   std::string peer_address;
 };
 
-struct THttp_Response {
+struct HttpResponse {
   unsigned status = 200;
   std::string content_type = "text/plain; charset=utf-8";
   std::string body;
@@ -32,10 +32,10 @@ struct THttp_Response {
 };
 
 // Takes the answer to one request, once, from any thread.
-using THttp_Responder = std::function<void(THttp_Response)>;
-using THttp_Handler = std::function<void(THttp_Request, THttp_Responder)>;
+using HttpResponder = std::function<void(HttpResponse)>;
+using HttpHandler = std::function<void(HttpRequest, HttpResponder)>;
 
-struct THttp_Settings {
+struct HttpSettings {
   size_t header_limit = 8 * 1024;
   size_t form_body_limit = 64 * 1024;               // a form without a file
   size_t file_body_limit = 4 * 1024 * 1024 + 64 * 1024;  // multipart: the picture and its fields
@@ -44,17 +44,23 @@ struct THttp_Settings {
   std::chrono::milliseconds write_timeout{10'000};
   std::chrono::milliseconds stop_grace{5'000};      // in-flight requests get this long at stop
   int threads = 1;
+  // Connections one address may hold at once; more are answered 503 and closed.
+  int max_connections_per_address = 256;
+  // After a failed accept (out of descriptors), the loop waits this long, doubling up
+  // to accept_backoff_max, instead of failing again at once.
+  std::chrono::milliseconds accept_backoff{10};
+  std::chrono::milliseconds accept_backoff_max{1'000};
   // HTTPS when both are set: a PEM certificate chain and its private key.
   std::string tls_cert_file;
   std::string tls_key_file;
 };
 
-class THttp_Front {
+class HttpFront {
  public:
-  THttp_Front(THttp_Settings settings, THttp_Handler handler);
-  ~THttp_Front();
-  THttp_Front(const THttp_Front&) = delete;
-  THttp_Front& operator=(const THttp_Front&) = delete;
+  HttpFront(HttpSettings settings, HttpHandler handler);
+  ~HttpFront();
+  HttpFront(const HttpFront&) = delete;
+  HttpFront& operator=(const HttpFront&) = delete;
 
   // Binds host:port (port 0 picks a free one); false with a reason when the address
   // cannot be bound. Connections wait in the backlog until Run.
@@ -66,10 +72,10 @@ class THttp_Front {
   // (up to stop_grace), then ends the worker threads. Safe to call twice.
   void Stop();
 
-  struct TImpl;
+  struct Impl;
 
  private:
-  std::unique_ptr<TImpl> impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace quellor::server

@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
@@ -13,13 +14,13 @@
 namespace quellor::server {
 namespace {
 
-struct TPng_Reader {
+struct PngReader {
   std::string_view bytes;
   size_t pos = 0;
 };
 
 void PngRead(png_structp png, png_bytep out, png_size_t n) {
-  auto* reader = static_cast<TPng_Reader*>(png_get_io_ptr(png));
+  auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
   if (reader->pos + n > reader->bytes.size()) png_error(png, "truncated");
   std::memcpy(out, reader->bytes.data() + reader->pos, n);
   reader->pos += n;
@@ -29,7 +30,7 @@ void PngQuiet(png_structp, png_const_charp) {}
 
 void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
-std::optional<TImage> DecodePng(std::string_view bytes, int max_side) {
+std::optional<Image> DecodePng(std::string_view bytes, int max_side) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngQuiet);
   if (!png) return std::nullopt;
   png_infop info = png_create_info_struct(png);
@@ -39,12 +40,12 @@ std::optional<TImage> DecodePng(std::string_view bytes, int max_side) {
   }
   // Everything a jump may leave behind lives on the heap, owned through a pointer
   // that does not change after setjmp.
-  struct TContext {
-    TPng_Reader reader;
-    TImage image;
+  struct Context {
+    PngReader reader;
+    Image image;
     std::vector<png_bytep> rows;
   };
-  const auto ctx = std::make_unique<TContext>();
+  const auto ctx = std::make_unique<Context>();
   ctx->reader = {bytes, 0};
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
@@ -52,6 +53,8 @@ std::optional<TImage> DecodePng(std::string_view bytes, int max_side) {
   }
   png_set_read_fn(png, &ctx->reader, PngRead);
   png_set_user_limits(png, static_cast<png_uint_32>(max_side), static_cast<png_uint_32>(max_side));
+  png_set_chunk_cache_max(png, 128);                // ancillary chunks kept, at most
+  png_set_chunk_malloc_max(png, 1024 * 1024);       // bytes of one chunk
   png_read_info(png, info);
   const png_uint_32 w = png_get_image_width(png, info);
   const png_uint_32 h = png_get_image_height(png, info);
@@ -75,27 +78,49 @@ std::optional<TImage> DecodePng(std::string_view bytes, int max_side) {
   return std::move(ctx->image);
 }
 
-struct TJpeg_Error {
+struct JpegError {
   jpeg_error_mgr mgr;
   std::jmp_buf jump;
 };
 
-void JpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<TJpeg_Error*>(info->err)->jump, 1); }
+void JpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 void JpegQuiet(j_common_ptr, int) {}
 
-std::optional<TImage> DecodeJpeg(std::string_view bytes, int max_side) {
+// A progressive JPEG may hold any number of scans, each a pass over the whole
+// picture: thousands of empty ones in a small file cost minutes. Real encoders write
+// about ten; more than kMax_Jpeg_Scans, or decoding past the work's deadline, and the
+// picture is refused like any unusable one.
+constexpr int kMax_Jpeg_Scans = 100;
+
+struct JpegMonitor {
+  jpeg_progress_mgr mgr;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+void JpegProgress(j_common_ptr info) {
+  const auto* progress = reinterpret_cast<const JpegMonitor*>(info->progress);
+  const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (decompress->input_scan_number > kMax_Jpeg_Scans || std::chrono::steady_clock::now() > progress->deadline)
+    JpegFail(info);
+}
+
+std::optional<Image> DecodeJpeg(std::string_view bytes, int max_side, std::chrono::milliseconds budget) {
   jpeg_decompress_struct info;
-  TJpeg_Error error;
+  JpegError error;
   info.err = jpeg_std_error(&error.mgr);
   error.mgr.error_exit = JpegFail;
   error.mgr.emit_message = JpegQuiet;
-  TImage* image = new TImage();  // outlives a longjmp; freed on both paths
+  JpegMonitor progress{};
+  progress.mgr.progress_monitor = JpegProgress;
+  progress.deadline = std::chrono::steady_clock::now() + budget;
+  Image* image = new Image();  // outlives a longjmp; freed on both paths
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
     delete image;
     return std::nullopt;
   }
   jpeg_create_decompress(&info);
+  info.progress = &progress.mgr;
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
                static_cast<unsigned long>(bytes.size()));
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) JpegFail(reinterpret_cast<j_common_ptr>(&info));
@@ -115,33 +140,33 @@ std::optional<TImage> DecodeJpeg(std::string_view bytes, int max_side) {
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
-  std::optional<TImage> result(std::move(*image));
+  std::optional<Image> result(std::move(*image));
   delete image;
   return result;
 }
 
-struct TPng_Writer {
+struct PngWriter {
   std::string out;
 };
 
 void PngWrite(png_structp png, png_bytep data, png_size_t n) {
-  static_cast<TPng_Writer*>(png_get_io_ptr(png))->out.append(reinterpret_cast<const char*>(data), n);
+  static_cast<PngWriter*>(png_get_io_ptr(png))->out.append(reinterpret_cast<const char*>(data), n);
 }
 void PngFlush(png_structp) {}
 
 }  // namespace
 
-std::optional<TImage> DecodePicture(std::string_view bytes, int max_side) {
+std::optional<Image> DecodePicture(std::string_view bytes, int max_side, std::chrono::milliseconds budget) {
   if (bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0)
     return DecodePng(bytes, max_side);
   if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF)
-    return DecodeJpeg(bytes, max_side);
+    return DecodeJpeg(bytes, max_side, budget);
   return std::nullopt;
 }
 
-TImage ScaleToSquare(const TImage& image, int side) {
-  TImage out;
+Image ScaleToSquare(const Image& image, int side) {
+  Image out;
   out.width = out.height = side;
   out.rgb.assign(static_cast<size_t>(side) * side * 3, 0);
   if (image.width <= 0 || image.height <= 0 || side <= 0) return out;
@@ -168,18 +193,18 @@ TImage ScaleToSquare(const TImage& image, int side) {
   return out;
 }
 
-std::string EncodePng(const TImage& image) {
+std::string EncodePng(const Image& image) {
   if (image.width <= 0 || image.height <= 0 ||
       image.rgb.size() != static_cast<size_t>(image.width) * image.height * 3)
     return {};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngQuiet);
   if (!png) return {};
   png_infop info = png_create_info_struct(png);
-  struct TContext {
-    TPng_Writer writer;
+  struct Context {
+    PngWriter writer;
     std::vector<png_bytep> rows;
   };
-  const auto ctx = std::make_unique<TContext>();
+  const auto ctx = std::make_unique<Context>();
   ctx->rows.resize(static_cast<size_t>(image.height));
   for (int y = 0; y < image.height; ++y)
     ctx->rows[static_cast<size_t>(y)] = const_cast<png_bytep>(image.At(0, y));

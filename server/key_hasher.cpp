@@ -23,18 +23,15 @@ std::string RandomBase64Url(size_t n) {
 
 }  // namespace
 
-THash_Settings THash_Settings::Minimum() {
+HashSettings HashSettings::Minimum() {
   return {crypto_pwhash_argon2id_OPSLIMIT_MIN, crypto_pwhash_argon2id_MEMLIMIT_MIN};
 }
 
-bool TKey_Hasher::Init() { return sodium_init() >= 0; }
+bool KeyHasher::Init() { return sodium_init() >= 0; }
 
-TKey_Hasher::TKey_Hasher(THash_Settings settings) : settings_(settings) {
-  Init();
-  dummy_hash_ = Hash("not a key of anyone");
-}
+KeyHasher::KeyHasher(HashSettings settings) : settings_(settings) { Init(); }
 
-std::string TKey_Hasher::Hash(std::string_view key) const {
+std::string KeyHasher::Hash(std::string_view key) const {
   char out[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str_alg(out, key.data(), key.size(), settings_.ops_limit, settings_.mem_limit,
                             crypto_pwhash_ALG_ARGON2ID13) != 0)
@@ -42,21 +39,27 @@ std::string TKey_Hasher::Hash(std::string_view key) const {
   return std::string(out);
 }
 
-bool TKey_Hasher::Verify(std::string_view encoded, std::string_view key) const {
+bool KeyHasher::Verify(std::string_view encoded, std::string_view key) const {
   if (encoded.empty() || encoded.size() >= crypto_pwhash_STRBYTES) return false;
   const std::string text(encoded);
   return crypto_pwhash_str_verify(text.c_str(), key.data(), key.size()) == 0;
 }
 
-void TKey_Hasher::VerifyDummy(std::string_view key) const { (void)Verify(dummy_hash_, key); }
+void KeyHasher::VerifyDummy(std::string_view key) const {
+  std::call_once(dummy_once_, [this] {
+    dummy_hash_ = Hash("not a key of anyone");
+    dummy_made_.store(true, std::memory_order_release);
+  });
+  (void)Verify(dummy_hash_, key);
+}
 
 std::string NewSessionToken() {
-  TKey_Hasher::Init();
+  KeyHasher::Init();
   return RandomBase64Url(32);
 }
 
 std::string NewRandomName() {
-  TKey_Hasher::Init();
+  KeyHasher::Init();
   return RandomBase64Url(16);
 }
 

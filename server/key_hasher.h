@@ -2,25 +2,27 @@
 // Login keys are kept only as Argon2id hashes (libsodium's encoded form, which
 // carries its own salt and parameters). Session tokens are random and stored hashed.
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace quellor::server {
 
-struct THash_Settings {
+struct HashSettings {
   // OWASP's Argon2id recommendation: 19 MiB of memory, 2 passes.
   uint64_t ops_limit = 2;
   size_t mem_limit = 19u * 1024u * 1024u;
 
   // The smallest cost libsodium accepts; for tests only.
-  static THash_Settings Minimum();
+  static HashSettings Minimum();
 };
 
-class TKey_Hasher {
+class KeyHasher {
  public:
-  explicit TKey_Hasher(THash_Settings settings = {});
+  explicit KeyHasher(HashSettings settings = {});
 
   // False only when libsodium cannot start (then nothing can be hashed).
   static bool Init();
@@ -31,11 +33,16 @@ class TKey_Hasher {
   bool Verify(std::string_view encoded, std::string_view key) const;
   // Costs the same as a verification that fails; keeps an unknown name from
   // answering faster than a known one.
+  // The hash it verifies against is made on first use, not with the hasher: the
+  // embedded server starts before the game's first frame.
   void VerifyDummy(std::string_view key) const;
+  bool DummyHashMade() const { return dummy_made_.load(std::memory_order_acquire); }
 
  private:
-  THash_Settings settings_;
-  std::string dummy_hash_;
+  HashSettings settings_;
+  mutable std::once_flag dummy_once_;
+  mutable std::atomic<bool> dummy_made_{false};
+  mutable std::string dummy_hash_;
 };
 
 // 256 bits from the operating system's generator, base64url without padding.

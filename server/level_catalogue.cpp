@@ -60,15 +60,15 @@ bool LetterPixel(int letter, int px, int py) {
   return i < n && glyph[i] == '#';
 }
 
-bool Symmetric(TShape_Family f) {
-  return f == TShape_Family::Symmetric || f == TShape_Family::Ring || f == TShape_Family::Heart;
+bool Symmetric(ShapeFamily f) {
+  return f == ShapeFamily::Symmetric || f == ShapeFamily::Ring || f == ShapeFamily::Heart;
 }
 
-TBoard_Mask FamilyMask(TShape_Family family, int target, uint64_t seed) {
+TBoard_Mask FamilyMask(ShapeFamily family, int target, uint64_t seed) {
   TBoard_Mask mask(kSize, kSize);
   auto random = [&seed] { return Unit(seed = Mix(seed)); };
   switch (family) {
-    case TShape_Family::Symmetric: {
+    case ShapeFamily::Symmetric: {
       const double fill = std::clamp(target / 100.0, 0.2, 1.0);
       for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize / 2; ++x)
@@ -78,7 +78,7 @@ TBoard_Mask FamilyMask(TShape_Family family, int target, uint64_t seed) {
           }
       break;
     }
-    case TShape_Family::Ring: {
+    case ShapeFamily::Ring: {
       const double inner = target >= 60 ? 1.0 + random() * 1.5 : random() * 1.2;
       const double outer = std::sqrt(target / 3.14159265 + inner * inner);
       for (int y = 0; y < kSize; ++y)
@@ -88,7 +88,7 @@ TBoard_Mask FamilyMask(TShape_Family family, int target, uint64_t seed) {
         }
       break;
     }
-    case TShape_Family::Heart: {
+    case ShapeFamily::Heart: {
       // (u^2 + v^2 - 1)^3 - u^2 v^3 <= 0 covers about 3.7 square units.
       const double scale = std::sqrt(target / 3.7);
       for (int y = 0; y < kSize; ++y)
@@ -100,13 +100,13 @@ TBoard_Mask FamilyMask(TShape_Family family, int target, uint64_t seed) {
         }
       break;
     }
-    case TShape_Family::Letter: {
+    case ShapeFamily::Letter: {
       const int letter = static_cast<int>(random() * 26) % 26;
       for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) mask.Set(x, y, LetterPixel(letter, x / 2, y / 2));
       break;
     }
-    case TShape_Family::Blobs: {
+    case ShapeFamily::Blobs: {
       const int blobs = 2 + static_cast<int>(random() * 4);
       const double radius = std::sqrt(target / (3.14159265 * blobs)) + 0.3;
       for (int b = 0; b < blobs; ++b) {
@@ -162,11 +162,11 @@ uint64_t LevelSeed(int level, uint64_t salt) { return Mix(static_cast<uint64_t>(
 
 }  // namespace
 
-TLevel_Catalogue::TLevel_Catalogue(std::string picture_base, int level_count)
+LevelCatalogue::LevelCatalogue(std::string picture_base, int level_count)
     : picture_base_(std::move(picture_base)), level_count_(level_count),
       texts_(static_cast<size_t>(level_count > 0 ? level_count : 0)) {}
 
-int TLevel_Catalogue::TileCount(int level) {
+int LevelCatalogue::TileCount(int level) {
   if (level <= 600) {
     const int t = 8 + 92 * (std::max(level, 1) - 1) / 599;
     return t / 2 * 2;
@@ -174,21 +174,21 @@ int TLevel_Catalogue::TileCount(int level) {
   return 50 + 2 * static_cast<int>(LevelSeed(level, 1) % 26);
 }
 
-TLevel_Shape TLevel_Catalogue::Shape(int level) {
+LevelShape LevelCatalogue::Shape(int level) {
   const int target = TileCount(level);
-  auto family = static_cast<TShape_Family>(LevelSeed(level, 2) % 5);
-  if (family == TShape_Family::Letter && target < 40) family = TShape_Family::Symmetric;
-  TLevel_Shape shape{family, FamilyMask(family, target, LevelSeed(level, 3))};
+  auto family = static_cast<ShapeFamily>(LevelSeed(level, 2) % 5);
+  if (family == ShapeFamily::Letter && target < 40) family = ShapeFamily::Symmetric;
+  LevelShape shape{family, FamilyMask(family, target, LevelSeed(level, 3))};
   FitCount(shape.mask, target, Symmetric(family), LevelSeed(level, 4));
   return shape;
 }
 
-std::string TLevel_Catalogue::PictureName(int level) {
-  const int count = TPicture_Maker::Count();
-  return TPicture_Maker::Name(static_cast<int>((static_cast<int64_t>(level) * 37) % count));
+std::string LevelCatalogue::PictureName(int level) {
+  const int count = PictureMaker::Count();
+  return PictureMaker::Name(static_cast<int>((static_cast<int64_t>(level) * 37) % count));
 }
 
-std::vector<TCell> TLevel_Catalogue::PairOrder(int level) {
+std::vector<TCell> LevelCatalogue::PairOrder(int level) {
   // Every thread deals with its own model; the game's instance is not the server's.
   thread_local TZuvo zuvo;
   TBoard_Mask mask = Shape(level).mask;
@@ -196,7 +196,7 @@ std::vector<TCell> TLevel_Catalogue::PairOrder(int level) {
   return zuvo.Generate_Level(mask, &random);
 }
 
-std::optional<std::string> TLevel_Catalogue::Level_Text(int level) {
+std::optional<std::string> LevelCatalogue::Level_Text(int level) {
   if (!Contains(level)) return std::nullopt;
   const size_t slot = static_cast<size_t>(level - 1);
   {

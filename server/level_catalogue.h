@@ -15,19 +15,19 @@
 
 namespace quellor::server {
 
-enum class TShape_Family : int { Symmetric = 0, Ring = 1, Letter = 2, Heart = 3, Blobs = 4 };
+enum class ShapeFamily : int { Symmetric = 0, Ring = 1, Letter = 2, Heart = 3, Blobs = 4 };
 
-struct TLevel_Shape {
-  TShape_Family family = TShape_Family::Symmetric;
+struct LevelShape {
+  ShapeFamily family = ShapeFamily::Symmetric;
   TBoard_Mask mask;
 };
 
-class TLevel_Catalogue {
+class LevelCatalogue {
  public:
   static constexpr int kDefault_Level_Count = 3000;
 
   // picture_base: the address the pictures are served under, ending in "/".
-  TLevel_Catalogue(std::string picture_base, int level_count = kDefault_Level_Count);
+  LevelCatalogue(std::string picture_base, int level_count = kDefault_Level_Count);
 
   int Level_Count() const { return level_count_; }
   bool Contains(int level) const { return level >= 1 && level <= level_count_; }
@@ -35,7 +35,7 @@ class TLevel_Catalogue {
   // The tile count of a level: even, 8 at level 1, the full board from level 600 on
   // and between 50 and 100 after that.
   static int TileCount(int level);
-  static TLevel_Shape Shape(int level);
+  static LevelShape Shape(int level);
   // The name (without ".png") of the picture a level reveals.
   static std::string PictureName(int level);
   // The level's cells in pair order, as the core's pair generation deals them with

@@ -5,28 +5,15 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/debug_log.h"
 #include "server/game_server.h"
+#include "server/server_options.h"
 #include "server/reply_records.h"
 
 namespace {
-
-const char* const kHelp =
-    "usage: quellor-server [options]\n"
-    "\n"
-    "  --listen HOST:PORT    address to listen on (default 127.0.0.1:16901)\n"
-    "  --db URL              database, sqlite:PATH (default sqlite:DATA-DIR/quellor-server.sqlite)\n"
-    "  --data-dir DIR        folder of the default database (default ./quellor-data)\n"
-    "  --public-url URL      base of every address handed out (default http[s]://LISTEN)\n"
-    "  --tls-cert FILE       certificate chain for HTTPS (with --tls-key)\n"
-    "  --tls-key FILE        private key for HTTPS\n"
-    "  --threads N           worker threads (default 4)\n"
-    "  --memo TEXT           the notice shown on the title screen\n"
-    "  --help                this text\n"
-    "\n"
-    "Prints \"listening on URL\" once it accepts connections; SIGINT or SIGTERM stop it\n"
-    "gracefully.\n";
 
 int Fail(const std::string& message) {
   std::cerr << "quellor-server: " << message << "\n";
@@ -36,71 +23,35 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using quellor::server::TGame_Server;
-  using quellor::server::TGame_Server_Settings;
-  TGame_Server_Settings settings;
-  settings.http.threads = 4;
-  std::string data_dir = "quellor-data";
-  std::string db_url;
-  std::string tls_cert, tls_key;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kHelp;
-      return 0;
-    }
-    if (i + 1 >= argc) return Fail("unknown option or missing value: " + arg + " (see --help)");
-    const std::string value = argv[++i];
-    if (arg == "--listen") {
-      const size_t colon = value.rfind(':');
-      if (colon == std::string::npos) return Fail("--listen needs HOST:PORT");
-      std::string host = value.substr(0, colon);
-      if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-      int port = -1;
-      try {
-        size_t used = 0;
-        port = std::stoi(value.substr(colon + 1), &used);
-        if (used != value.size() - colon - 1) port = -1;
-      } catch (...) {
-      }
-      if (port < 0 || port > 65535) return Fail("--listen: bad port in " + value);
-      settings.listen_host = host;
-      settings.listen_port = static_cast<uint16_t>(port);
-    } else if (arg == "--db") {
-      if (value.rfind("sqlite:", 0) != 0 || value.size() <= 7) return Fail("--db: only sqlite:PATH is supported");
-      db_url = value;
-    } else if (arg == "--data-dir") {
-      data_dir = value;
-    } else if (arg == "--public-url") {
-      settings.public_url = value;
-    } else if (arg == "--tls-cert") {
-      tls_cert = value;
-    } else if (arg == "--tls-key") {
-      tls_key = value;
-    } else if (arg == "--threads") {
-      try {
-        settings.http.threads = std::stoi(value);
-      } catch (...) {
-        settings.http.threads = 0;
-      }
-      if (settings.http.threads < 1 || settings.http.threads > 256) return Fail("--threads: 1 to 256");
-    } else if (arg == "--memo") {
-      settings.service.title_memo = value;
-    } else {
-      return Fail("unknown option " + arg + " (see --help)");
-    }
+  using quellor::server::GameServer;
+  quellor::server::ServerOptions options;
+  std::string problem;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // reset-key NAME: the operator's way to a new key when no relay mails the link.
+  std::string reset_name;
+  if (!args.empty() && args[0] == "reset-key") {
+    if (args.size() < 2) return Fail("reset-key needs the login name");
+    reset_name = args[1];
+    args.erase(args.begin(), args.begin() + 2);
   }
-  if (tls_cert.empty() != tls_key.empty()) return Fail("--tls-cert and --tls-key go together");
-  settings.http.tls_cert_file = tls_cert;
-  settings.http.tls_key_file = tls_key;
-
-  if (db_url.empty()) {
+  if (!quellor::server::ParseServerOptions(args, &options, &problem)) return Fail(problem);
+  if (options.help) {
+    std::cout << quellor::server::ServerOptionsHelp();
+    return 0;
+  }
+  const auto& settings = options.settings;
+  if (!reset_name.empty()) {
+    if (!std::filesystem::exists(settings.db_path)) return Fail("reset-key: no database at " + settings.db_path);
+    std::string error;
+    const auto link = quellor::server::MakeKeyResetLink(settings, reset_name, &error);
+    if (!link) return Fail("reset-key: " + error);
+    std::cout << *link << std::endl;
+    return 0;
+  }
+  if (!options.db_given) {
     std::error_code ec;
-    std::filesystem::create_directories(data_dir, ec);
-    if (ec) return Fail("cannot create " + data_dir + ": " + ec.message());
-    settings.db_path = (std::filesystem::path(data_dir) / "quellor-server.sqlite").string();
-  } else {
-    settings.db_path = db_url.substr(7);
+    std::filesystem::create_directories(options.data_dir, ec);
+    if (ec) return Fail("cannot create " + options.data_dir + ": " + ec.message());
   }
 
   quellor::SetDebugLogSink([](std::string_view line) {
@@ -116,14 +67,24 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  TGame_Server server(settings);
+  GameServer server(settings);
   std::string error;
   if (!server.Start(&error)) return Fail(error);
   std::cout << "listening on " << server.Url() << "/" << std::endl;
+  if (server.AdminPort() != 0)
+    std::cout << "operators' endpoints on port " << server.AdminPort() << " of " << settings.admin_host << std::endl;
 
   int received = 0;
   sigwait(&signals, &received);
   quellor::DebugLog(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+  // Stop is bounded by the front's grace and the work's own bounds; should the disk
+  // hold a write longer than that, the process exits anyway (SQLite's journal keeps
+  // the database whole).
+  std::thread([limit = settings.http.stop_grace + std::chrono::seconds(5)] {
+    std::this_thread::sleep_for(limit);
+    quellor::DebugLog("stop took too long; exiting");
+    std::_Exit(0);
+  }).detach();
   server.Stop();
   quellor::DebugLog("stopped");
   return 0;

@@ -10,16 +10,16 @@ namespace {
 constexpr int kLandscapes = 30;
 constexpr int kPatterns = 30;
 
-struct TColour {
+struct Colour {
   double r, g, b;
 };
 
-TColour Mix(TColour a, TColour b, double t) {
+Colour Mix(Colour a, Colour b, double t) {
   t = std::clamp(t, 0.0, 1.0);
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
-TColour Hsv(double h, double s, double v) {
+Colour Hsv(double h, double s, double v) {
   h = std::fmod(h, 1.0);
   if (h < 0) h += 1.0;
   const double i = std::floor(h * 6);
@@ -62,19 +62,19 @@ double Ridge(double x, uint64_t seed, int octaves) {
   return sum / norm;
 }
 
-void Put(TImage& img, int x, int y, TColour c) {
+void Put(Image& img, int x, int y, Colour c) {
   uint8_t* p = img.At(x, y);
   p[0] = static_cast<uint8_t>(std::clamp(c.r, 0.0, 1.0) * 255 + 0.5);
   p[1] = static_cast<uint8_t>(std::clamp(c.g, 0.0, 1.0) * 255 + 0.5);
   p[2] = static_cast<uint8_t>(std::clamp(c.b, 0.0, 1.0) * 255 + 0.5);
 }
 
-void Landscape(TImage& img, int k) {
+void Landscape(Image& img, int k) {
   const int n = img.width;
   const uint64_t seed = 1000 + static_cast<uint64_t>(k);
   const int time_of_day = k % 3;  // day, dusk, night
   const double hue = Unit(seed * 3);
-  TColour sky_top, sky_low, sun;
+  Colour sky_top, sky_low, sun;
   if (time_of_day == 0) {
     sky_top = Hsv(0.58 + hue * 0.05, 0.7, 0.85);
     sky_low = Hsv(0.55, 0.25, 1.0);
@@ -94,12 +94,12 @@ void Landscape(TImage& img, int k) {
   const int layers = 2 + k % 3;
   const bool water = (k / 3) % 2 == 1;
   const double horizon = water ? 0.72 : 1.0;
-  const TColour land = Hsv(0.25 + hue * 0.2 + (time_of_day == 1 ? 0.6 : 0.0), 0.5, time_of_day == 2 ? 0.3 : 0.6);
+  const Colour land = Hsv(0.25 + hue * 0.2 + (time_of_day == 1 ? 0.6 : 0.0), 0.5, time_of_day == 2 ? 0.3 : 0.6);
   for (int y = 0; y < n; ++y) {
     for (int x = 0; x < n; ++x) {
       const double u = (x + 0.5) / n, v = (y + 0.5) / n;
       const double sy = water && v > horizon ? 2 * horizon - v : v;  // mirrored in the water
-      TColour c = Mix(sky_top, sky_low, sy / horizon);
+      Colour c = Mix(sky_top, sky_low, sy / horizon);
       if (time_of_day == 2 && Unit(seed ^ (static_cast<uint64_t>(y) * 4096 + x)) > 0.997) c = {1, 1, 1};
       const double d = std::hypot(u - sun_x, sy - sun_y);
       if (d < sun_r) c = sun;
@@ -121,13 +121,13 @@ void Landscape(TImage& img, int k) {
   }
 }
 
-void Pattern(TImage& img, int k) {
+void Pattern(Image& img, int k) {
   const int n = img.width;
   const uint64_t seed = 5000 + static_cast<uint64_t>(k);
   const double h0 = Unit(seed);
-  const TColour a = Hsv(h0, 0.65, 0.95);
-  const TColour b = Hsv(h0 + 0.33 + Unit(seed * 3) * 0.3, 0.7, 0.55);
-  const TColour c3 = Hsv(h0 + 0.66, 0.4, 1.0);
+  const Colour a = Hsv(h0, 0.65, 0.95);
+  const Colour b = Hsv(h0 + 0.33 + Unit(seed * 3) * 0.3, 0.7, 0.55);
+  const Colour c3 = Hsv(h0 + 0.66, 0.4, 1.0);
   const double freq = 4 + Unit(seed * 5) * 8;
   const double angle = Unit(seed * 7) * 3.14159265;
   const double ca = std::cos(angle), sa = std::sin(angle);
@@ -160,7 +160,7 @@ void Pattern(TImage& img, int k) {
           break;
       }
       const double glow = 1 - std::hypot(u, v) * 0.6;
-      TColour col = Mix(b, a, t);
+      Colour col = Mix(b, a, t);
       col = Mix(col, c3, 0.15 * (1 - t));
       Put(img, x, y, {col.r * glow, col.g * glow, col.b * glow});
     }
@@ -169,9 +169,9 @@ void Pattern(TImage& img, int k) {
 
 }  // namespace
 
-int TPicture_Maker::Count() { return kLandscapes + kPatterns; }
+int PictureMaker::Count() { return kLandscapes + kPatterns; }
 
-std::string TPicture_Maker::Name(int index) {
+std::string PictureMaker::Name(int index) {
   if (index < 0 || index >= Count()) return {};
   char text[32];
   if (index < kLandscapes) std::snprintf(text, sizeof text, "landscape_%02d", index);
@@ -179,14 +179,14 @@ std::string TPicture_Maker::Name(int index) {
   return text;
 }
 
-int TPicture_Maker::IndexOf(const std::string& name) {
+int PictureMaker::IndexOf(const std::string& name) {
   for (int i = 0; i < Count(); ++i)
     if (Name(i) == name) return i;
   return -1;
 }
 
-TImage TPicture_Maker::Render(int index) {
-  TImage img;
+Image PictureMaker::Render(int index) {
+  Image img;
   img.width = img.height = kSide;
   img.rgb.assign(static_cast<size_t>(kSide) * kSide * 3, 0);
   if (index < kLandscapes) Landscape(img, index);
@@ -194,7 +194,7 @@ TImage TPicture_Maker::Render(int index) {
   return img;
 }
 
-std::shared_ptr<const std::string> TPicture_Maker::Png(int index) {
+std::shared_ptr<const std::string> PictureMaker::Png(int index) {
   if (index < 0 || index >= Count()) return nullptr;
   {
     std::lock_guard lock(mutex_);
@@ -207,7 +207,7 @@ std::shared_ptr<const std::string> TPicture_Maker::Png(int index) {
   return slot;
 }
 
-bool TPicture_Maker::Made(int index) {
+bool PictureMaker::Made(int index) {
   if (index < 0 || index >= Count()) return true;  // nothing to make: Png answers at once
   std::lock_guard lock(mutex_);
   return cache_[static_cast<size_t>(index)] != nullptr;

@@ -12,7 +12,7 @@
 
 namespace quellor::server {
 
-class TPicture_Maker {
+class PictureMaker {
  public:
   static constexpr int kSide = 384;
 
@@ -21,7 +21,7 @@ class TPicture_Maker {
   static std::string Name(int index);
   // The index of a name, or -1.
   static int IndexOf(const std::string& name);
-  static TImage Render(int index);
+  static Image Render(int index);
 
   // The PNG of a picture, made on first use.
   std::shared_ptr<const std::string> Png(int index);

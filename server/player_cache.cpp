@@ -2,65 +2,80 @@
 
 namespace quellor::server {
 
-TPlayer_Cache::TPlayer_Cache(size_t capacity) : shard_capacity_(capacity / kShards + 1) {}
-
-TPlayer_Cache::TEntry& TPlayer_Cache::Slot(TShard& shard, int64_t id) {
-  if (shard.entries.size() >= shard_capacity_ && shard.entries.find(id) == shard.entries.end())
-    shard.entries.clear();
-  return shard.entries[id];
+PlayerCache::PlayerCache(size_t capacity) {
+  for (size_t i = 0; i < kShards; ++i) shards_.push_back(std::make_unique<Shard>(capacity / kShards + 1));
 }
 
-std::optional<TPlayer> TPlayer_Cache::Find(int64_t id) const {
-  const TShard& shard = ShardOf(id);
-  std::lock_guard lock(shard.mutex);
-  const auto it = shard.entries.find(id);
-  if (it == shard.entries.end()) return std::nullopt;
-  return it->second.player;
+PlayerCache::GenerationCounts PlayerCache::Generations() const {
+  GenerationCounts out;
+  for (size_t i = 0; i < kShards; ++i) out[i] = shards_[i]->generation.load(std::memory_order_acquire);
+  return out;
 }
 
-std::optional<std::vector<TPage_Count>> TPlayer_Cache::FindPages(int64_t id, int page_size) const {
-  const TShard& shard = ShardOf(id);
+std::optional<Player> PlayerCache::Find(int64_t id) const {
+  Shard& shard = ShardOf(id);
   std::lock_guard lock(shard.mutex);
-  const auto it = shard.entries.find(id);
-  if (it == shard.entries.end() || it->second.page_size != page_size) return std::nullopt;
-  return it->second.pages;
+  const Entry* entry = shard.entries.Find(id);
+  ++(entry && entry->player ? shard.hits : shard.misses);
+  if (!entry) return std::nullopt;
+  return entry->player;
 }
 
-void TPlayer_Cache::Fill(const TPlayer& player, uint64_t generation) {
-  TShard& shard = ShardOf(player.id);
+std::optional<std::vector<PageCount>> PlayerCache::FindPages(int64_t id, int page_size) const {
+  Shard& shard = ShardOf(id);
   std::lock_guard lock(shard.mutex);
-  if (Generation() != generation) return;
-  Slot(shard, player.id).player = player;
+  const Entry* entry = shard.entries.Find(id);
+  const bool hit = entry && entry->page_size == page_size && entry->pages;
+  ++(hit ? shard.hits : shard.misses);
+  if (!hit) return std::nullopt;
+  return entry->pages;
 }
 
-void TPlayer_Cache::FillPages(int64_t id, int page_size, std::vector<TPage_Count> pages, uint64_t generation) {
-  TShard& shard = ShardOf(id);
+void PlayerCache::Fill(const Player& player, const GenerationCounts& generations) {
+  Shard& shard = ShardOf(player.id);
   std::lock_guard lock(shard.mutex);
-  if (Generation() != generation) return;
-  TEntry& entry = Slot(shard, id);
+  if (shard.generation.load(std::memory_order_acquire) != generations[IndexOf(player.id)]) return;
+  shard.entries.Slot(player.id).player = player;
+}
+
+void PlayerCache::FillPages(int64_t id, int page_size, std::vector<PageCount> pages,
+                              const GenerationCounts& generations) {
+  Shard& shard = ShardOf(id);
+  std::lock_guard lock(shard.mutex);
+  if (shard.generation.load(std::memory_order_acquire) != generations[IndexOf(id)]) return;
+  Entry& entry = shard.entries.Slot(id);
   entry.page_size = page_size;
   entry.pages = std::move(pages);
 }
 
-void TPlayer_Cache::Put(const TPlayer& player) {
-  TShard& shard = ShardOf(player.id);
+void PlayerCache::Put(const Player& player) {
+  Shard& shard = ShardOf(player.id);
   std::lock_guard lock(shard.mutex);
-  Slot(shard, player.id).player = player;
-  Bump();
+  shard.entries.Slot(player.id).player = player;
+  Bump(shard);
 }
 
-void TPlayer_Cache::ForgetPages(int64_t id) {
-  TShard& shard = ShardOf(id);
+void PlayerCache::ForgetPages(int64_t id) {
+  Shard& shard = ShardOf(id);
   std::lock_guard lock(shard.mutex);
-  if (auto it = shard.entries.find(id); it != shard.entries.end()) it->second.pages.reset();
-  Bump();
+  if (Entry* entry = shard.entries.Find(id)) entry->pages.reset();
+  Bump(shard);
 }
 
-void TPlayer_Cache::Forget(int64_t id) {
-  TShard& shard = ShardOf(id);
+void PlayerCache::Forget(int64_t id) {
+  Shard& shard = ShardOf(id);
   std::lock_guard lock(shard.mutex);
-  shard.entries.erase(id);
-  Bump();
+  shard.entries.Erase(id);
+  Bump(shard);
+}
+
+size_t PlayerCache::Size() const {
+  size_t n = 0;
+  for (const auto& shard : shards_) {
+    std::lock_guard lock(shard->mutex);
+    n += shard->entries.Size();
+  }
+  return n;
 }
 
 }  // namespace quellor::server

@@ -10,57 +10,63 @@
 // once this process writes it.
 
 #include <array>
+#include <memory>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
+#include "server/lru_map.h"
 #include "server/storage.h"
 
 namespace quellor::server {
 
-class TPlayer_Cache {
+class PlayerCache {
  public:
-  // At most about `capacity` players; a full shard starts again empty.
-  explicit TPlayer_Cache(size_t capacity);
+  // At most about `capacity` players; a full shard drops its least recently used one.
+  explicit PlayerCache(size_t capacity);
 
-  // Read by a transaction before it reads anything; Fill and FillPages need it.
-  uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
+  static constexpr size_t kShards = 64;
+  // Each shard counts the writes to it; a read transaction takes the counts before
+  // its first statement, and Fill and FillPages compare its player's shard only, so
+  // a write elsewhere never stops a reader from filling.
+  using GenerationCounts = std::array<uint64_t, kShards>;
+  GenerationCounts Generations() const;
 
-  std::optional<TPlayer> Find(int64_t id) const;
-  std::optional<std::vector<TPage_Count>> FindPages(int64_t id, int page_size) const;
+  std::optional<Player> Find(int64_t id) const;
+  std::optional<std::vector<PageCount>> FindPages(int64_t id, int page_size) const;
   // What a reader read, kept unless a write came in after `generation`.
-  void Fill(const TPlayer& player, uint64_t generation);
-  void FillPages(int64_t id, int page_size, std::vector<TPage_Count> pages, uint64_t generation);
+  void Fill(const Player& player, const GenerationCounts& generations);
+  void FillPages(int64_t id, int page_size, std::vector<PageCount> pages, const GenerationCounts& generations);
 
   // A writer's row, and its cleared levels changing.
-  void Put(const TPlayer& player);
+  void Put(const Player& player);
   void ForgetPages(int64_t id);
-  // Everything of the player, after a rollback.
+  // Everything of the player.
   void Forget(int64_t id);
+  size_t Size() const;
+  CacheLookups CountLookups() const { return SumLookups(shards_); }
 
  private:
-  struct TEntry {
-    std::optional<TPlayer> player;
+  struct Entry {
+    std::optional<Player> player;
     int page_size = 0;
-    std::optional<std::vector<TPage_Count>> pages;
+    std::optional<std::vector<PageCount>> pages;
   };
-  struct TShard {
+  struct Shard {
+    explicit Shard(size_t capacity) : entries(capacity) {}
     mutable std::mutex mutex;
-    std::unordered_map<int64_t, TEntry> entries;
+    LruMap<int64_t, Entry> entries;  // a look-up is a use, so it changes the order
+    std::atomic<uint64_t> generation{0};  // changed under the lock
+    mutable uint64_t hits = 0, misses = 0;  // under the lock
   };
-  static constexpr size_t kShards = 16;
 
-  TShard& ShardOf(int64_t id) const { return shards_[static_cast<uint64_t>(id) % kShards]; }
-  // The entry for a write; the caller holds the shard's lock.
-  TEntry& Slot(TShard& shard, int64_t id);
-  void Bump() { generation_.fetch_add(1, std::memory_order_acq_rel); }
+  static size_t IndexOf(int64_t id) { return static_cast<uint64_t>(id) % kShards; }
+  Shard& ShardOf(int64_t id) const { return *shards_[IndexOf(id)]; }
+  static void Bump(Shard& shard) { shard.generation.fetch_add(1, std::memory_order_acq_rel); }
 
-  size_t shard_capacity_;
-  mutable std::array<TShard, kShards> shards_;
-  std::atomic<uint64_t> generation_{0};
+  std::vector<std::unique_ptr<Shard>> shards_;
 };
 
 }  // namespace quellor::server

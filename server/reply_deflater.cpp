@@ -7,18 +7,18 @@
 namespace quellor::server {
 namespace {
 
-class TDeflater {
+class Deflater {
  public:
   // A 4 KiB window and a small hash: replies are a few KiB, and resetting a full-size
   // compressor (clearing its 64 KiB hash) costs more than compressing one.
-  explicit TDeflater(int level) {
+  explicit Deflater(int level) {
     ok_ = deflateInit2(&stream_, level, Z_DEFLATED, 12, 2, Z_DEFAULT_STRATEGY) == Z_OK;
   }
-  ~TDeflater() {
+  ~Deflater() {
     if (ok_) deflateEnd(&stream_);
   }
-  TDeflater(const TDeflater&) = delete;
-  TDeflater& operator=(const TDeflater&) = delete;
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
 
   std::string Run(std::string_view data) {
     if (!ok_ || data.size() > UINT_MAX / 2 || deflateReset(&stream_) != Z_OK) return {};
@@ -44,8 +44,8 @@ std::string DeflateReply(std::string_view data) {
   // (measured: most of a small command's cost); it goes in stored blocks, which is
   // still one valid zlib stream.
   constexpr size_t kCompress_From = 2048;
-  thread_local TDeflater stored(Z_NO_COMPRESSION);
-  thread_local TDeflater fast(Z_BEST_SPEED);
+  thread_local Deflater stored(Z_NO_COMPRESSION);
+  thread_local Deflater fast(Z_BEST_SPEED);
   return (data.size() >= kCompress_From ? fast : stored).Run(data);
 }
 

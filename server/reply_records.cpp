@@ -5,7 +5,7 @@
 
 namespace quellor::server {
 
-TClock SystemClock() {
+Clock SystemClock() {
   return [] {
     return static_cast<int64_t>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -35,7 +35,7 @@ std::string FormatTime(int64_t unix_seconds) {
   return text;
 }
 
-TCmd_User_Data UserData(const TPlayer& player, const TService_Settings& settings) {
+TCmd_User_Data UserData(const Player& player, const ServiceSettings& settings) {
   TCmd_User_Data d;
   d.Id = static_cast<int>(player.id);
   d.NickName = player.nickname;
@@ -47,7 +47,7 @@ TCmd_User_Data UserData(const TPlayer& player, const TService_Settings& settings
   return d;
 }
 
-TCmd_User_GameData UserGameData(const TPlayer& player) {
+TCmd_User_GameData UserGameData(const Player& player) {
   TCmd_User_GameData d;
   d.Avatar_ary = std::vector<int>{};
   d.Level = player.level_top;
@@ -56,7 +56,7 @@ TCmd_User_GameData UserGameData(const TPlayer& player) {
   return d;
 }
 
-TCmd_Rank LevelRankRow(const TPlayer& player, int64_t idx, const TService_Settings& settings) {
+TCmd_Rank LevelRankRow(const Player& player, int64_t idx, const ServiceSettings& settings) {
   TCmd_Rank r;
   r.Idx = static_cast<int>(idx);
   r.User_Data = UserData(player, settings);
@@ -67,7 +67,7 @@ TCmd_Rank LevelRankRow(const TPlayer& player, int64_t idx, const TService_Settin
   return r;
 }
 
-TCmd_Rank_Win WinRankRow(const TPlayer& player, int64_t idx, const TService_Settings& settings) {
+TCmd_Rank_Win WinRankRow(const Player& player, int64_t idx, const ServiceSettings& settings) {
   TCmd_Rank_Win r;
   r.Idx = static_cast<int>(idx);
   r.User_Data = UserData(player, settings);

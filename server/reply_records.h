@@ -16,10 +16,10 @@ namespace quellor::server {
 // "2026-12-23T07:01:07Z": unix seconds as UTC in ISO 8601.
 std::string FormatTime(int64_t unix_seconds);
 
-TCmd_User_Data UserData(const TPlayer& player, const TService_Settings& settings);
-TCmd_User_GameData UserGameData(const TPlayer& player);
-TCmd_Rank LevelRankRow(const TPlayer& player, int64_t idx, const TService_Settings& settings);
-TCmd_Rank_Win WinRankRow(const TPlayer& player, int64_t idx, const TService_Settings& settings);
+TCmd_User_Data UserData(const Player& player, const ServiceSettings& settings);
+TCmd_User_GameData UserGameData(const Player& player);
+TCmd_Rank LevelRankRow(const Player& player, int64_t idx, const ServiceSettings& settings);
+TCmd_Rank_Win WinRankRow(const Player& player, int64_t idx, const ServiceSettings& settings);
 
 // The e-mail rule the game's login window applies to a login name.
 bool IsEmail(std::string_view text);

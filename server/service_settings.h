@@ -9,7 +9,7 @@
 
 namespace quellor::server {
 
-struct TService_Settings {
+struct ServiceSettings {
   // The base of every address the server hands out, without a trailing "/".
   std::string public_url = "http://127.0.0.1:16901";
   std::string title_memo;
@@ -22,6 +22,11 @@ struct TService_Settings {
   int64_t session_idle_seconds = 30LL * 24 * 3600;
   int64_t session_absolute_seconds = 365LL * 24 * 3600;
   int64_t session_touch_seconds = 60;  // last_seen is written at most this often
+  size_t session_cache_size = 100'000;  // sessions kept in memory
+
+  // Guest accounts one address may create per hour (0: no limit); a login beyond
+  // that is refused with 429.
+  int new_accounts_per_address_per_hour = 30;
 
   // Failed logins: this many within the window lock the name, first for lock_seconds,
   // then twice as long each time, at most max_lock_seconds.
@@ -33,15 +38,18 @@ struct TService_Settings {
 
   int forget_requests_per_hour = 5;  // recorded per address
 
+  // A submitted play whose links came faster than this on average is not ranked.
+  float min_link_seconds = 0.15f;
+
   size_t max_picture_bytes = 4 * 1024 * 1024;
   int max_picture_side = 4096;
   int profile_picture_side = 128;
 
-  THash_Settings hashing;
+  HashSettings hashing;
 };
 
 // Unix seconds; tests set their own.
-using TClock = std::function<int64_t()>;
-TClock SystemClock();
+using Clock = std::function<int64_t()>;
+Clock SystemClock();
 
 }  // namespace quellor::server

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
@@ -11,90 +13,11 @@
 #include "common/debug_log.h"
 #include "server/player_cache.h"
 #include "server/ranking_index.h"
+#include "server/sqlite_migrations.h"
+#include "server/sqlite_statement.h"
 
 namespace quellor::server {
 namespace {
-
-// Each entry brings the schema from the version before it to its own number (index + 1).
-const char* const kMigrations[] = {
-    R"sql(
-CREATE TABLE players(
-  id INTEGER PRIMARY KEY,
-  nickname TEXT NOT NULL,
-  image_name TEXT NOT NULL DEFAULT '',
-  os TEXT NOT NULL DEFAULT '',
-  country TEXT NOT NULL DEFAULT '',
-  hints INTEGER NOT NULL DEFAULT 0,
-  admin INTEGER NOT NULL DEFAULT 0,
-  remove_ad_flag INTEGER NOT NULL DEFAULT 0,
-  remove_ad_time INTEGER NOT NULL DEFAULT 0,
-  remove_ad_day INTEGER NOT NULL DEFAULT 0,
-  login_name TEXT COLLATE NOCASE UNIQUE,
-  key_hash TEXT NOT NULL DEFAULT '',
-  created_at INTEGER NOT NULL,
-  login_at INTEGER NOT NULL,
-  free_hint_day INTEGER NOT NULL DEFAULT 0,
-  free_hint_count INTEGER NOT NULL DEFAULT 0,
-  stars_total INTEGER NOT NULL DEFAULT 0,
-  level_top INTEGER NOT NULL DEFAULT 0,
-  time_total REAL NOT NULL DEFAULT 0,
-  level_reach_at INTEGER NOT NULL,
-  wins INTEGER NOT NULL DEFAULT 0,
-  win_time REAL NOT NULL DEFAULT 0,
-  win_reach_at INTEGER NOT NULL,
-  cleared_count INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE devices(
-  device_id TEXT PRIMARY KEY,
-  player_id INTEGER NOT NULL REFERENCES players(id));
-CREATE TABLE sessions(
-  digest TEXT PRIMARY KEY,
-  player_id INTEGER NOT NULL REFERENCES players(id),
-  device_id TEXT NOT NULL,
-  created_at INTEGER NOT NULL,
-  last_seen INTEGER NOT NULL);
-CREATE INDEX sessions_device ON sessions(device_id);
-CREATE TABLE progress(
-  player_id INTEGER NOT NULL REFERENCES players(id),
-  level INTEGER NOT NULL,
-  stars INTEGER NOT NULL,
-  best_time REAL NOT NULL,
-  won INTEGER NOT NULL,
-  PRIMARY KEY(player_id, level)) WITHOUT ROWID;
-CREATE TABLE records(
-  player_id INTEGER NOT NULL REFERENCES players(id),
-  level INTEGER NOT NULL,
-  game_data TEXT NOT NULL,
-  play_time REAL NOT NULL,
-  updated_at INTEGER NOT NULL,
-  PRIMARY KEY(player_id, level));
-CREATE INDEX records_level ON records(level, updated_at DESC);
-CREATE TABLE tickets(
-  id INTEGER PRIMARY KEY,
-  player_id INTEGER NOT NULL REFERENCES players(id),
-  level INTEGER NOT NULL,
-  challenger_id INTEGER NOT NULL,
-  state INTEGER NOT NULL,
-  issued_at INTEGER NOT NULL);
-CREATE INDEX tickets_player_level ON tickets(player_id, level);
-CREATE TABLE login_failures(
-  key TEXT PRIMARY KEY,
-  count INTEGER NOT NULL,
-  window_start INTEGER NOT NULL,
-  locked_until INTEGER NOT NULL,
-  lock_level INTEGER NOT NULL);
-CREATE TABLE forget_requests(
-  id INTEGER PRIMARY KEY,
-  name TEXT NOT NULL,
-  player_id INTEGER NOT NULL,
-  address TEXT NOT NULL,
-  requested_at INTEGER NOT NULL);
-CREATE INDEX forget_requests_address ON forget_requests(address, requested_at);
-CREATE TABLE pictures(
-  name TEXT PRIMARY KEY,
-  png BLOB NOT NULL,
-  created_at INTEGER NOT NULL);
-)sql",
-};
 
 constexpr const char* kPlayerColumns =
     "id, nickname, image_name, os, country, hints, admin, remove_ad_flag, remove_ad_time, "
@@ -102,59 +25,9 @@ constexpr const char* kPlayerColumns =
     "free_hint_count, stars_total, level_top, time_total, level_reach_at, wins, win_time, "
     "win_reach_at, cleared_count";
 
-// A prepared statement of the connection's cache, reset when the holder is done.
-class TStatement {
- public:
-  TStatement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
-  ~TStatement() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-  }
-  TStatement(const TStatement&) = delete;
-  TStatement& operator=(const TStatement&) = delete;
 
-  TStatement& Bind(int i, int64_t v) { return Check(sqlite3_bind_int64(stmt_, i, v)); }
-  TStatement& Bind(int i, int v) { return Bind(i, static_cast<int64_t>(v)); }
-  TStatement& Bind(int i, double v) { return Check(sqlite3_bind_double(stmt_, i, v)); }
-  TStatement& Bind(int i, const std::string& v) {
-    return Check(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
-  }
-  TStatement& BindBlob(int i, const std::string& v) {
-    return Check(sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
-  }
-  TStatement& BindNull(int i) { return Check(sqlite3_bind_null(stmt_, i)); }
-
-  // True while a row is there.
-  bool Step() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    throw TStorage_Error(std::string("sqlite: ") + sqlite3_errmsg(db_));
-  }
-  void Run() {
-    while (Step()) {
-    }
-  }
-
-  int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
-  double Real(int col) const { return sqlite3_column_double(stmt_, col); }
-  std::string Text(int col) const {
-    const auto* p = sqlite3_column_blob(stmt_, col);
-    const int n = sqlite3_column_bytes(stmt_, col);
-    return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
-  }
-
- private:
-  TStatement& Check(int rc) {
-    if (rc != SQLITE_OK) throw TStorage_Error(std::string("sqlite bind: ") + sqlite3_errmsg(db_));
-    return *this;
-  }
-  sqlite3* db_;
-  sqlite3_stmt* stmt_;
-};
-
-TPlayer ReadPlayer(const TStatement& s) {
-  TPlayer p;
+Player ReadPlayer(const SqliteStatement& s) {
+  Player p;
   p.id = s.Int(0);
   p.nickname = s.Text(1);
   p.image_name = s.Text(2);
@@ -184,60 +57,76 @@ TPlayer ReadPlayer(const TStatement& s) {
 
 }  // namespace
 
-// What a command's work changed beside the database: undone when it rolls back, and
-// put again in the cache once it is committed.
-struct TChanges {
-  std::vector<std::pair<int64_t, std::optional<TRanking_Index::TEntry>>> ranking_undo;
-  std::unordered_map<int64_t, TPlayer> written;
+// What a command's work changed beside the database. Nobody else sees it before the
+// commit: the rankings and the cache take it only once the commit has succeeded, and
+// a rollback just drops it.
+struct Changes {
+  std::unordered_map<int64_t, Player> written;  // the latest row of each player written
   std::vector<int64_t> pages_changed;
 
-  void Undo(TRanking_Index& ranking, TPlayer_Cache& cache) {
-    for (auto it = ranking_undo.rbegin(); it != ranking_undo.rend(); ++it) ranking.Restore(it->first, it->second);
-    for (const auto& [id, row] : written) cache.Forget(id);
-    for (const int64_t id : pages_changed) cache.Forget(id);
-    *this = {};
-  }
-  void Committed(TPlayer_Cache& cache) {
-    for (const auto& [id, row] : written) cache.Put(row);
+  void Committed(RankingIndex& ranking, PlayerCache& cache) {
+    for (const auto& [id, row] : written) {
+      ranking.Put(row);
+      cache.Put(row);
+    }
     for (const int64_t id : pages_changed) cache.ForgetPages(id);
     *this = {};
   }
   // Adds a later work's changes, which win where both wrote.
-  void Add(TChanges&& later) {
-    ranking_undo.insert(ranking_undo.end(), later.ranking_undo.begin(), later.ranking_undo.end());
+  void Add(Changes&& later) {
     for (auto& [id, row] : later.written) written[id] = std::move(row);
     pages_changed.insert(pages_changed.end(), later.pages_changed.begin(), later.pages_changed.end());
     later = {};
   }
 };
 
-struct TSqlite_Storage::TConnection : public TStorage_Tx {
+struct SqliteStorage::Connection : public StorageTx {
   sqlite3* db = nullptr;
-  // The rankings' order and the cached rows: player writes update them at once
-  // (writers take turns, so the changes are this work's alone).
-  TRanking_Index* ranking = nullptr;
-  TPlayer_Cache* cache = nullptr;
-  TChanges changes;  // of the running work
-  uint64_t start_generation = 0;  // the cache's, when a read transaction began
+  // The rankings' order and the cached rows, as committed. A writer sees them with its
+  // batch's changes laid over (writers take turns, so the batch is the only one).
+  RankingIndex* ranking = nullptr;
+  PlayerCache* cache = nullptr;
+  Changes changes;                  // of the running work
+  const Changes* batch = nullptr;   // of the batch's works before it that succeeded
+  PlayerCache::GenerationCounts start_generations{};  // the cache's, when a read transaction began
   bool writing = false;
   // A read transaction begins at its first statement: one answered from memory
   // takes no database lock at all.
   bool in_tx = false;
 
   void Begin() {
+    // Before the snapshot: a write committed after it has bumped its shard by the
+    // time a fill of what this transaction read is checked.
+    if (!writing) start_generations = cache->Generations();
     PrepareRaw(writing ? "BEGIN IMMEDIATE" : "BEGIN").Run();
     in_tx = true;
   }
 
-  void PutCached(const TPlayer& p) {
-    cache->Put(p);
-    changes.written[p.id] = p;
+  // Each player row the batch wrote and the committed index does not hold yet.
+  template <class F>
+  void ForEachPending(F&& f) const {
+    for (const auto& [id, row] : changes.written) f(row);
+    if (batch)
+      for (const auto& [id, row] : batch->written)
+        if (!changes.written.count(id)) f(row);
+  }
+
+  // Players strictly ahead of p, counting the batch's writes as done.
+  template <class TKeyOf>
+  int64_t Position(const Player& p, int64_t committed, TKeyOf key_of) const {
+    if (!writing) return committed;
+    const auto key = key_of(RankingIndex::EntryOf(p));
+    ForEachPending([&](const Player& row) {
+      if (const auto old = ranking->Find(row.id); old && key_of(*old) < key) --committed;
+      if (row.id != p.id && key_of(RankingIndex::EntryOf(row)) < key) ++committed;
+    });
+    return committed;
   }
 
   // Keyed by the statement's text; the texts are literals or statics that outlive it.
   std::unordered_map<std::string_view, sqlite3_stmt*> statements;
 
-  ~TConnection() override {
+  ~Connection() override {
     for (auto& [sql, stmt] : statements) sqlite3_finalize(stmt);
     if (db) sqlite3_close(db);
   }
@@ -247,29 +136,29 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
       std::string text = message ? message : "unknown";
       sqlite3_free(message);
-      throw TStorage_Error("sqlite: " + text);
+      throw StorageError("sqlite: " + text);
     }
   }
 
-  TStatement Prepare(std::string_view sql) {
+  SqliteStatement Prepare(std::string_view sql) {
     if (!in_tx) Begin();
     return PrepareRaw(sql);
   }
 
   // Outside any transaction: for the transaction's own statements and for set-up.
-  TStatement PrepareRaw(std::string_view sql) {
+  SqliteStatement PrepareRaw(std::string_view sql) {
     auto it = statements.find(sql);
     if (it == statements.end()) {
       sqlite3_stmt* stmt = nullptr;
       if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                              &stmt, nullptr) != SQLITE_OK)
-        throw TStorage_Error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
+        throw StorageError(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
       it = statements.emplace(sql, stmt).first;
     }
-    return TStatement(db, it->second);
+    return SqliteStatement(db, it->second);
   }
 
-  std::optional<TPlayer> FindPlayer(int64_t id) override {
+  std::optional<Player> FindPlayer(int64_t id) override {
     // Writers read the row itself: what they write back never rests on the cache.
     if (!writing) {
       if (auto cached = cache->Find(id)) return cached;
@@ -278,10 +167,10 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     auto s = Prepare(sql);
     s.Bind(1, id);
     if (!s.Step()) return std::nullopt;
-    TPlayer p = ReadPlayer(s);
+    Player p = ReadPlayer(s);
     // A writer's snapshot is the newest there is: writers of this process take turns.
-    if (writing) PutCached(p);
-    else cache->Fill(p, start_generation);
+    // A writer's read may show an earlier work of its batch, not committed yet.
+    if (!writing) cache->Fill(p, start_generations);
     return p;
   }
 
@@ -292,7 +181,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     return s.Int(0);
   }
 
-  std::optional<TPlayer> FindPlayerByLoginName(const std::string& name) override {
+  std::optional<Player> FindPlayerByLoginName(const std::string& name) override {
     if (name.empty()) return std::nullopt;
     static const std::string sql = std::string("SELECT ") + kPlayerColumns + " FROM players WHERE login_name = ?1";
     auto s = Prepare(sql);
@@ -301,7 +190,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     return ReadPlayer(s);
   }
 
-  void BindPlayer(TStatement& s, const TPlayer& p) {
+  void BindPlayer(SqliteStatement& s, const Player& p) {
     s.Bind(1, p.nickname).Bind(2, p.image_name).Bind(3, p.os).Bind(4, p.country).Bind(5, p.hints);
     s.Bind(6, p.admin ? 1 : 0).Bind(7, p.remove_ad_flag).Bind(8, p.remove_ad_time).Bind(9, p.remove_ad_day);
     if (p.login_name.empty()) s.BindNull(10); else s.Bind(10, p.login_name);
@@ -311,7 +200,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     s.Bind(23, p.cleared_count);
   }
 
-  int64_t CreatePlayer(const TPlayer& p) override {
+  int64_t CreatePlayer(const Player& p) override {
     auto s = Prepare(
         "INSERT INTO players(nickname, image_name, os, country, hints, admin, remove_ad_flag, "
         "remove_ad_time, remove_ad_day, login_name, key_hash, created_at, login_at, free_hint_day, "
@@ -320,14 +209,13 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
         "?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23)");
     BindPlayer(s, p);
     s.Run();
-    TPlayer created = p;
+    Player created = p;
     created.id = sqlite3_last_insert_rowid(db);
-    changes.ranking_undo.emplace_back(created.id, ranking->Put(created));
-    PutCached(created);
+    changes.written[created.id] = created;
     return created.id;
   }
 
-  void UpdatePlayer(const TPlayer& p) override {
+  void UpdatePlayer(const Player& p) override {
     auto s = Prepare(
         "UPDATE players SET nickname = ?1, image_name = ?2, os = ?3, country = ?4, hints = ?5, "
         "admin = ?6, remove_ad_flag = ?7, remove_ad_time = ?8, remove_ad_day = ?9, login_name = ?10, "
@@ -337,10 +225,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     BindPlayer(s, p);
     s.Bind(24, p.id);
     s.Run();
-    if (sqlite3_changes(db) > 0) {
-      changes.ranking_undo.emplace_back(p.id, ranking->Put(p));
-      PutCached(p);
-    }
+    if (sqlite3_changes(db) > 0) changes.written[p.id] = p;
   }
 
   void LinkDevice(const std::string& device_id, int64_t player_id) override {
@@ -351,9 +236,14 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     s.Run();
   }
 
-  void CreateSession(const std::string& digest, const TSession_Row& row) override {
+  std::vector<std::string> CreateSession(const std::string& digest, const SessionRow& row) override {
+    std::vector<std::string> ended;
     {
-      // A device holds one session: its new login replaces the old one.
+      auto f = Prepare("SELECT digest FROM sessions WHERE device_id = ?1");
+      f.Bind(1, row.device_id);
+      while (f.Step()) ended.push_back(f.Text(0));
+    }
+    {
       auto d = Prepare("DELETE FROM sessions WHERE device_id = ?1");
       d.Bind(1, row.device_id);
       d.Run();
@@ -364,14 +254,15 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     s.Bind(1, digest).Bind(2, row.player_id).Bind(3, row.device_id).Bind(4, row.created_at);
     s.Bind(5, row.last_seen);
     s.Run();
+    return ended;
   }
 
-  std::optional<TSession_Row> FindSession(const std::string& digest) override {
+  std::optional<SessionRow> FindSession(const std::string& digest) override {
     auto s = Prepare(
         "SELECT player_id, device_id, created_at, last_seen FROM sessions WHERE digest = ?1");
     s.Bind(1, digest);
     if (!s.Step()) return std::nullopt;
-    return TSession_Row{s.Int(0), s.Text(1), s.Int(2), s.Int(3)};
+    return SessionRow{s.Int(0), s.Text(1), s.Int(2), s.Int(3)};
   }
 
   void TouchSession(const std::string& digest, int64_t now) override {
@@ -380,43 +271,100 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     s.Run();
   }
 
+  void PutResetToken(const std::string& digest, int64_t player_id, int64_t now, int64_t expires_at) override {
+    {
+      auto d = Prepare("DELETE FROM reset_tokens WHERE created_at < ?1");
+      d.Bind(1, now - 86400);
+      d.Run();
+    }
+    {
+      auto e = Prepare("UPDATE reset_tokens SET expires_at = 0 WHERE player_id = ?1");
+      e.Bind(1, player_id);
+      e.Run();
+    }
+    auto s = Prepare("INSERT INTO reset_tokens(digest, player_id, created_at, expires_at) VALUES(?1, ?2, ?3, ?4)");
+    s.Bind(1, digest).Bind(2, player_id).Bind(3, now).Bind(4, expires_at);
+    s.Run();
+  }
+
+  int64_t CountResetTokens(int64_t player_id, int64_t since) override {
+    auto s = Prepare("SELECT COUNT(*) FROM reset_tokens WHERE player_id = ?1 AND created_at >= ?2");
+    s.Bind(1, player_id).Bind(2, since);
+    return s.Step() ? s.Int(0) : 0;
+  }
+
+  std::optional<int64_t> FindResetToken(const std::string& digest, int64_t now) override {
+    auto s = Prepare("SELECT player_id FROM reset_tokens WHERE digest = ?1 AND used_at = 0 AND expires_at > ?2");
+    s.Bind(1, digest).Bind(2, now);
+    if (!s.Step()) return std::nullopt;
+    return s.Int(0);
+  }
+
+  std::optional<int64_t> UseResetToken(const std::string& digest, int64_t now) override {
+    auto player = FindResetToken(digest, now);
+    if (!player) return std::nullopt;
+    auto s = Prepare("UPDATE reset_tokens SET used_at = ?2 WHERE digest = ?1 AND used_at = 0");
+    s.Bind(1, digest).Bind(2, now);
+    s.Run();
+    if (sqlite3_changes(db) != 1) return std::nullopt;
+    return player;
+  }
+
+  std::vector<std::string> DeleteSessionsOf(int64_t player_id) override {
+    std::vector<std::string> ended;
+    {
+      auto f = Prepare("SELECT digest FROM sessions WHERE player_id = ?1");
+      f.Bind(1, player_id);
+      while (f.Step()) ended.push_back(f.Text(0));
+    }
+    auto d = Prepare("DELETE FROM sessions WHERE player_id = ?1");
+    d.Bind(1, player_id);
+    d.Run();
+    return ended;
+  }
+
+  void UnlinkDevices(int64_t player_id) override {
+    auto d = Prepare("DELETE FROM devices WHERE player_id = ?1");
+    d.Bind(1, player_id);
+    d.Run();
+  }
+
   void DeleteSession(const std::string& digest) override {
     auto s = Prepare("DELETE FROM sessions WHERE digest = ?1");
     s.Bind(1, digest);
     s.Run();
   }
 
-  std::optional<TLevel_Progress> GetProgress(int64_t player_id, int level) override {
+  std::optional<LevelProgress> GetProgress(int64_t player_id, int level) override {
     auto s = Prepare(
         "SELECT level, stars, best_time, won FROM progress WHERE player_id = ?1 AND level = ?2");
     s.Bind(1, player_id).Bind(2, level);
     if (!s.Step()) return std::nullopt;
-    return TLevel_Progress{static_cast<int>(s.Int(0)), static_cast<int>(s.Int(1)), s.Real(2), s.Int(3) != 0};
+    return LevelProgress{static_cast<int>(s.Int(0)), static_cast<int>(s.Int(1)), s.Real(2), s.Int(3) != 0};
   }
 
-  std::vector<TLevel_Progress> ProgressRange(int64_t player_id, int from, int to) override {
+  std::vector<LevelProgress> ProgressRange(int64_t player_id, int from, int to) override {
     auto s = Prepare(
         "SELECT level, stars, best_time, won FROM progress WHERE player_id = ?1 AND level BETWEEN ?2 "
         "AND ?3 ORDER BY level");
     s.Bind(1, player_id).Bind(2, from).Bind(3, to);
-    std::vector<TLevel_Progress> out;
+    std::vector<LevelProgress> out;
     while (s.Step())
       out.push_back({static_cast<int>(s.Int(0)), static_cast<int>(s.Int(1)), s.Real(2), s.Int(3) != 0});
     return out;
   }
 
-  void PutProgress(int64_t player_id, const TLevel_Progress& p) override {
+  void PutProgress(int64_t player_id, const LevelProgress& p) override {
     auto s = Prepare(
         "INSERT INTO progress(player_id, level, stars, best_time, won) VALUES(?1, ?2, ?3, ?4, ?5) "
         "ON CONFLICT(player_id, level) DO UPDATE SET stars = excluded.stars, "
         "best_time = excluded.best_time, won = excluded.won");
     s.Bind(1, player_id).Bind(2, p.level).Bind(3, p.stars).Bind(4, p.best_time).Bind(5, p.won ? 1 : 0);
     s.Run();
-    cache->ForgetPages(player_id);
     changes.pages_changed.push_back(player_id);
   }
 
-  std::vector<TPage_Count> ClearedPerPage(int64_t player_id, int page_size) override {
+  std::vector<PageCount> ClearedPerPage(int64_t player_id, int page_size) override {
     if (auto cached = cache->FindPages(player_id, page_size)) return std::move(*cached);
     int highest = 0;
     {
@@ -426,14 +374,14 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
       highest = static_cast<int>(s.Int(0));
     }
     // One range count per page walks the primary key; no sorting, no temporary table.
-    std::vector<TPage_Count> out;
+    std::vector<PageCount> out;
     for (int page = 0; page_size > 0 && page * page_size < highest; ++page) {
       auto s = Prepare("SELECT COUNT(*) FROM progress WHERE player_id = ?1 AND level BETWEEN ?2 AND ?3");
       s.Bind(1, player_id).Bind(2, page * page_size + 1).Bind(3, (page + 1) * page_size);
       s.Step();
       if (s.Int(0) > 0) out.push_back({page, static_cast<int>(s.Int(0))});
     }
-    if (!writing) cache->FillPages(player_id, page_size, out, start_generation);
+    if (!writing) cache->FillPages(player_id, page_size, out, start_generations);
     return out;
   }
 
@@ -447,7 +395,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     return static_cast<int>(s.Int(0));
   }
 
-  void SumProgress(TPlayer& player) override {
+  void SumProgress(Player& player) override {
     auto s = Prepare(
         "SELECT COALESCE(SUM(stars), 0), COALESCE(MAX(level), 0), COALESCE(SUM(best_time), 0), "
         "COUNT(*) FROM progress WHERE player_id = ?1");
@@ -459,31 +407,39 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     player.cleared_count = static_cast<int>(s.Int(3));
   }
 
-  int64_t PlayerCount() override { return ranking->Count(); }
+  int64_t PlayerCount() override {
+    int64_t count = ranking->Count();
+    if (writing) ForEachPending([&](const Player& row) { count += ranking->Find(row.id) ? 0 : 1; });
+    return count;
+  }
 
-  int64_t LevelRankPosition(const TPlayer& p) override { return ranking->LevelPosition(p); }
+  int64_t LevelRankPosition(const Player& p) override {
+    return Position(p, ranking->LevelPosition(p), [](const RankingIndex::Entry& e) { return e.level; });
+  }
 
-  std::optional<TPlayer> LevelRankAt(int64_t idx) override {
+  std::optional<Player> LevelRankAt(int64_t idx) override {
     const auto id = ranking->LevelAt(idx);
     return id ? FindPlayer(*id) : std::nullopt;
   }
 
-  int64_t WinRankPosition(const TPlayer& p) override { return ranking->WinPosition(p); }
+  int64_t WinRankPosition(const Player& p) override {
+    return Position(p, ranking->WinPosition(p), [](const RankingIndex::Entry& e) { return e.win; });
+  }
 
-  std::optional<TPlayer> WinRankAt(int64_t idx) override {
+  std::optional<Player> WinRankAt(int64_t idx) override {
     const auto id = ranking->WinAt(idx);
     return id ? FindPlayer(*id) : std::nullopt;
   }
 
-  std::optional<TPlay_Record> GetRecord(int64_t player_id, int level) override {
+  std::optional<PlayRecord> GetRecord(int64_t player_id, int level) override {
     auto s = Prepare(
         "SELECT game_data, play_time, updated_at FROM records WHERE player_id = ?1 AND level = ?2");
     s.Bind(1, player_id).Bind(2, level);
     if (!s.Step()) return std::nullopt;
-    return TPlay_Record{player_id, level, s.Text(0), s.Real(1), s.Int(2)};
+    return PlayRecord{player_id, level, s.Text(0), s.Real(1), s.Int(2)};
   }
 
-  void PutRecord(const TPlay_Record& r) override {
+  void PutRecord(const PlayRecord& r) override {
     auto s = Prepare(
         "INSERT INTO records(player_id, level, game_data, play_time, updated_at) "
         "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(player_id, level) DO UPDATE SET "
@@ -504,7 +460,7 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     return out;
   }
 
-  int64_t CreateTicket(const TPlay_Ticket& t) override {
+  int64_t CreateTicket(const PlayTicket& t) override {
     {
       // Only the latest play of a level can be submitted.
       auto d = Prepare("DELETE FROM tickets WHERE player_id = ?1 AND level = ?2");
@@ -520,13 +476,22 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     return sqlite3_last_insert_rowid(db);
   }
 
-  std::optional<TPlay_Ticket> OpenTicket(int64_t player_id, int level) override {
+  std::optional<PlayTicket> OpenTicket(int64_t player_id, int level) override {
     auto s = Prepare(
-        "SELECT id, challenger_id, state, issued_at FROM tickets WHERE player_id = ?1 AND "
+        "SELECT id, challenger_id, state, issued_at, shuffles, bombers FROM tickets WHERE player_id = ?1 AND "
         "level = ?2 ORDER BY id DESC LIMIT 1");
     s.Bind(1, player_id).Bind(2, level);
     if (!s.Step()) return std::nullopt;
-    return TPlay_Ticket{s.Int(0), player_id, level, s.Int(1), static_cast<int>(s.Int(2)), s.Int(3)};
+    return PlayTicket{s.Int(0), player_id, level, s.Int(1), static_cast<int>(s.Int(2)), s.Int(3),
+                      static_cast<int>(s.Int(4)), static_cast<int>(s.Int(5))};
+  }
+
+  void AddTicketPurchase(int64_t player_id, int shuffles, int bombers) override {
+    auto s = Prepare(
+        "UPDATE tickets SET shuffles = shuffles + ?2, bombers = bombers + ?3 WHERE id = "
+        "(SELECT MAX(id) FROM tickets WHERE player_id = ?1)");
+    s.Bind(1, player_id).Bind(2, shuffles).Bind(3, bombers);
+    s.Run();
   }
 
   void CloseTicket(int64_t ticket_id) override {
@@ -535,15 +500,24 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
     s.Run();
   }
 
-  std::optional<TLogin_Failures> GetLoginFailures(const std::string& key) override {
+  bool AddChallengeWin(int64_t player_id, int level, int64_t challenger_id) override {
+    auto s = Prepare(
+        "INSERT INTO challenge_wins(player_id, level, challenger_id) VALUES(?1, ?2, ?3) "
+        "ON CONFLICT DO NOTHING");
+    s.Bind(1, player_id).Bind(2, level).Bind(3, challenger_id);
+    s.Run();
+    return sqlite3_changes(db) > 0;
+  }
+
+  std::optional<LoginFailures> GetLoginFailures(const std::string& key) override {
     auto s = Prepare(
         "SELECT count, window_start, locked_until, lock_level FROM login_failures WHERE key = ?1");
     s.Bind(1, key);
     if (!s.Step()) return std::nullopt;
-    return TLogin_Failures{static_cast<int>(s.Int(0)), s.Int(1), s.Int(2), static_cast<int>(s.Int(3))};
+    return LoginFailures{static_cast<int>(s.Int(0)), s.Int(1), s.Int(2), static_cast<int>(s.Int(3))};
   }
 
-  void PutLoginFailures(const std::string& key, const TLogin_Failures& f) override {
+  void PutLoginFailures(const std::string& key, const LoginFailures& f) override {
     auto s = Prepare(
         "INSERT INTO login_failures(key, count, window_start, locked_until, lock_level) "
         "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(key) DO UPDATE SET count = excluded.count, "
@@ -594,42 +568,43 @@ struct TSqlite_Storage::TConnection : public TStorage_Tx {
   }
 };
 
-struct TSqlite_Storage::TPool {
-  explicit TPool(TSqlite_Settings s) : settings(std::move(s)), cache(settings.player_cache_size) {}
-  TSqlite_Settings settings;
+struct SqliteStorage::Pool {
+  explicit Pool(SqliteSettings s) : settings(std::move(s)), cache(settings.player_cache_size) {}
+  SqliteSettings settings;
   std::mutex mutex;
   std::condition_variable available;
-  std::vector<std::unique_ptr<TConnection>> idle;
-  TRanking_Index ranking;
-  TPlayer_Cache cache;
+  std::vector<std::unique_ptr<Connection>> idle;
+  RankingIndex ranking;
+  PlayerCache cache;
+  std::atomic<uint64_t> failures{0};  // transactions that failed
 
   // Writers of this process queue here instead of in SQLite's busy handler, which
   // polls with sleeps of up to 100 ms; the busy time-out is left for other processes.
   // The writer that finds no batch running runs everything queued in one transaction,
   // each work under its own savepoint: one commit (one fsync) for the batch.
-  struct TWrite_Job {
-    const TWork* work = nullptr;
+  struct WriteJob {
+    const Work* work = nullptr;
     bool done = false;
     bool ok = false;
   };
   std::mutex write_mutex;
   std::condition_variable write_done;
-  std::vector<TWrite_Job*> write_queue;
+  std::vector<WriteJob*> write_queue;
   bool batch_running = false;
 
-  void RunBatch(const std::vector<TWrite_Job*>& batch);
+  void RunBatch(const std::vector<WriteJob*>& batch);
 
-  std::unique_ptr<TConnection> OpenConnection() {
+  std::unique_ptr<Connection> OpenConnection() {
     // SQLite's memory statistics take one global lock per allocation; nobody reads them.
     static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     (void)configured;
-    auto c = std::make_unique<TConnection>();
+    auto c = std::make_unique<Connection>();
     c->ranking = &ranking;
     c->cache = &cache;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(settings.path.c_str(), &c->db, flags, nullptr) != SQLITE_OK) {
       const std::string message = c->db ? sqlite3_errmsg(c->db) : "out of memory";
-      throw TStorage_Error("cannot open " + settings.path + ": " + message);
+      throw StorageError("cannot open " + settings.path + ": " + message);
     }
     sqlite3_busy_timeout(c->db, settings.busy_timeout_ms);
     sqlite3_extended_result_codes(c->db, 1);
@@ -639,7 +614,7 @@ struct TSqlite_Storage::TPool {
     return c;
   }
 
-  std::unique_ptr<TConnection> Acquire() {
+  std::unique_ptr<Connection> Acquire() {
     std::unique_lock lock(mutex);
     available.wait(lock, [&] { return !idle.empty(); });
     auto c = std::move(idle.back());
@@ -647,7 +622,7 @@ struct TSqlite_Storage::TPool {
     return c;
   }
 
-  void Release(std::unique_ptr<TConnection> c) {
+  void Release(std::unique_ptr<Connection> c) {
     {
       std::lock_guard lock(mutex);
       idle.push_back(std::move(c));
@@ -656,16 +631,22 @@ struct TSqlite_Storage::TPool {
   }
 };
 
-TSqlite_Storage::TSqlite_Storage(TSqlite_Settings settings)
-    : pool_(std::make_unique<TPool>(std::move(settings))) {}
+SqliteStorage::SqliteStorage(SqliteSettings settings)
+    : pool_(std::make_unique<Pool>(std::move(settings))) {}
 
-TSqlite_Storage::~TSqlite_Storage() = default;
+SqliteStorage::~SqliteStorage() = default;
 
-int TSqlite_Storage::LatestSchemaVersion() { return static_cast<int>(std::size(kMigrations)); }
+int SqliteStorage::LatestSchemaVersion() { return static_cast<int>(SqliteMigrations().size()); }
 
-std::unique_ptr<TSqlite_Storage> TSqlite_Storage::Open(const TSqlite_Settings& settings,
+std::unique_ptr<SqliteStorage> SqliteStorage::Open(const SqliteSettings& settings,
                                                        std::string* error) {
-  std::unique_ptr<TSqlite_Storage> storage(new TSqlite_Storage(settings));
+  std::error_code size_error;
+  if (!settings.new_database && std::filesystem::is_regular_file(settings.path, size_error) &&
+      std::filesystem::file_size(settings.path, size_error) == 0 && !size_error) {
+    if (error) *error = settings.path + " is empty: not a database (start with --new-database to begin a new one)";
+    return nullptr;
+  }
+  std::unique_ptr<SqliteStorage> storage(new SqliteStorage(settings));
   try {
     auto first = storage->pool_->OpenConnection();
     first->Exec("BEGIN IMMEDIATE");
@@ -677,11 +658,11 @@ std::unique_ptr<TSqlite_Storage> TSqlite_Storage::Open(const TSqlite_Settings& s
     }
     if (version > LatestSchemaVersion()) {
       first->Exec("ROLLBACK");
-      throw TStorage_Error("database schema " + std::to_string(version) + " is newer than this server");
+      throw StorageError("database schema " + std::to_string(version) + " is newer than this server");
     }
     try {
       for (int v = version; v < LatestSchemaVersion(); ++v) {
-        first->Exec(kMigrations[v]);
+        first->Exec(SqliteMigrations()[static_cast<size_t>(v)]);
         first->Exec(("PRAGMA user_version = " + std::to_string(v + 1)).c_str());
       }
       first->Exec("COMMIT");
@@ -690,9 +671,24 @@ std::unique_ptr<TSqlite_Storage> TSqlite_Storage::Open(const TSqlite_Settings& s
       throw;
     }
     {
-      static const std::string all = std::string("SELECT ") + kPlayerColumns + " FROM players";
-      auto s = first->PrepareRaw(all);
-      while (s.Step()) storage->pool_->ranking.Put(ReadPlayer(s));
+      // Only the ranking figures: reading every column of a million rows took longer
+      // than sorting them.
+      auto s = first->PrepareRaw(
+          "SELECT id, stars_total, level_top, time_total, level_reach_at, wins, win_time, win_reach_at "
+          "FROM players");
+      std::vector<Player> players;
+      while (s.Step()) {
+        Player& p = players.emplace_back();
+        p.id = s.Int(0);
+        p.stars_total = static_cast<int>(s.Int(1));
+        p.level_top = static_cast<int>(s.Int(2));
+        p.time_total = s.Real(3);
+        p.level_reach_at = s.Int(4);
+        p.wins = static_cast<int>(s.Int(5));
+        p.win_time = s.Real(6);
+        p.win_reach_at = s.Int(7);
+      }
+      storage->pool_->ranking.Build(std::move(players));
     }
     storage->pool_->idle.push_back(std::move(first));
     for (int i = 1; i < settings.pool_size; ++i) storage->pool_->idle.push_back(storage->pool_->OpenConnection());
@@ -703,10 +699,10 @@ std::unique_ptr<TSqlite_Storage> TSqlite_Storage::Open(const TSqlite_Settings& s
   return storage;
 }
 
-int TSqlite_Storage::SchemaVersion() {
+int SqliteStorage::SchemaVersion() {
   int version = -1;
-  Read([&](TStorage_Tx& tx) {
-    auto& c = static_cast<TConnection&>(tx);
+  Read([&](StorageTx& tx) {
+    auto& c = static_cast<Connection&>(tx);
     auto s = c.Prepare("PRAGMA user_version");
     s.Step();
     version = static_cast<int>(s.Int(0));
@@ -725,9 +721,9 @@ static void LogFailure() {
   }
 }
 
-bool TSqlite_Storage::Run(const TWork& work, bool write) {
+bool SqliteStorage::Run(const Work& work, bool write) {
   if (write) {
-    TPool::TWrite_Job job;
+    Pool::WriteJob job;
     job.work = &work;
     std::unique_lock lock(pool_->write_mutex);
     pool_->write_queue.push_back(&job);
@@ -736,7 +732,7 @@ bool TSqlite_Storage::Run(const TWork& work, bool write) {
         pool_->write_done.wait(lock);
         continue;
       }
-      std::vector<TPool::TWrite_Job*> batch;
+      std::vector<Pool::WriteJob*> batch;
       batch.swap(pool_->write_queue);
       pool_->batch_running = true;
       lock.unlock();
@@ -751,29 +747,29 @@ bool TSqlite_Storage::Run(const TWork& work, bool write) {
   auto c = pool_->Acquire();
   bool ok = false;
   c->writing = false;
-  c->start_generation = pool_->cache.Generation();
   try {
     work(*c);
     if (c->in_tx) c->PrepareRaw("COMMIT").Run();  // prepared once per connection like the rest
     ok = true;
   } catch (...) {
     LogFailure();
+    pool_->failures.fetch_add(1, std::memory_order_relaxed);
     if (c->in_tx) sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   c->in_tx = false;
-  if (ok) c->changes = {};
-  else c->changes.Undo(*c->ranking, *c->cache);
+  c->changes = {};
   pool_->Release(std::move(c));
   return ok;
 }
 
-void TSqlite_Storage::TPool::RunBatch(const std::vector<TWrite_Job*>& batch) {
+void SqliteStorage::Pool::RunBatch(const std::vector<WriteJob*>& batch) {
   auto c = Acquire();
   c->writing = true;
-  TChanges kept;  // of the works that succeeded
+  Changes kept;  // of the works that succeeded
+  c->batch = &kept;
   try {
     c->Begin();
-    for (TWrite_Job* job : batch) {
+    for (WriteJob* job : batch) {
       try {
         c->PrepareRaw("SAVEPOINT work").Run();
         (*job->work)(*c);
@@ -782,32 +778,37 @@ void TSqlite_Storage::TPool::RunBatch(const std::vector<TWrite_Job*>& batch) {
         job->ok = true;
       } catch (...) {
         LogFailure();
+    failures.fetch_add(1, std::memory_order_relaxed);
         // Takes back this work's statements and nothing before them.
         sqlite3_exec(c->db, "ROLLBACK TO work; RELEASE work", nullptr, nullptr, nullptr);
-        c->changes.Undo(ranking, cache);
+        c->changes = {};
         // Some errors end the whole transaction; what follows must not run outside one.
-        if (sqlite3_get_autocommit(c->db)) throw TStorage_Error("the batch's transaction was rolled back");
+        if (sqlite3_get_autocommit(c->db)) throw StorageError("the batch's transaction was rolled back");
       }
     }
     c->PrepareRaw("COMMIT").Run();
     c->in_tx = false;
-    kept.Committed(cache);
+    kept.Committed(ranking, cache);
   } catch (...) {
     LogFailure();
+    failures.fetch_add(1, std::memory_order_relaxed);
     if (c->in_tx) sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
     c->in_tx = false;
-    c->changes.Undo(ranking, cache);
-    kept.Undo(ranking, cache);
-    for (TWrite_Job* job : batch) job->ok = false;
+    for (WriteJob* job : batch) job->ok = false;
   }
+  c->changes = {};
+  c->batch = nullptr;
   Release(std::move(c));
 }
 
-bool TSqlite_Storage::Read(const TWork& work) { return Run(work, false); }
-bool TSqlite_Storage::Write(const TWork& work) { return Run(work, true); }
+CacheLookups SqliteStorage::PlayerLookups() const { return pool_->cache.CountLookups(); }
+uint64_t SqliteStorage::Failures() const { return pool_->failures.load(std::memory_order_relaxed); }
 
-bool TSqlite_Storage::Ping() {
-  return Read([](TStorage_Tx& tx) { static_cast<TConnection&>(tx).Prepare("SELECT COUNT(*) FROM sqlite_master").Run(); });
+bool SqliteStorage::Read(const Work& work) { return Run(work, false); }
+bool SqliteStorage::Write(const Work& work) { return Run(work, true); }
+
+bool SqliteStorage::Ping() {
+  return Read([](StorageTx& tx) { static_cast<Connection&>(tx).Prepare("SELECT COUNT(*) FROM sqlite_master").Run(); });
 }
 
 }  // namespace quellor::server

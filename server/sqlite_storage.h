@@ -1,16 +1,17 @@
 #pragma once
-// TStorage on a SQLite file: WAL, a busy time-out, prepared statements only, schema
+// Storage on a SQLite file: WAL, a busy time-out, prepared statements only, schema
 // versions with migrations. One connection per concurrent transaction, from a pool.
 
 #include <cstddef>
 #include <memory>
 #include <string>
 
+#include "server/player_cache.h"
 #include "server/storage.h"
 
 namespace quellor::server {
 
-struct TSqlite_Settings {
+struct SqliteSettings {
   std::string path;
   int pool_size = 4;
   int busy_timeout_ms = 5000;
@@ -18,31 +19,38 @@ struct TSqlite_Settings {
   bool synchronous_full = true;
   // Players whose rows the read commands answer from memory.
   size_t player_cache_size = 100'000;
+  // An existing file of zero bytes is a database that lost everything (a truncated
+  // copy, a failed restore): refused unless the operator asks for a new database.
+  bool new_database = false;
 };
 
-class TSqlite_Storage : public TStorage {
+class SqliteStorage : public Storage {
  public:
   // Opens (creating when missing) and migrates the database; null with a reason
   // when that fails.
-  static std::unique_ptr<TSqlite_Storage> Open(const TSqlite_Settings& settings, std::string* error);
-  ~TSqlite_Storage() override;
+  static std::unique_ptr<SqliteStorage> Open(const SqliteSettings& settings, std::string* error);
+  ~SqliteStorage() override;
 
-  bool Read(const TWork& work) override;
-  bool Write(const TWork& work) override;
+  bool Read(const Work& work) override;
+  bool Write(const Work& work) override;
   bool Ping() override;
+
+  // Look-ups of the player cache; transactions that failed.
+  CacheLookups PlayerLookups() const;
+  uint64_t Failures() const;
 
   // The schema version the file is at.
   int SchemaVersion();
   static int LatestSchemaVersion();
 
-  struct TConnection;
+  struct Connection;
 
  private:
-  explicit TSqlite_Storage(TSqlite_Settings settings);
-  bool Run(const TWork& work, bool write);
+  explicit SqliteStorage(SqliteSettings settings);
+  bool Run(const Work& work, bool write);
 
-  struct TPool;
-  std::unique_ptr<TPool> pool_;
+  struct Pool;
+  std::unique_ptr<Pool> pool_;
 };
 
 }  // namespace quellor::server

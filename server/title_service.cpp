@@ -17,7 +17,7 @@ bool IsCell(std::string_view x, std::string_view y) {
   return a && b && *a >= 0 && *a < 10 && *b >= 0 && *b < 10;
 }
 
-TCmd_Challenger Challenger(TStorage_Tx& tx, const TPlayer& p, const TService_Settings& settings) {
+TCmd_Challenger Challenger(StorageTx& tx, const Player& p, const ServiceSettings& settings) {
   TCmd_Challenger c;
   c.User_Data = UserData(p, settings);
   c.Level = p.level_top;
@@ -28,40 +28,66 @@ TCmd_Challenger Challenger(TStorage_Tx& tx, const TPlayer& p, const TService_Set
 
 }  // namespace
 
-bool IsWellFormedRecord(const std::string& text, int max_commands) {
+std::optional<std::string> CanonicalRecord(const std::string& text, int max_commands) {
+  if (text.size() > kMax_Record_Bytes) return std::nullopt;
   IniFile doc;
   doc.LoadFromText(text, false);
   const auto* section = doc.GetSection("Data");
-  if (!section) return false;
+  if (!section) return std::nullopt;
   const auto keys = section->Keys();
-  if (keys.empty() || static_cast<int>(keys.size()) > max_commands) return false;
-  std::vector<float> times(keys.size(), 0.0f);
-  std::vector<bool> seen(keys.size(), false);
+  if (keys.empty() || static_cast<int>(keys.size()) > max_commands) return std::nullopt;
+  std::vector<std::optional<TCmd_Data>> commands(keys.size());
   for (const auto* key : keys) {
     const auto idx = ParseInt32(key->Name());
-    if (!idx || *idx < 0 || *idx >= static_cast<int>(keys.size()) || seen[static_cast<size_t>(*idx)]) return false;
-    seen[static_cast<size_t>(*idx)] = true;
+    if (!idx || *idx < 0 || *idx >= static_cast<int>(keys.size()) || commands[static_cast<size_t>(*idx)])
+      return std::nullopt;
     const auto fields = SplitCommas(key->Value());
     const auto type = ParseInt32(fields[0]);
-    if (!type || *type < 1 || *type > 6) return false;
+    if (!type || *type < 1 || *type > 6) return std::nullopt;
     const bool with_cells = *type == 1 || *type == 2;
-    if (fields.size() != (with_cells ? 6u : 2u)) return false;
+    if (fields.size() != (with_cells ? 6u : 2u)) return std::nullopt;
     const auto time = ParseFloat(fields[1]);
-    if (!time || !std::isfinite(*time) || *time < 0) return false;
-    if (with_cells && (!IsCell(fields[2], fields[3]) || !IsCell(fields[4], fields[5]))) return false;
-    times[static_cast<size_t>(*idx)] = *time;
+    if (!time || !std::isfinite(*time) || *time < 0) return std::nullopt;
+    if (with_cells && (!IsCell(fields[2], fields[3]) || !IsCell(fields[4], fields[5]))) return std::nullopt;
+    TCmd_Data command;
+    command.Time_Tick = *time;
+    command.Cmd_Type = static_cast<TCmd_Type>(*type);
+    if (with_cells) {
+      command.Pa = {*ParseInt32(fields[2]), *ParseInt32(fields[3])};
+      command.Pb = {*ParseInt32(fields[4]), *ParseInt32(fields[5])};
+    }
+    commands[static_cast<size_t>(*idx)] = command;
   }
-  for (size_t i = 1; i < times.size(); ++i)
-    if (times[i] < times[i - 1]) return false;
-  return true;
+  TZuvo_Data record;
+  float last = 0;
+  for (const auto& c : commands) {
+    if (c->Time_Tick < last) return std::nullopt;
+    last = c->Time_Tick;
+    switch (c->Cmd_Type) {
+      case TCmd_Type::Zuvo: record.Add_Zuvo(c->Time_Tick, c->Pa, c->Pb); break;
+      case TCmd_Type::MovePa: record.Add_MovePa(c->Time_Tick, c->Pa, c->Pb); break;
+      case TCmd_Type::FallStar0: record.Add_FallStar0(c->Time_Tick); break;
+      case TCmd_Type::FallStar1: record.Add_FallStar1(c->Time_Tick); break;
+      case TCmd_Type::FallStar2: record.Add_FallStar2(c->Time_Tick); break;
+      default: record.Add_Complete(c->Time_Tick); break;
+    }
+  }
+  std::string canonical = record.Encode_Data();
+  if (text.size() > canonical.size() * 2 + 256) return std::nullopt;
+  return canonical;
 }
 
-TTitle_Service::TTitle_Service(TStorage& storage, TLevel_Catalogue& catalogue,
-                               const TService_Settings& settings, TClock clock)
-    : storage_(storage), catalogue_(catalogue), settings_(settings), clock_(std::move(clock)) {}
+bool IsWellFormedRecord(const std::string& text, int max_commands) {
+  return CanonicalRecord(text, max_commands).has_value();
+}
+
+TTitle_Service::TTitle_Service(Storage& storage, LevelCatalogue& catalogue,
+                               const ServiceSettings& settings, Clock clock)
+    : storage_(storage), catalogue_(catalogue), settings_(settings), clock_(std::move(clock)),
+      referee_(catalogue, settings.min_link_seconds) {}
 
 template <class TRet>
-void TTitle_Service::FillRanking(TStorage_Tx& tx, const TPlayer& player, TRet& ret) {
+void TTitle_Service::FillRanking(StorageTx& tx, const Player& player, TRet& ret) {
   const auto total = static_cast<int>(tx.PlayerCount());
   ret.Total_LeaderBoard_User_Count = total;
   ret.Owner_LeaderBoard_User_Data = LevelRankRow(player, tx.LevelRankPosition(player), settings_);
@@ -69,11 +95,11 @@ void TTitle_Service::FillRanking(TStorage_Tx& tx, const TPlayer& player, TRet& r
   ret.Owner_LeaderBoard_User_Win_Data = WinRankRow(player, tx.WinRankPosition(player), settings_);
 }
 
-TCommand_Result TTitle_Service::Title_Data(const TReq_Title_Data&, const TCommand_Context& ctx) {
+CommandResult TTitle_Service::Title_Data(const TReq_Title_Data&, const CommandContext& ctx) {
   TRet_Title_Data ret;
-  const bool ok = storage_.Read([&](TStorage_Tx& tx) {
+  const bool ok = storage_.Read([&](StorageTx& tx) {
     auto player = tx.FindPlayer(ctx.player_id);
-    if (!player) throw TStorage_Error("no such player");
+    if (!player) throw StorageError("no such player");
     FillRanking(tx, *player, ret);
     const int pages = (catalogue_.Level_Count() + kPage_Size - 1) / kPage_Size;
     std::vector<TCmd_Level_Page_Data> list(static_cast<size_t>(pages));
@@ -82,13 +108,13 @@ TCommand_Result TTitle_Service::Title_Data(const TReq_Title_Data&, const TComman
       if (count.page >= 0 && count.page < pages) list[static_cast<size_t>(count.page)].Level_Pass_CC = count.cleared;
     ret.Level_Page_Data_ary = std::move(list);
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
   ret.Total_Level_Count = catalogue_.Level_Count();
   ret.Title_Memo = settings_.title_memo;
-  return TCommand_Result::Reply(std::move(ret));
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TTitle_Service::Level_Page_Data(const TReq_Level_Page_Data& req, const TCommand_Context& ctx) {
+CommandResult TTitle_Service::Level_Page_Data(const TReq_Level_Page_Data& req, const CommandContext& ctx) {
   TRet_Level_Page_Data ret;
   ret.Page = req.Page;
   std::vector<int> unlocked, stars, winner;
@@ -97,10 +123,10 @@ TCommand_Result TTitle_Service::Level_Page_Data(const TReq_Level_Page_Data& req,
   const int first = static_cast<int>(std::clamp<int64_t>(first64, 1, catalogue_.Level_Count() + 1));
   const int last = std::min(first + kPage_Size - 1, catalogue_.Level_Count());
   if (req.Page >= 0 && first64 <= catalogue_.Level_Count()) {
-    std::vector<TLevel_Progress> rows;
-    if (!storage_.Read([&](TStorage_Tx& tx) { rows = tx.ProgressRange(ctx.player_id, first - 1, last); }))
-      return TCommand_Result::Refuse(503, "database unavailable");
-    std::vector<std::optional<TLevel_Progress>> by_level(static_cast<size_t>(last - first + 2));
+    std::vector<LevelProgress> rows;
+    if (!storage_.Read([&](StorageTx& tx) { rows = tx.ProgressRange(ctx.player_id, first - 1, last); }))
+      return CommandResult::Refuse(503, "database unavailable");
+    std::vector<std::optional<LevelProgress>> by_level(static_cast<size_t>(last - first + 2));
     for (const auto& r : rows) by_level[static_cast<size_t>(r.level - (first - 1))] = r;
     for (int level = first; level <= last; ++level) {
       const auto& mine = by_level[static_cast<size_t>(level - first + 1)];
@@ -115,57 +141,84 @@ TCommand_Result TTitle_Service::Level_Page_Data(const TReq_Level_Page_Data& req,
   ret.Star_ary = std::move(stars);
   ret.Play_Time_ary = std::move(times);
   ret.Winner_ary = std::move(winner);
-  return TCommand_Result::Reply(std::move(ret));
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TTitle_Service::LeaderBoard_Data(const TReq_LeaderBoard_Data& req, const TCommand_Context&) {
+CommandResult TTitle_Service::LeaderBoard_Data(const TReq_LeaderBoard_Data& req, const CommandContext&) {
   TRet_LeaderBoard_Data ret;
   ret.Idx = req.Idx;
-  const bool ok = storage_.Read([&](TStorage_Tx& tx) {
+  const bool ok = storage_.Read([&](StorageTx& tx) {
     if (req.Idx < 0) return;
     if (auto p = tx.LevelRankAt(req.Idx)) ret.Rank_Data = LevelRankRow(*p, req.Idx, settings_);
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
-  return TCommand_Result::Reply(std::move(ret));
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TTitle_Service::LeaderBoard_Data1(const TReq_LeaderBoard_Data1& req, const TCommand_Context&) {
+CommandResult TTitle_Service::LeaderBoard_Data1(const TReq_LeaderBoard_Data1& req, const CommandContext&) {
   TRet_LeaderBoard_Data1 ret;
   ret.Idx = req.Idx;
-  const bool ok = storage_.Read([&](TStorage_Tx& tx) {
+  const bool ok = storage_.Read([&](StorageTx& tx) {
     if (req.Idx < 0) return;
     if (auto p = tx.WinRankAt(req.Idx)) ret.Rank_Data = WinRankRow(*p, req.Idx, settings_);
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
-  return TCommand_Result::Reply(std::move(ret));
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& req,
-                                                   const TCommand_Context& ctx) {
-  if (!catalogue_.Contains(req.Level)) return TCommand_Result::Refuse(400, "result for a level that does not exist");
-  if (req.Star < 0 || req.Star > 3) return TCommand_Result::Refuse(400, "result with stars outside 0 to 3");
+CommandResult TTitle_Service::RefuseRecord(const std::string& reason) {
+  if (on_refused_record_) on_refused_record_(reason);
+  return CommandResult::Refuse(400, reason);
+}
+
+CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& req,
+                                                   const CommandContext& ctx) {
+  if (!catalogue_.Contains(req.Level)) return RefuseRecord("result for a level that does not exist");
+  if (req.Star < 0 || req.Star > 3) return RefuseRecord("result with stars outside 0 to 3");
   if (!std::isfinite(req.Play_Time) || req.Play_Time <= 0 || req.Play_Time > 1e7f)
-    return TCommand_Result::Refuse(400, "result with an impossible play time");
-  if (req.Game_State != 0 && req.Game_State != 1) return TCommand_Result::Refuse(400, "result with an unknown game state");
-  if (!req.Game_Data || !IsWellFormedRecord(*req.Game_Data, kMax_Record_Commands))
-    return TCommand_Result::Refuse(400, "result with a malformed move record");
+    return RefuseRecord("result with an impossible play time");
+  if (req.Game_State != 0 && req.Game_State != 1) return RefuseRecord("result with an unknown game state");
+  const auto record_text = req.Game_Data ? CanonicalRecord(*req.Game_Data, kMax_Record_Commands) : std::nullopt;
+  if (!record_text) return RefuseRecord("result with a malformed move record");
+
+  // The replay runs outside the writers' transaction; the ticket it was judged by
+  // must still be the open one when the result is written.
+  std::optional<PlayTicket> judged;
+  bool fair = false;
+  if (!storage_.Read([&](StorageTx& tx) { judged = tx.OpenTicket(ctx.player_id, req.Level); }))
+    return CommandResult::Refuse(503, "database unavailable");
+  if (judged) {
+    const ReplayResult replayed = referee_.Judge(*judged, *record_text, req.Star, req.Play_Time);
+    fair = replayed.Ok();
+    if (!fair && on_refused_record_) on_refused_record_(std::string("replay: ") + ReplayFaultName(replayed.fault));
+  }
 
   const int64_t now = clock_();
   TRet_Update_LeaderBoard ret;
-  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+  const bool ok = storage_.Write([&](StorageTx& tx) {
     auto player = tx.FindPlayer(ctx.player_id);
-    if (!player) throw TStorage_Error("no such player");
+    if (!player) throw StorageError("no such player");
     const auto ticket = tx.OpenTicket(player->id, req.Level);
-    if (!ticket) {
+    if (!ticket || !judged || ticket->id != judged->id || ticket->shuffles != judged->shuffles ||
+        ticket->bombers != judged->bombers) {
       quellor::DebugLog("result: player " + std::to_string(player->id) + " has no open play of level " +
-                        std::to_string(req.Level) + "; nothing ranked");
+                        std::to_string(req.Level) + " as judged; nothing ranked");
       FillRanking(tx, *player, ret);
       return;
     }
     tx.CloseTicket(ticket->id);
+    if (!fair) {
+      // Refused (and logged) by the referee: the play is over, nothing of it is kept.
+      FillRanking(tx, *player, ret);
+      return;
+    }
     const double time = req.Play_Time;
-    const bool won = req.Game_State == 1 && (ticket->state == 3 || ticket->state == 4);
-    auto progress = tx.GetProgress(player->id, req.Level).value_or(TLevel_Progress{req.Level, 0, 0, false});
+    // A win counts once per level and challenger: beating the same record (or a player
+    // without one) again adds nothing to the win ranking.
+    const bool won = req.Game_State == 1 && (ticket->state == 3 || ticket->state == 4) &&
+                     ticket->challenger_id != player->id &&
+                     tx.AddChallengeWin(player->id, req.Level, ticket->challenger_id);
+    auto progress = tx.GetProgress(player->id, req.Level).value_or(LevelProgress{req.Level, 0, 0, false});
     const bool better_time = progress.best_time <= 0 || time < progress.best_time;
     progress.stars = std::max(progress.stars, req.Star);
     if (better_time) progress.best_time = time;
@@ -173,9 +226,9 @@ TCommand_Result TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard
     tx.PutProgress(player->id, progress);
     const auto record = tx.GetRecord(player->id, req.Level);
     if (!record || time < record->play_time)
-      tx.PutRecord({player->id, req.Level, *req.Game_Data, time, now});
+      tx.PutRecord({player->id, req.Level, *record_text, time, now});
 
-    const TPlayer before = *player;
+    const Player before = *player;
     tx.SumProgress(*player);
     if (player->stars_total != before.stars_total || player->level_top != before.level_top ||
         player->time_total != before.time_total)
@@ -188,19 +241,19 @@ TCommand_Result TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard
     tx.UpdatePlayer(*player);
     FillRanking(tx, *player, ret);
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
-  return TCommand_Result::Reply(std::move(ret));
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TTitle_Service::Buy_Item(const TReq_Buy_Item& req, const TCommand_Context& ctx) {
+CommandResult TTitle_Service::Buy_Item(const TReq_Buy_Item& req, const CommandContext& ctx) {
   const std::string item = req.Item_Type.value_or("");
   const int64_t now = clock_();
   TRet_Buy_Item ret;
   ret.Item_Type = item;
   ret.Item_No_ary = std::vector<int>{};
-  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+  const bool ok = storage_.Write([&](StorageTx& tx) {
     auto p = tx.FindPlayer(ctx.player_id);
-    if (!p) throw TStorage_Error("no such player");
+    if (!p) throw StorageError("no such player");
     if (item == "Free_Hints") {
       const int64_t today = now / 86400;
       if (p->free_hint_day != today) {
@@ -221,28 +274,31 @@ TCommand_Result TTitle_Service::Buy_Item(const TReq_Buy_Item& req, const TComman
     ret.Remove_AD_Time = p->remove_ad_time;
     ret.Hints = p->hints;
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
-  return TCommand_Result::Reply(std::move(ret));
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TTitle_Service::Use_Hint(const TReq_Use_Hint& req, const TCommand_Context& ctx) {
-  if (req.Use_Hint <= 0 || req.Use_Hint > 1000) return TCommand_Result::Refuse(400, "hint spending out of range");
+CommandResult TTitle_Service::Use_Hint(const TReq_Use_Hint& req, const CommandContext& ctx) {
+  if (req.Use_Hint <= 0 || req.Use_Hint > 1000) return CommandResult::Refuse(400, "hint spending out of range");
   TRet_Use_Hint ret;
-  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+  const bool ok = storage_.Write([&](StorageTx& tx) {
     auto p = tx.FindPlayer(ctx.player_id);
-    if (!p) throw TStorage_Error("no such player");
+    if (!p) throw StorageError("no such player");
     if (p->hints >= req.Use_Hint) {
       p->hints -= req.Use_Hint;
       tx.UpdatePlayer(*p);
+      // A shuffle or a bomber changes the board; the replay of the play allows for it.
+      if (req.Use_Hint == 5 || req.Use_Hint == 10)
+        tx.AddTicketPurchase(p->id, req.Use_Hint == 5 ? 1 : 0, req.Use_Hint == 10 ? 1 : 0);
     }
     ret.Hints = p->hints;
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
-  return TCommand_Result::Reply(std::move(ret));
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  return CommandResult::Reply(std::move(ret));
 }
 
-TCommand_Result TTitle_Service::Play_Game(const TReq_Play_Game& req, const TCommand_Context& ctx) {
-  if (req.Challenger_Id < -1) return TCommand_Result::Refuse(400, "play with an unknown challenger kind");
+CommandResult TTitle_Service::Play_Game(const TReq_Play_Game& req, const CommandContext& ctx) {
+  if (req.Challenger_Id < -1) return CommandResult::Refuse(400, "play with an unknown challenger kind");
   // A level's text is made once; making it outside the transaction keeps writers short.
   if (req.Level > 0) catalogue_.Level_Text(req.Level);
   const int64_t now = clock_();
@@ -252,7 +308,7 @@ TCommand_Result TTitle_Service::Play_Game(const TReq_Play_Game& req, const TComm
   ret.Data = std::string();
   ret.Challenger_User_Data_ary = std::vector<TCmd_Challenger>{};
   ret.Challenger_Game_Data = std::string();
-  const bool ok = storage_.Write([&](TStorage_Tx& tx) {
+  const bool ok = storage_.Write([&](StorageTx& tx) {
     int level = req.Level;
     if (level == 0) level = std::min(tx.NextUnclearedLevel(ctx.player_id), catalogue_.Level_Count());
     ret.Level = level;
@@ -268,6 +324,8 @@ TCommand_Result TTitle_Service::Play_Game(const TReq_Play_Game& req, const TComm
         return;
       }
     } else if (req.Challenger_Id > 0) {
+      // Oneself is no challenger: refused like an id of nobody, so no win is farmed.
+      if (req.Challenger_Id == ctx.player_id) return;
       auto opponent = tx.FindPlayer(req.Challenger_Id);
       if (!opponent) return;  // nobody to play against: refused
       challenger = opponent->id;
@@ -285,8 +343,8 @@ TCommand_Result TTitle_Service::Play_Game(const TReq_Play_Game& req, const TComm
     ret.Cmd_State = state;
     ret.Data = std::move(*text);
   });
-  if (!ok) return TCommand_Result::Refuse(503, "database unavailable");
-  return TCommand_Result::Reply(std::move(ret));
+  if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  return CommandResult::Reply(std::move(ret));
 }
 
 }  // namespace quellor::server

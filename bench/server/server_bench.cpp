@@ -8,6 +8,13 @@
 #include "server/form_parser.h"
 #include "server/level_catalogue.h"
 #include "server/picture_maker.h"
+#include "server/ranking_index.h"
+#include "tests/server/play_simulator.h"
+
+#include <filesystem>
+#include <random>
+
+#include "server/game_server.h"
 
 namespace {
 
@@ -32,20 +39,64 @@ BENCHMARK(BM_ParseMultipartPicture)->Arg(64 * 1024)->Arg(4 * 1024 * 1024);
 
 void BM_LevelPairOrder(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(TLevel_Catalogue::PairOrder(level));
+  for (auto _ : state) benchmark::DoNotOptimize(LevelCatalogue::PairOrder(level));
 }
 BENCHMARK(BM_LevelPairOrder)->Arg(1)->Arg(600)->Arg(2999);
 
 void BM_AllLevelShapes(benchmark::State& state) {
   for (auto _ : state)
-    for (int level = 1; level <= 3000; ++level) benchmark::DoNotOptimize(TLevel_Catalogue::Shape(level));
+    for (int level = 1; level <= 3000; ++level) benchmark::DoNotOptimize(LevelCatalogue::Shape(level));
 }
 BENCHMARK(BM_AllLevelShapes)->Unit(benchmark::kMillisecond);
 
 void BM_RenderAndEncodePicture(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(EncodePng(TPicture_Maker::Render(static_cast<int>(state.range(0)))));
+  for (auto _ : state) benchmark::DoNotOptimize(EncodePng(PictureMaker::Render(static_cast<int>(state.range(0)))));
 }
 BENCHMARK(BM_RenderAndEncodePicture)->Arg(0)->Arg(40)->Unit(benchmark::kMillisecond);
+
+// The ranking index of a million players at start: built from sorted keys (1) or
+// put player by player as before (0).
+void BM_RankingIndexStart(benchmark::State& state) {
+  std::mt19937_64 random(1);
+  std::vector<quellor::server::Player> players(1'000'000);
+  for (size_t i = 0; i < players.size(); ++i) {
+    auto& p = players[i];
+    p.id = static_cast<int64_t>(i) + 1;
+    p.level_top = static_cast<int>(random() % 600);
+    p.stars_total = p.level_top * 2 + static_cast<int>(random() % (p.level_top + 1));
+    p.time_total = p.level_top * 20.0 + static_cast<double>(random() % 1000);
+    p.wins = static_cast<int>(random() % 50);
+    p.level_reach_at = p.win_reach_at = static_cast<int64_t>(random() % 1'000'000);
+  }
+  for (auto _ : state) {
+    quellor::server::RankingIndex index;
+    if (state.range(0)) {
+      index.Build(players);
+    } else {
+      for (const auto& p : players) index.Put(p);
+    }
+    benchmark::DoNotOptimize(index.Count());
+  }
+}
+// The game's embedded server from nothing to answering, as before the first frame.
+void BM_StartEmbeddedServer(benchmark::State& state) {
+  const auto dir = std::filesystem::temp_directory_path() / ("quellor-bench-embedded-" + std::to_string(::getpid()));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove_all(dir);
+    state.ResumeTiming();
+    std::string url, error;
+    auto server = quellor::server::StartEmbeddedServer(dir.string(), &url, &error);
+    if (!server) std::abort();
+    state.PauseTiming();
+    server.reset();
+    state.ResumeTiming();
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_StartEmbeddedServer)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+BENCHMARK(BM_RankingIndexStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
@@ -59,16 +110,17 @@ BENCHMARK(BM_RenderAndEncodePicture)->Arg(0)->Arg(40)->Unit(benchmark::kMillisec
 
 namespace {
 
-class TBench_Server {
+class BenchServer {
  public:
-  TBench_Server() {
+  BenchServer() {
     dir_ = std::filesystem::temp_directory_path() / ("quellor-bench-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir_);
-    TGame_Server_Settings settings;
+    GameServerSettings settings;
     settings.listen_port = 0;
     settings.db_path = (dir_ / "bench.sqlite").string();
+    settings.service.new_accounts_per_address_per_hour = 0;  // 256 players from one address
     std::filesystem::create_directories(dir_);
-    server_ = std::make_unique<TGame_Server>(settings);
+    server_ = std::make_unique<GameServer>(settings);
     std::string error;
     if (!server_->Start(&error)) std::abort();
     for (int i = 0; i < 256; ++i) {
@@ -81,20 +133,24 @@ class TBench_Server {
         play.Level = level;
         play.Challenger_Id = -1;
         Command(session_, quellor::wire::Encode(play));
+        testing::SimOptions options;
+        options.stars = 1 + (i + level) % 3;
+        options.total_time = 6.0f + static_cast<float>(i % 6);
+        const auto genuine = testing::PlayLevel(level, LevelCatalogue::PairOrder(level), options);
         TReq_Update_LeaderBoard submit;
         submit.Level = level;
-        submit.Star = 1 + (i + level) % 3;
-        submit.Play_Time = 10.0f + static_cast<float>(i % 50);
-        submit.Game_Data = "[Data]\r\n0=6,10\r\n";
+        submit.Star = genuine.stars;
+        submit.Play_Time = genuine.time;
+        submit.Game_Data = genuine.record.Encode_Data();
         Command(session_, quellor::wire::Encode(submit));
       }
     }
   }
-  ~TBench_Server() {
+  ~BenchServer() {
     server_.reset();
     std::filesystem::remove_all(dir_);
   }
-  THttp_Request Request(const std::string& session, const std::string& cmd) const {
+  HttpRequest Request(const std::string& session, const std::string& cmd) const {
     return {.method = "POST",
             .target = "/",
             .content_type = "application/x-www-form-urlencoded",
@@ -107,17 +163,17 @@ class TBench_Server {
     const auto env = quellor::wire::Decode_Envelope(*quellor::wire::Inflate(res.body));
     return quellor::wire::Cmd_Text(env->Cmd);
   }
-  TGame_Server& Server() { return *server_; }
+  GameServer& Server() { return *server_; }
   const std::string& Session() const { return session_; }
 
  private:
   std::filesystem::path dir_;
-  std::unique_ptr<TGame_Server> server_;
+  std::unique_ptr<GameServer> server_;
   std::string session_;
 };
 
-TBench_Server& Shared() {
-  static TBench_Server server;
+BenchServer& Shared() {
+  static BenchServer server;
   return server;
 }
 

@@ -52,7 +52,12 @@ std::optional<TAny_Req> Decode_Request(std::string_view cmd_json) {
   const auto index =
       Find_Request(cmd_id->get_ref<const std::string&>(), job_id->get_ref<const std::string&>());
   if (!index) return std::nullopt;
-  return Read_At<TAny_Req>(*index, *json);
+  return Read_Request(*index, *json);
+}
+
+std::optional<TAny_Req> Read_Request(std::size_t index, const Json& json) {
+  if (index >= kCmd_Count) return std::nullopt;
+  return Read_At<TAny_Req>(index, json);
 }
 
 std::optional<TAny_Ret> Decode_Reply(std::string_view cmd_id, std::string_view job_id,

@@ -54,6 +54,10 @@ inline constexpr std::array<TCmd_Catalogue_Entry, kCmd_Count> kCmd_Catalogue =
 std::optional<std::size_t> Find_Request(std::string_view cmd_id, std::string_view job_id);
 std::optional<std::size_t> Find_Reply(std::string_view cmd_id, std::string_view job_id);
 
+// The request at a catalogue position, read from JSON already parsed (for readers
+// that check the text themselves first); nothing when a field has the wrong type.
+std::optional<TAny_Req> Read_Request(std::size_t index, const Json& json);
+
 // A posted command: its JSON text read into the request its Cmd_Id and Job_Id name;
 // nothing for text that is not a known, well-typed request.
 std::optional<TAny_Req> Decode_Request(std::string_view cmd_json);

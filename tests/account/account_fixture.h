@@ -79,7 +79,7 @@ class TShared_Server {
   }
   std::filesystem::path folder_;
   std::string url_;
-  std::unique_ptr<quellor::server::TGame_Server> server_;
+  std::unique_ptr<quellor::server::GameServer> server_;
 };
 
 // Each device starts from a clean game: every registered reset.

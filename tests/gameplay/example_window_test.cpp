@@ -80,7 +80,7 @@ class ExampleWindow : public ::testing::Test {
 
   TOffscreen offscreen;  // only where a screenshot is asked for (ExampleWindowShot)
   std::unique_ptr<engine::Harness> h;
-  std::unique_ptr<quellor::server::TGame_Server> server;
+  std::unique_ptr<quellor::server::GameServer> server;
   std::string server_url;
 };
 

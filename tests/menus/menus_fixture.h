@@ -153,7 +153,7 @@ class MenusTest : public ::testing::Test {
   int64_t owner_id = 0;
 
   std::filesystem::path folder;
-  std::unique_ptr<quellor::server::TGame_Server> server;
+  std::unique_ptr<quellor::server::GameServer> server;
   std::unique_ptr<engine::Harness> h;
 
  private:

@@ -22,16 +22,16 @@ inline bool Seed_Players(const std::filesystem::path& db, const TMenus_Seed& see
                          std::vector<int64_t>* ranked_ids, int64_t* owner_id, std::string* error) {
   if (seed.ranked_players == 0 && seed.owner_cleared == 0) return true;
   using namespace quellor::server;
-  TSqlite_Settings settings;
+  SqliteSettings settings;
   settings.path = db.string();
   settings.synchronous_full = false;
-  auto storage = TSqlite_Storage::Open(settings, error);
+  auto storage = SqliteStorage::Open(settings, error);
   if (!storage) return false;
   const char* countries[] = {"tw", "us", "jp", "de", "fr", "br", "kr", "gb"};
-  return storage->Write([&](TStorage_Tx& tx) {
+  return storage->Write([&](StorageTx& tx) {
     const int n = seed.ranked_players;
     for (int i = 0; i < n; ++i) {
-      TPlayer p;
+      Player p;
       p.nickname = "Player " + std::to_string(i + 1);
       p.os = i % 3 == 0 ? "iOS" : "Android";
       p.country = countries[i % 8];
@@ -48,12 +48,12 @@ inline bool Seed_Players(const std::filesystem::path& db, const TMenus_Seed& see
       const int64_t id = tx.CreatePlayer(p);
       if (ranked_ids) ranked_ids->push_back(id);
       for (int level : seed.record_level) {
-        tx.PutProgress(id, TLevel_Progress{level, 3, 40.0 + i, false});
-        tx.PutRecord(TPlay_Record{id, level, "[Data]\r\n0=6,40.5\r\n", 40.5, 1'700'000'000});
+        tx.PutProgress(id, LevelProgress{level, 3, 40.0 + i, false});
+        tx.PutRecord(PlayRecord{id, level, "[Data]\r\n0=6,40.5\r\n", 40.5, 1'700'000'000});
       }
     }
     if (seed.owner_cleared > 0) {
-      TPlayer owner;
+      Player owner;
       owner.nickname = "Tester";
       owner.os = "Android";
       owner.country = "tw";
@@ -63,7 +63,7 @@ inline bool Seed_Players(const std::filesystem::path& db, const TMenus_Seed& see
       if (owner_id) *owner_id = owner.id;
       tx.LinkDevice(device, owner.id);
       for (int level = 1; level <= seed.owner_cleared; ++level) {
-        tx.PutProgress(owner.id, TLevel_Progress{level, 1 + level % 3, 20.0 + level % 7, level % 5 == 0});
+        tx.PutProgress(owner.id, LevelProgress{level, 1 + level % 3, 20.0 + level % 7, level % 5 == 0});
       }
       tx.SumProgress(owner);
       owner.level_reach_at = 1'700'000'100;

@@ -15,7 +15,7 @@
 namespace quellor::server::testing {
 namespace {
 
-using Account = TServer_Test;
+using Account = ServerTest;
 
 std::optional<TRet_Set_Login> SetLogin(uint16_t port, const std::string& session, const std::string& name,
                                        const std::string& key) {
@@ -82,6 +82,21 @@ TEST_F(Account, SetLoginStatuses) {
       EXPECT_EQ(ret->Login_Key, "");  // a refused key is never echoed
     }
   }
+}
+
+// Binding a key hashes it: a player gets five tries in the lockout window, then waits
+// out the lock like a name at get-login; forms that cannot be bound cost nothing.
+TEST_F(Account, SetLoginIsRateLimitedLikeGetLogin) {
+  const std::string a = LoginGuest("phone-a");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(SetLogin(Port(), a, "not an address", "123456")->Status_No, -1);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_GT(SetLogin(Port(), a, "ann" + std::to_string(i) + "@example.com", "123456")->Status_No, 0) << i;
+  auto refused = SetLogin(Port(), a, "ann9@example.com", "123456");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->Status_No, -1);
+  EXPECT_EQ(refused->Login_Name, "ann4@example.com");  // the bound name stays
+  now_ += 15 * 60 + 1;
+  EXPECT_EQ(SetLogin(Port(), a, "ann9@example.com", "123456")->Status_No, 2);
 }
 
 TEST_F(Account, LoginWithNameAndKeyUsesThatAccount) {
@@ -200,15 +215,15 @@ TEST_F(Account, NicknamesAreTrimmedCheckedAndStoredLiterally) {
   EXPECT_EQ(Send<TRet_LeaderBoard_Data>(Port(), a, row)->Rank_Data->User_Data->NickName, current);
 }
 
-TImage Picture(int w, int h) {
-  TImage img{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3, 0)};
+Image Picture(int w, int h) {
+  Image img{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3, 0)};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) img.At(x, y)[0] = static_cast<uint8_t>(x * 255 / w);
   return img;
 }
 
 // A JPEG the way the game sends a picked picture (quality 80).
-std::string EncodeJpeg(const TImage& img) {
+std::string EncodeJpeg(const Image& img) {
   jpeg_compress_struct info;
   jpeg_error_mgr err;
   info.err = jpeg_std_error(&err);
@@ -242,14 +257,14 @@ TEST_F(Account, ProfilePictureIsReencodedUnderANewName) {
   ASSERT_TRUE(first);
   const std::string url = first->User_Data->Image_Url.value();
   ASSERT_EQ(url.rfind(server_->Url() + "/profile/", 0), 0u) << url;
-  const auto served = HttpRequest(Port(), "GET", url.substr(server_->Url().size()));
+  const auto served = HttpExchange(Port(), "GET", url.substr(server_->Url().size()));
   ASSERT_EQ(served.status, 200u);
   EXPECT_EQ(served.headers.at("content-type"), "image/png");
   auto image = DecodePicture(served.body, 4096);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 128);
   EXPECT_EQ(image->height, 128);
-  EXPECT_EQ(HttpRequest(Port(), "GET", url.substr(server_->Url().size()), "", "",
+  EXPECT_EQ(HttpExchange(Port(), "GET", url.substr(server_->Url().size()), "", "",
                         {{"If-None-Match", served.headers.at("etag")}})
                 .status,
             304u);
@@ -257,13 +272,13 @@ TEST_F(Account, ProfilePictureIsReencodedUnderANewName) {
   auto second = Send<TRet_Update_ProFile>(Port(), a, req, EncodePng(Picture(64, 64)));
   ASSERT_TRUE(second);
   EXPECT_NE(second->User_Data->Image_Url, url);
-  EXPECT_EQ(HttpRequest(Port(), "GET", url.substr(server_->Url().size())).status, 404u);  // the old one is gone
+  EXPECT_EQ(HttpExchange(Port(), "GET", url.substr(server_->Url().size())).status, 404u);  // the old one is gone
 
   // The game's own form: a JPEG.
   auto third = Send<TRet_Update_ProFile>(Port(), a, req, EncodeJpeg(Picture(640, 480)));
   ASSERT_TRUE(third);
   EXPECT_NE(third->User_Data->Image_Url, second->User_Data->Image_Url);
-  const auto jpeg_served = HttpRequest(Port(), "GET", third->User_Data->Image_Url->substr(server_->Url().size()));
+  const auto jpeg_served = HttpExchange(Port(), "GET", third->User_Data->Image_Url->substr(server_->Url().size()));
   ASSERT_EQ(jpeg_served.status, 200u);
   auto scaled = DecodePicture(jpeg_served.body, 4096);
   ASSERT_TRUE(scaled);
@@ -280,8 +295,8 @@ TEST_F(Account, ProfilePictureIsReencodedUnderANewName) {
 
 // With no room on the slow threads, the commands that hash keys and the pictures not
 // yet drawn are turned away with 503, while the rest still answer.
-class SlowQueueFull : public TServer_Test {
-  void Configure(TGame_Server_Settings& s) override { s.slow_queue_limit = 0; }
+class SlowQueueFull : public ServerTest {
+  void Configure(GameServerSettings& s) override { s.slow_queue_limit = 0; }
 };
 
 TEST_F(SlowQueueFull, KeyCommandsGetBusyOthersAnswer) {
@@ -295,7 +310,27 @@ TEST_F(SlowQueueFull, KeyCommandsGetBusyOthersAnswer) {
   get.Login_Key = "123456";
   EXPECT_EQ(StatusOf(Port(), a, get), 503u);
   EXPECT_EQ(StatusOf(Port(), a, TReq_Title_Data{}), 200u);
-  EXPECT_EQ(HttpRequest(Port(), "GET", "/pictures/0/" + TPicture_Maker::Name(0) + ".png").status, 503u);
+  EXPECT_EQ(HttpExchange(Port(), "GET", "/pictures/0/" + PictureMaker::Name(0) + ".png").status, 503u);
+}
+
+class NewAccounts : public ServerTest {
+ protected:
+  void Configure(GameServerSettings& s) override { s.service.new_accounts_per_address_per_hour = 3; }
+};
+
+TEST_F(NewAccounts, OneAddressMakesAFewAnHour) {
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(LoginGuest("phone-" + std::to_string(i)).empty()) << i;
+  TReq_Login login;
+  login.Device_Id = "phone-3";
+  EXPECT_EQ(StatusOf(Port(), "", login), 429u);
+  EXPECT_FALSE(LoginGuest("phone-0").empty());  // a known device logs in as ever
+  TReq_Title_Data title;
+  int64_t players = 0;
+  const std::string s = LoginGuest("phone-1");
+  players = Send<TRet_Title_Data>(Port(), s, title)->Total_LeaderBoard_User_Count;
+  EXPECT_EQ(players, 3);  // the refused login made nobody
+  now_ += 3600;
+  EXPECT_FALSE(LoginGuest("phone-3").empty());
 }
 
 TEST(AccountRules, FieldChecks) {
@@ -311,6 +346,16 @@ TEST(AccountRules, FieldChecks) {
   EXPECT_FALSE(CleanNickName("a\x7f"));
   EXPECT_FALSE(CleanNickName("a\xc2\x85z"));  // NEL, a C1 control
   EXPECT_FALSE(CleanNickName("\xff\xfe"));     // not UTF-8
+  // Zero-width and direction controls alone show as nothing; at the ends they go.
+  const char* const invisible[] = {
+      "\xe2\x80\x8b",                                  // zero width space
+      "\xe2\x80\x8f\xe2\x80\x8e",                      // right-to-left and left-to-right marks
+      "\xe2\x80\xae \xe2\x81\xa6\xe2\x81\xa9",            // an override, an isolate and its end
+      "\xef\xbb\xbf\xe2\x81\xa0\xc2\xad",                // BOM, word joiner, soft hyphen
+  };
+  for (const char* name : invisible) EXPECT_FALSE(CleanNickName(name)) << name;
+  EXPECT_EQ(CleanNickName("\xe2\x80\x8b Ann\xe2\x80\x8f"), "Ann");
+  EXPECT_EQ(CleanNickName("A\xe2\x80\x8d" "B"), "A\xe2\x80\x8d" "B");  // a joiner inside a name stays
 }
 
 TEST(AccountRules, FormatTimeIsUtc) {

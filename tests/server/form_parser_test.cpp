@@ -34,7 +34,7 @@ TEST(UrlEncoded, RefusesTooManyFields) {
   std::string body;
   for (int i = 0; i < 17; ++i) body += (i ? "&f" : "f") + std::to_string(i) + "=x";
   EXPECT_FALSE(ParseUrlEncoded(body));
-  TForm_Limits limits;
+  FormLimits limits;
   limits.max_fields = 17;
   EXPECT_TRUE(ParseUrlEncoded(body, limits));
 }
@@ -120,7 +120,7 @@ TEST(Multipart, RefusesOversizedPartHeaders) {
   const std::string body = "--b\r\nContent-Disposition: form-data; name=\"a\"\r\nX-Pad: " +
                            std::string(2000, 'p') + "\r\n\r\nv\r\n--b--";
   EXPECT_FALSE(ParseMultipart(body, "b"));
-  TForm_Limits limits;
+  FormLimits limits;
   limits.max_part_header_bytes = 4096;
   EXPECT_TRUE(ParseMultipart(body, "b", limits));
 }

@@ -18,9 +18,9 @@ namespace {
 
 TEST(HttpFront, StopLetsTheRequestBeingAnsweredFinish) {
   std::promise<void> entered;
-  THttp_Settings settings;
+  HttpSettings settings;
   settings.threads = 2;
-  THttp_Front front(settings, [&](THttp_Request r, THttp_Responder respond) {
+  HttpFront front(settings, [&](HttpRequest r, HttpResponder respond) {
     if (r.target == "/slow") {
       entered.set_value();
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -37,10 +37,10 @@ TEST(HttpFront, StopLetsTheRequestBeingAnsweredFinish) {
   boost::asio::ip::tcp::socket idle(ioc);
   idle.connect({boost::asio::ip::make_address("127.0.0.1"), port});
 
-  auto slow = std::async(std::launch::async, [&] { return HttpRequest(port, "GET", "/slow"); });
+  auto slow = std::async(std::launch::async, [&] { return HttpExchange(port, "GET", "/slow"); });
   entered.get_future().wait();
   front.Stop();
-  const THttp_Reply reply = slow.get();
+  const HttpReply reply = slow.get();
   EXPECT_EQ(reply.status, 200u);
   EXPECT_EQ(reply.body, "done:/slow");
   EXPECT_EQ(reply.headers.at("connection"), "close");
@@ -49,11 +49,11 @@ TEST(HttpFront, StopLetsTheRequestBeingAnsweredFinish) {
   boost::system::error_code ec;
   idle.read_some(boost::asio::buffer(&byte, 1), ec);
   EXPECT_TRUE(ec == boost::asio::error::eof || ec == boost::asio::error::connection_reset) << ec.message();
-  EXPECT_EQ(HttpRequest(port, "GET", "/after", "", "", {}, 2000).status, 0u);  // no longer listening
+  EXPECT_EQ(HttpExchange(port, "GET", "/after", "", "", {}, 2000).status, 0u);  // no longer listening
 }
 
 TEST(HttpFront, KeepAliveServesSeveralRequestsOnOneConnection) {
-  THttp_Front front({}, [](THttp_Request r, THttp_Responder respond) {
+  HttpFront front({}, [](HttpRequest r, HttpResponder respond) {
     respond({200, "text/plain", r.body, {}, {}});
   });
   std::string error;
@@ -81,10 +81,10 @@ TEST(HttpFront, KeepAliveServesSeveralRequestsOnOneConnection) {
 // One worker thread: a request whose answer is still to come holds up no other
 // connection, its answer arrives from another thread, and a stop waits for it.
 TEST(HttpFront, AnAnswerGivenLaterHoldsUpNoOtherConnection) {
-  std::promise<THttp_Responder> pending;
-  THttp_Settings settings;
+  std::promise<HttpResponder> pending;
+  HttpSettings settings;
   settings.threads = 1;
-  THttp_Front front(settings, [&](THttp_Request r, THttp_Responder respond) {
+  HttpFront front(settings, [&](HttpRequest r, HttpResponder respond) {
     if (r.target == "/later") return pending.set_value(std::move(respond));
     respond({200, "text/plain", "now", {}, {}});
   });
@@ -92,18 +92,67 @@ TEST(HttpFront, AnAnswerGivenLaterHoldsUpNoOtherConnection) {
   ASSERT_TRUE(front.Bind("127.0.0.1", 0, &error)) << error;
   front.Run();
   const uint16_t port = front.Port();
-  auto later = std::async(std::launch::async, [&] { return HttpRequest(port, "GET", "/later"); });
-  THttp_Responder respond = pending.get_future().get();
-  EXPECT_EQ(HttpRequest(port, "GET", "/now").body, "now");
+  auto later = std::async(std::launch::async, [&] { return HttpExchange(port, "GET", "/later"); });
+  HttpResponder respond = pending.get_future().get();
+  EXPECT_EQ(HttpExchange(port, "GET", "/now").body, "now");
   auto stop = std::async(std::launch::async, [&] { front.Stop(); });
   std::thread([respond] {
     respond({200, "text/plain", "later", {}, {}});
     respond({500, "text/plain", "twice", {}, {}});  // only the first answer counts
   }).join();
-  const THttp_Reply reply = later.get();
+  const HttpReply reply = later.get();
   EXPECT_EQ(reply.status, 200u);
   EXPECT_EQ(reply.body, "later");
   stop.get();
+}
+
+HttpResponse Echo(const HttpRequest& r) { return {200, "text/plain", "got:" + r.body, {}, {}}; }
+
+TEST(HttpFront, AnExpectedContinueIsAnsweredAndATooLargeBodyRefusedBeforeItIsSent) {
+  HttpFront front({}, [](HttpRequest r, HttpResponder respond) { respond(Echo(r)); });
+  std::string error;
+  ASSERT_TRUE(front.Bind("127.0.0.1", 0, &error)) << error;
+  front.Run();
+  RawClient client(front.Port());
+  client.Send("POST /a HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n"
+              "Expect: 100-continue\r\n\r\n");
+  EXPECT_EQ(client.Read("\r\n\r\n"), "HTTP/1.1 100 Continue\r\n\r\n");
+  client.Send("hello");
+  EXPECT_NE(client.Read("got:hello").find("got:hello"), std::string::npos);
+
+  RawClient large(front.Port());
+  large.Send("POST /a HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\nContent-Length: 10000000\r\n"
+             "Expect: 100-continue\r\n\r\n");
+  EXPECT_EQ(large.Read("\r\n").substr(0, 12), "HTTP/1.1 413");
+}
+
+TEST(HttpFront, ConnectionsPerAddressAreCapped) {
+  HttpSettings settings;
+  settings.max_connections_per_address = 2;
+  HttpFront front(settings, [](HttpRequest r, HttpResponder respond) { respond(Echo(r)); });
+  std::string error;
+  ASSERT_TRUE(front.Bind("127.0.0.1", 0, &error)) << error;
+  front.Run();
+  const std::string request = "POST /a HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nhi";
+  auto first = std::make_unique<RawClient>(front.Port());
+  RawClient second(front.Port());
+  for (RawClient* c : {first.get(), &second}) {
+    c->Send(request);
+    EXPECT_NE(c->Read("got:hi").find("got:hi"), std::string::npos);
+  }
+  {
+    RawClient third(front.Port());  // both kept alive: one too many
+    const std::string answer = third.Read("\r\n\r\n");
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 503") << answer;
+  }
+  first.reset();  // one goes: a new one is served
+  HttpReply reply;
+  for (int i = 0; i < 100 && reply.status != 200; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // until the server has seen the close
+    reply = HttpExchange(front.Port(), "POST", "/b", "text/plain", "ok");
+  }
+  EXPECT_EQ(reply.status, 200u);
+  EXPECT_EQ(reply.body, "got:ok");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace quellor::server {
 namespace {
 
 TEST(KeyHasher, VerifiesOnlyTheKeyItHashed) {
-  TKey_Hasher hasher(THash_Settings::Minimum());
+  KeyHasher hasher(HashSettings::Minimum());
   const std::string hash = hasher.Hash("123456");
   ASSERT_FALSE(hash.empty());
   EXPECT_EQ(hash.find("123456"), std::string::npos);
@@ -22,13 +22,20 @@ TEST(KeyHasher, VerifiesOnlyTheKeyItHashed) {
 }
 
 TEST(KeyHasher, RealParametersAreOwasps) {
-  const THash_Settings real;
+  const HashSettings real;
   EXPECT_EQ(real.ops_limit, 2u);
   EXPECT_EQ(real.mem_limit, 19u * 1024u * 1024u);
-  TKey_Hasher hasher(real);
+  KeyHasher hasher(real);
   const std::string hash = hasher.Hash("99887766");
   EXPECT_NE(hash.find("m=19456,t=2"), std::string::npos) << hash;
   EXPECT_TRUE(hasher.Verify(hash, "99887766"));
+}
+
+TEST(KeyHasher, TheDummyHashIsMadeOnFirstUseNotAtStart) {
+  const KeyHasher hasher(HashSettings::Minimum());
+  EXPECT_FALSE(hasher.DummyHashMade());  // a server starting costs no hashing
+  hasher.VerifyDummy("123456");
+  EXPECT_TRUE(hasher.DummyHashMade());
 }
 
 TEST(SessionToken, Has256RandomBitsInBase64Url) {

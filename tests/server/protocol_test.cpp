@@ -12,7 +12,7 @@
 namespace quellor::server::testing {
 namespace {
 
-using Protocol = TServer_Test;
+using Protocol = ServerTest;
 
 std::string UrlForm(const std::string& app, const std::string& session, const std::string& cmd) {
   return quellor::wire::Url_Encode_Form({{"AppId", app}, {"Session_Id", session}, {"Cmd", cmd}});
@@ -22,7 +22,7 @@ const std::string kLogin = R"({"Device_Id":"d1","Cmd_Id":"TClient_Service","Job_
 const std::string kTitle = R"({"Cmd_Id":"TTitle_Service","Job_Id":"TReq_Title_Data"})";
 
 TEST_F(Protocol, ReplyIsAZlibEnvelopeOfTheReply) {
-  const auto reply = HttpRequest(Port(), "POST", "/", "application/x-www-form-urlencoded",
+  const auto reply = HttpExchange(Port(), "POST", "/", "application/x-www-form-urlencoded",
                                  UrlForm("TQuellor", "", kLogin));
   ASSERT_EQ(reply.status, 200u);
   EXPECT_EQ(reply.headers.at("content-type"), "application/octet-stream");
@@ -49,6 +49,17 @@ TEST_F(Protocol, BadInputGetsItsStatus) {
       {"no Cmd", form, quellor::wire::Url_Encode_Form({{"AppId", "TQuellor"}, {"Session_Id", session}}), 400},
       {"Cmd not JSON", form, UrlForm("TQuellor", session, "{nope"), 400},
       {"Cmd not an object", form, UrlForm("TQuellor", session, "[1]"), 400},
+      {"a key twice", form,
+       UrlForm("TQuellor", session, R"({"Page":0,"Page":2,"Cmd_Id":"TTitle_Service","Job_Id":"TReq_Level_Page_Data"})"),
+       400},
+      {"Job_Id twice", form,
+       UrlForm("TQuellor", session, R"({"Cmd_Id":"TTitle_Service","Job_Id":"TReq_Login","Job_Id":"TReq_Title_Data"})"),
+       400},
+      {"nested too deep", form,
+       UrlForm("TQuellor", session,
+               R"({"Cmd_Id":"TTitle_Service","Job_Id":"TReq_Title_Data","x":)" + std::string(100, '[') +
+                   std::string(100, ']') + "}"),
+       400},
       {"no Job_Id", form, UrlForm("TQuellor", session, R"({"Cmd_Id":"TTitle_Service"})"), 400},
       {"wrong field type", form,
        UrlForm("TQuellor", session, R"({"Page":"zero","Cmd_Id":"TTitle_Service","Job_Id":"TReq_Level_Page_Data"})"),
@@ -64,7 +75,7 @@ TEST_F(Protocol, BadInputGetsItsStatus) {
        UrlForm("TQuellor", "", R"({"Cmd_Id":"TClient_Service","Job_Id":"TReq_Login"})"), 400},
   };
   for (const auto& c : cases) {
-    const auto reply = HttpRequest(Port(), "POST", "/", c.type, c.body);
+    const auto reply = HttpExchange(Port(), "POST", "/", c.type, c.body);
     EXPECT_EQ(reply.status, c.status) << c.what;
   }
   // The session still works: nothing above changed it.
@@ -90,7 +101,7 @@ TEST_F(Protocol, OversizedBodiesGet413) {
   big.NickName = std::string(70 * 1024, 'n');
   EXPECT_EQ(StatusOf(Port(), session, big), 413u);
   EXPECT_EQ(StatusOf(Port(), session, big, std::string(5 * 1024 * 1024, 'x')), 413u);
-  const auto reply = HttpRequest(Port(), "POST", "/", "application/x-www-form-urlencoded", "",
+  const auto reply = HttpExchange(Port(), "POST", "/", "application/x-www-form-urlencoded", "",
                                  {{"X-Filler", std::string(9000, 'h')}});
   EXPECT_EQ(reply.status, 431u);
 }
@@ -127,13 +138,13 @@ TEST_F(Protocol, ImageDataOnlyWithTheProfile) {
 }
 
 TEST_F(Protocol, GetRoutes) {
-  EXPECT_EQ(HttpRequest(Port(), "GET", "/healthz").status, 200u);
-  EXPECT_EQ(HttpRequest(Port(), "GET", "/").status, 405u);
-  EXPECT_EQ(HttpRequest(Port(), "PUT", "/healthz").status, 405u);
-  EXPECT_EQ(HttpRequest(Port(), "GET", "/nothing").status, 404u);
-  EXPECT_EQ(HttpRequest(Port(), "GET", "/pictures/0/landscape_99.png").status, 404u);
-  EXPECT_EQ(HttpRequest(Port(), "GET", "/pictures/0/../x.png").status, 404u);
-  EXPECT_EQ(HttpRequest(Port(), "GET", "/profile/nobody.png").status, 404u);
+  EXPECT_EQ(HttpExchange(Port(), "GET", "/healthz").status, 200u);
+  EXPECT_EQ(HttpExchange(Port(), "GET", "/").status, 405u);
+  EXPECT_EQ(HttpExchange(Port(), "PUT", "/healthz").status, 405u);
+  EXPECT_EQ(HttpExchange(Port(), "GET", "/nothing").status, 404u);
+  EXPECT_EQ(HttpExchange(Port(), "GET", "/pictures/0/landscape_99.png").status, 404u);
+  EXPECT_EQ(HttpExchange(Port(), "GET", "/pictures/0/../x.png").status, 404u);
+  EXPECT_EQ(HttpExchange(Port(), "GET", "/profile/nobody.png").status, 404u);
 }
 
 TEST_F(Protocol, ThePlayedLevelsPictureIsServedWithValidators) {
@@ -150,13 +161,13 @@ TEST_F(Protocol, ThePlayedLevelsPictureIsServedWithValidators) {
   const std::string prefix = server_->Url();
   ASSERT_EQ(zuvo.Png_Url.rfind(prefix, 0), 0u) << zuvo.Png_Url;
   const std::string path = zuvo.Png_Url.substr(prefix.size());
-  const auto picture = HttpRequest(Port(), "GET", path);
+  const auto picture = HttpExchange(Port(), "GET", path);
   ASSERT_EQ(picture.status, 200u) << path;
   EXPECT_EQ(picture.headers.at("content-type"), "image/png");
   EXPECT_TRUE(DecodePicture(picture.body, 4096));
   const std::string etag = picture.headers.at("etag");
   EXPECT_FALSE(picture.headers.at("cache-control").empty());
-  const auto again = HttpRequest(Port(), "GET", path, "", "", {{"If-None-Match", etag}});
+  const auto again = HttpExchange(Port(), "GET", path, "", "", {{"If-None-Match", etag}});
   EXPECT_EQ(again.status, 304u);
   EXPECT_TRUE(again.body.empty());
 }

@@ -1,6 +1,9 @@
 #include "server_client.h"
 
+#include <sys/socket.h>
+
 #include <boost/asio/connect.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -8,6 +11,7 @@
 #include <random>
 
 #include "core/zuvo_data.h"
+#include "server/level_catalogue.h"
 
 namespace quellor::server::testing {
 
@@ -15,7 +19,7 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 
-THttp_Reply HttpRequest(uint16_t port, const std::string& method, const std::string& target,
+HttpReply HttpExchange(uint16_t port, const std::string& method, const std::string& target,
                         const std::string& content_type, const std::string& body,
                         const std::map<std::string, std::string>& headers, int timeout_ms) {
   asio::io_context ioc;
@@ -29,7 +33,7 @@ THttp_Reply HttpRequest(uint16_t port, const std::string& method, const std::str
   beast::flat_buffer buffer;
   http::response_parser<http::string_body> parser;
   parser.body_limit(64 * 1024 * 1024);
-  THttp_Reply reply;
+  HttpReply reply;
   stream.expires_after(std::chrono::milliseconds(timeout_ms));
   stream.async_connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port),
                        [&](beast::error_code ec) {
@@ -70,7 +74,7 @@ std::pair<std::string, std::string> CommandForm(const std::string& session, cons
 unsigned PostCommand(uint16_t port, const std::string& session, const std::string& cmd_json,
                      const std::optional<std::string>& image, std::string* job, std::string* cmd) {
   const auto [type, body] = CommandForm(session, cmd_json, image);
-  const THttp_Reply reply = HttpRequest(port, "POST", "/", type, body);
+  const HttpReply reply = HttpExchange(port, "POST", "/", type, body);
   if (reply.status != 200) return reply.status;
   const auto text = quellor::wire::Inflate(reply.body);
   if (!text) return 0;
@@ -81,30 +85,49 @@ unsigned PostCommand(uint16_t port, const std::string& session, const std::strin
   return 200;
 }
 
-void TServer_Test::SetUp() {
+RawClient::RawClient(uint16_t port) : socket(ioc) {
+  socket.connect({asio::ip::make_address("127.0.0.1"), port});
+  timeval limit{2, 0};
+  setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+}
+
+void RawClient::Send(const std::string& text) { asio::write(socket, asio::buffer(text)); }
+
+std::string RawClient::Read(const std::string& until) {
+  std::string all;
+  char buf[4096];
+  while (all.find(until) == std::string::npos) {
+    const ssize_t n = ::recv(socket.native_handle(), buf, sizeof buf, 0);
+    if (n <= 0) break;
+    all.append(buf, static_cast<size_t>(n));
+  }
+  return all;
+}
+
+void ServerTest::SetUp() {
   std::random_device rd;
   dir_ = std::filesystem::temp_directory_path() /
          ("quellor-server-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
   std::filesystem::create_directories(dir_);
-  TGame_Server_Settings settings;
+  GameServerSettings settings;
   settings.listen_port = 0;
   settings.db_path = (dir_ / "test.sqlite").string();
   settings.http.threads = 2;
-  settings.service.hashing = THash_Settings::Minimum();
+  settings.service.hashing = HashSettings::Minimum();
   settings.sqlite.synchronous_full = false;
   Configure(settings);
-  server_ = std::make_unique<TGame_Server>(settings, [this] { return now_.load(); });
+  server_ = std::make_unique<GameServer>(settings, [this] { return now_.load(); });
   std::string error;
   ASSERT_TRUE(server_->Start(&error)) << error;
 }
 
-void TServer_Test::TearDown() {
+void ServerTest::TearDown() {
   server_.reset();
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
 }
 
-std::string TServer_Test::LoginGuest(const std::string& device, int* player_id) {
+std::string ServerTest::LoginGuest(const std::string& device, int* player_id) {
   TReq_Login req;
   req.Device_Id = device;
   req.OS = "Android";
@@ -114,14 +137,24 @@ std::string TServer_Test::LoginGuest(const std::string& device, int* player_id) 
   return *ret->Session_Id;
 }
 
-std::string TServer_Test::Record(float complete_time) {
+std::string ServerTest::Record(float complete_time) {
   TZuvo_Data record;
   record.Add_Zuvo(complete_time / 2, {0, 0}, {1, 0});
   record.Add_Complete(complete_time);
   return record.Encode_Data();
 }
 
-std::optional<TRet_Update_LeaderBoard> TServer_Test::Clear(const std::string& session, int level, int stars,
+SimPlay GenuinePlay(int level, int stars, float time) {
+  SimOptions options;
+  options.stars = stars;
+  options.total_time = time;
+  SimPlay play = PlayLevel(level, LevelCatalogue::PairOrder(level), options);
+  EXPECT_EQ(play.stars, stars) << "level " << level << " cannot be played to these stars in " << time << " s";
+  EXPECT_NEAR(play.time, time, 1e-3f * time);
+  return play;
+}
+
+std::optional<TRet_Update_LeaderBoard> ServerTest::Clear(const std::string& session, int level, int stars,
                                                            float time, int challenger, int game_state) {
   TReq_Play_Game play;
   play.Level = level;
@@ -131,8 +164,9 @@ std::optional<TRet_Update_LeaderBoard> TServer_Test::Clear(const std::string& se
   TReq_Update_LeaderBoard submit;
   submit.Level = level;
   submit.Star = stars;
-  submit.Play_Time = time;
-  submit.Game_Data = Record(time);
+  const SimPlay genuine = GenuinePlay(level, stars, time);
+  submit.Play_Time = genuine.time;
+  submit.Game_Data = genuine.record.Encode_Data();
   submit.Game_State = game_state;
   return Send<TRet_Update_LeaderBoard>(Port(), session, submit);
 }

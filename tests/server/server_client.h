@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/ip/tcp.hpp>
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -15,17 +17,18 @@
 #include "net/wire/form_data.h"
 #include "net/wire/www_data.h"
 #include "server/game_server.h"
+#include "tests/server/play_simulator.h"
 
 namespace quellor::server::testing {
 
-struct THttp_Reply {
+struct HttpReply {
   unsigned status = 0;  // 0: no answer
   std::string body;
   std::map<std::string, std::string> headers;  // lower-case names
 };
 
 // One request on a fresh connection; gives up after timeout_ms.
-THttp_Reply HttpRequest(uint16_t port, const std::string& method, const std::string& target,
+HttpReply HttpExchange(uint16_t port, const std::string& method, const std::string& target,
                         const std::string& content_type = "", const std::string& body = "",
                         const std::map<std::string, std::string>& headers = {}, int timeout_ms = 20000);
 
@@ -57,13 +60,28 @@ unsigned StatusOf(uint16_t port, const std::string& session, const TReq& req,
   return PostCommand(port, session, quellor::wire::Encode(req), image, &job, &cmd);
 }
 
+// A connected socket of the test's own, for what a client library would not send;
+// its reads give up after two seconds instead of hanging.
+struct RawClient {
+  explicit RawClient(uint16_t port);
+  void Send(const std::string& text);
+  // What arrives until `until` is in it, the connection ends, or two seconds pass.
+  std::string Read(const std::string& until);
+  boost::asio::io_context ioc;
+  boost::asio::ip::tcp::socket socket;
+};
+
+// A play of the level as the game would record it, ending with these stars at
+// (about) this time.
+SimPlay GenuinePlay(int level, int stars, float time);
+
 // A server on a free loopback port with its own database, the cheapest key hashing
 // and a clock the test moves.
-class TServer_Test : public ::testing::Test {
+class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  virtual void Configure(TGame_Server_Settings&) {}
+  virtual void Configure(GameServerSettings&) {}
 
   uint16_t Port() const { return server_->Port(); }
   // A guest login of that device; the session id.
@@ -76,7 +94,7 @@ class TServer_Test : public ::testing::Test {
 
   std::filesystem::path dir_;
   std::atomic<int64_t> now_{1'800'000'000};
-  std::unique_ptr<TGame_Server> server_;
+  std::unique_ptr<GameServer> server_;
 };
 
 }  // namespace quellor::server::testing

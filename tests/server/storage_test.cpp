@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include "server/player_cache.h"
+#include "server/ranking_index.h"
 #include "server/sqlite_storage.h"
 #include "server_client.h"
 
@@ -25,7 +28,7 @@ extern char** environ;
 namespace quellor::server::testing {
 namespace {
 
-class Storage : public ::testing::Test {
+class StorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::random_device rd;
@@ -37,28 +40,28 @@ class Storage : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
-  std::unique_ptr<TSqlite_Storage> Open(std::string* error = nullptr) {
-    TSqlite_Settings settings;
+  std::unique_ptr<SqliteStorage> Open(std::string* error = nullptr) {
+    SqliteSettings settings;
     settings.path = path_;
     settings.pool_size = 4;
-    return TSqlite_Storage::Open(settings, error);
+    return SqliteStorage::Open(settings, error);
   }
   std::filesystem::path dir_;
   std::string path_;
 };
 
-TEST_F(Storage, MigratesOnceAndRefusesANewerSchema) {
+TEST_F(StorageTest, MigratesOnceAndRefusesANewerSchema) {
   {
     auto s = Open();
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->SchemaVersion(), TSqlite_Storage::LatestSchemaVersion());
-    EXPECT_TRUE(s->Write([](TStorage_Tx& tx) { tx.CreatePlayer(TPlayer{}); }));
+    EXPECT_EQ(s->SchemaVersion(), SqliteStorage::LatestSchemaVersion());
+    EXPECT_TRUE(s->Write([](StorageTx& tx) { tx.CreatePlayer(Player{}); }));
   }
   {
     auto s = Open();  // reopening keeps the data and runs no migration again
     ASSERT_TRUE(s);
     int64_t count = 0;
-    EXPECT_TRUE(s->Read([&](TStorage_Tx& tx) { count = tx.PlayerCount(); }));
+    EXPECT_TRUE(s->Read([&](StorageTx& tx) { count = tx.PlayerCount(); }));
     EXPECT_EQ(count, 1);
   }
   sqlite3* db = nullptr;
@@ -70,50 +73,66 @@ TEST_F(Storage, MigratesOnceAndRefusesANewerSchema) {
   EXPECT_NE(error.find("newer"), std::string::npos) << error;
 }
 
-TEST_F(Storage, AFailedCommandChangesNothing) {
+TEST_F(StorageTest, AnEmptyFileIsRefusedUnlessANewDatabaseIsAskedFor) {
+  std::ofstream(path_).close();  // a file of zero bytes, as a truncated copy leaves
+  std::string error;
+  EXPECT_FALSE(Open(&error));
+  EXPECT_NE(error.find("empty"), std::string::npos) << error;
+  EXPECT_EQ(std::filesystem::file_size(path_), 0u);  // left as it was
+  SqliteSettings settings;
+  settings.path = path_;
+  settings.new_database = true;
+  auto s = SqliteStorage::Open(settings, &error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->SchemaVersion(), SqliteStorage::LatestSchemaVersion());
+  s.reset();
+  EXPECT_TRUE(Open(&error)) << error;  // a database now, opened as usual
+}
+
+TEST_F(StorageTest, AFailedCommandChangesNothing) {
   auto s = Open();
   ASSERT_TRUE(s);
-  const bool ok = s->Write([](TStorage_Tx& tx) {
-    TPlayer p;
+  const bool ok = s->Write([](StorageTx& tx) {
+    Player p;
     p.login_name = "a@b.cd";
     tx.CreatePlayer(p);
     tx.CreatePlayer(p);  // the name is unique: this throws
   });
   EXPECT_FALSE(ok);
   int64_t count = -1;
-  s->Read([&](TStorage_Tx& tx) { count = tx.PlayerCount(); });
+  s->Read([&](StorageTx& tx) { count = tx.PlayerCount(); });
   EXPECT_EQ(count, 0);
 }
 
-TEST_F(Storage, RankingsFollowCommitsAndRollbacks) {
+TEST_F(StorageTest, RankingsFollowCommitsAndRollbacks) {
   int64_t a = 0, b = 0;
   {
     auto s = Open();
     ASSERT_TRUE(s);
-    TPlayer p;
-    ASSERT_TRUE(s->Write([&](TStorage_Tx& tx) {
+    Player p;
+    ASSERT_TRUE(s->Write([&](StorageTx& tx) {
       a = tx.CreatePlayer(p);
       b = tx.CreatePlayer(p);
     }));
     auto first = [&] {
-      std::optional<TPlayer> top;
-      s->Read([&](TStorage_Tx& tx) { top = tx.LevelRankAt(0); });
+      std::optional<Player> top;
+      s->Read([&](StorageTx& tx) { top = tx.LevelRankAt(0); });
       return top ? top->id : 0;
     };
     EXPECT_EQ(first(), a);  // a tie goes to the older account
     // A rolled-back change leaves the order as it was.
-    EXPECT_FALSE(s->Write([&](TStorage_Tx& tx) {
+    EXPECT_FALSE(s->Write([&](StorageTx& tx) {
       auto pb = tx.FindPlayer(b);
       pb->stars_total = 3;
       tx.UpdatePlayer(*pb);
       tx.CreatePlayer(p);
-      throw TStorage_Error("abandoned");
+      throw StorageError("abandoned");
     }));
     EXPECT_EQ(first(), a);
     int64_t count = 0;
-    s->Read([&](TStorage_Tx& tx) { count = tx.PlayerCount(); });
+    s->Read([&](StorageTx& tx) { count = tx.PlayerCount(); });
     EXPECT_EQ(count, 2);
-    ASSERT_TRUE(s->Write([&](TStorage_Tx& tx) {
+    ASSERT_TRUE(s->Write([&](StorageTx& tx) {
       auto pb = tx.FindPlayer(b);
       pb->stars_total = 3;
       tx.UpdatePlayer(*pb);
@@ -122,9 +141,9 @@ TEST_F(Storage, RankingsFollowCommitsAndRollbacks) {
   }
   auto s = Open();  // the order is rebuilt from the file
   ASSERT_TRUE(s);
-  std::optional<TPlayer> top, second, none;
+  std::optional<Player> top, second, none;
   int64_t pos_a = -1;
-  s->Read([&](TStorage_Tx& tx) {
+  s->Read([&](StorageTx& tx) {
     top = tx.LevelRankAt(0);
     second = tx.LevelRankAt(1);
     none = tx.LevelRankAt(2);
@@ -137,34 +156,161 @@ TEST_F(Storage, RankingsFollowCommitsAndRollbacks) {
   EXPECT_EQ(pos_a, 1);
 }
 
-TEST_F(Storage, LoginNamesCompareWithoutCaseAndValuesStayLiteral) {
+// Other readers see a batch's player rows, rankings and counts only once it is
+// committed; a commit that fails (here a deferred foreign key the file's own trigger
+// breaks, as a full disk would at the commit) leaves them as they were.
+TEST_F(StorageTest, NothingIsSeenBeforeTheCommitNorAfterAFailedOne) {
+  int64_t a = 0, b = 0;
+  {
+    auto s = Open();
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+      a = tx.CreatePlayer(Player{});
+      b = tx.CreatePlayer(Player{});
+    }));
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE veto(player_id INTEGER REFERENCES players(id) DEFERRABLE INITIALLY DEFERRED);"
+                         "CREATE TRIGGER veto_boom AFTER UPDATE ON players WHEN NEW.nickname = 'boom' "
+                         "BEGIN INSERT INTO veto VALUES(-1); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
   auto s = Open();
   ASSERT_TRUE(s);
-  TPlayer p;
+  struct Seen {
+    int stars = -1;
+    int64_t top = 0, count = 0, b_position = -1;
+  };
+  auto seen = [&] {
+    Seen out;
+    EXPECT_TRUE(s->Read([&](StorageTx& tx) {
+      const auto pb = tx.FindPlayer(b);
+      out.stars = pb->stars_total;
+      out.top = tx.LevelRankAt(0)->id;
+      out.count = tx.PlayerCount();
+      out.b_position = tx.LevelRankPosition(*pb);
+    }));
+    return out;
+  };
+  ASSERT_EQ(seen().top, a);  // a tie goes to the older account
+
+  for (const std::string nickname : {"boom", "fine"}) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false, release = false;
+    Seen writer_view;
+    bool written = false;
+    std::thread writer([&] {
+      written = s->Write([&](StorageTx& tx) {
+        auto pb = tx.FindPlayer(b);
+        pb->stars_total = 3;
+        pb->nickname = nickname;
+        tx.UpdatePlayer(*pb);
+        tx.CreatePlayer(Player{});
+        // The writer itself sees its changes.
+        writer_view.b_position = tx.LevelRankPosition(*pb);
+        writer_view.count = tx.PlayerCount();
+        std::unique_lock lock(mutex);
+        inside = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+      });
+    });
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return inside; });
+    }
+    const Seen during = seen();
+    EXPECT_EQ(during.stars, 0) << nickname;
+    EXPECT_EQ(during.top, a) << nickname;
+    EXPECT_EQ(during.count, 2) << nickname;
+    {
+      std::lock_guard lock(mutex);
+      release = true;
+    }
+    changed.notify_all();
+    writer.join();
+    EXPECT_EQ(writer_view.b_position, 0) << nickname;
+    EXPECT_EQ(writer_view.count, 3) << nickname;
+    const Seen after = seen();
+    if (nickname == "boom") {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(after.stars, 0);
+      EXPECT_EQ(after.top, a);
+      EXPECT_EQ(after.count, 2);
+      EXPECT_EQ(after.b_position, 1);
+    } else {
+      EXPECT_TRUE(written);
+      EXPECT_EQ(after.stars, 3);
+      EXPECT_EQ(after.top, b);
+      EXPECT_EQ(after.count, 3);
+      EXPECT_EQ(after.b_position, 0);
+    }
+  }
+}
+
+// Built at once from sorted keys or player by player, the index is the same.
+TEST(RankingIndex, ABuildOrdersAsPuttingOneByOne) {
+  std::mt19937 random(7);
+  std::vector<Player> players(500);
+  for (size_t i = 0; i < players.size(); ++i) {
+    Player& p = players[i];
+    p.id = static_cast<int64_t>(i) + 1;
+    p.stars_total = static_cast<int>(random() % 10);  // many ties
+    p.level_top = static_cast<int>(random() % 4);
+    p.time_total = static_cast<double>(random() % 3);
+    p.level_reach_at = static_cast<int64_t>(random() % 5);
+    p.wins = static_cast<int>(random() % 3);
+    p.win_time = static_cast<double>(random() % 2);
+    p.win_reach_at = static_cast<int64_t>(random() % 4);
+  }
+  RankingIndex one_by_one, built;
+  for (const auto& p : players) one_by_one.Put(p);
+  built.Build(players);
+  ASSERT_EQ(built.Count(), one_by_one.Count());
+  for (int64_t i = 0; i < built.Count(); ++i) {
+    ASSERT_EQ(built.LevelAt(i), one_by_one.LevelAt(i)) << i;
+    ASSERT_EQ(built.WinAt(i), one_by_one.WinAt(i)) << i;
+  }
+  for (const auto& p : players) ASSERT_EQ(built.LevelPosition(p), one_by_one.LevelPosition(p));
+  Player top = players[100];
+  top.stars_total = 99;
+  built.Put(top);  // a built index takes changes like any other
+  EXPECT_EQ(built.LevelAt(0), top.id);
+  EXPECT_EQ(built.Count(), 500);
+}
+
+TEST_F(StorageTest, LoginNamesCompareWithoutCaseAndValuesStayLiteral) {
+  auto s = Open();
+  ASSERT_TRUE(s);
+  Player p;
   p.login_name = "Ann@Example.com";
   p.nickname = "'); DROP TABLE players; --";
-  ASSERT_TRUE(s->Write([&](TStorage_Tx& tx) { p.id = tx.CreatePlayer(p); }));
-  std::optional<TPlayer> found;
-  s->Read([&](TStorage_Tx& tx) { found = tx.FindPlayerByLoginName("ann@example.COM"); });
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) { p.id = tx.CreatePlayer(p); }));
+  std::optional<Player> found;
+  s->Read([&](StorageTx& tx) { found = tx.FindPlayerByLoginName("ann@example.COM"); });
   ASSERT_TRUE(found);
   EXPECT_EQ(found->id, p.id);
   EXPECT_EQ(found->nickname, p.nickname);
 }
 
-TEST_F(Storage, NextUnclearedLevel) {
+TEST_F(StorageTest, NextUnclearedLevel) {
   auto s = Open();
   ASSERT_TRUE(s);
   int64_t id = 0;
-  s->Write([&](TStorage_Tx& tx) { id = tx.CreatePlayer(TPlayer{}); });
+  s->Write([&](StorageTx& tx) { id = tx.CreatePlayer(Player{}); });
   auto next = [&] {
     int n = 0;
-    s->Read([&](TStorage_Tx& tx) { n = tx.NextUnclearedLevel(id); });
+    s->Read([&](StorageTx& tx) { n = tx.NextUnclearedLevel(id); });
     return n;
   };
   EXPECT_EQ(next(), 1);
-  s->Write([&](TStorage_Tx& tx) { tx.PutProgress(id, {4, 1, 9, false}); });
+  s->Write([&](StorageTx& tx) { tx.PutProgress(id, {4, 1, 9, false}); });
   EXPECT_EQ(next(), 1);
-  s->Write([&](TStorage_Tx& tx) {
+  s->Write([&](StorageTx& tx) {
     tx.PutProgress(id, {1, 1, 9, false});
     tx.PutProgress(id, {2, 1, 9, false});
   });
@@ -172,12 +318,12 @@ TEST_F(Storage, NextUnclearedLevel) {
 }
 
 TEST(PlayerCache, AnOlderReadNeverReplacesAWrite) {
-  TPlayer v1, v2;
+  Player v1, v2;
   v1.id = v2.id = 7;
   v1.hints = 1;
   v2.hints = 2;
-  TPlayer_Cache cache(1000);
-  const uint64_t before = cache.Generation();
+  PlayerCache cache(1000);
+  const auto before = cache.Generations();
   cache.Put(v2);
   cache.Fill(v1, before);  // read from a snapshot older than the write
   ASSERT_TRUE(cache.Find(7));
@@ -185,48 +331,55 @@ TEST(PlayerCache, AnOlderReadNeverReplacesAWrite) {
   cache.Forget(7);
   cache.Fill(v1, before);
   EXPECT_FALSE(cache.Find(7));
-  cache.Fill(v1, cache.Generation());
+  cache.Fill(v1, cache.Generations());
   ASSERT_TRUE(cache.Find(7));
   EXPECT_EQ(cache.Find(7)->hints, 1);
 
-  const uint64_t pages_read = cache.Generation();
+  const auto pages_read = cache.Generations();
   cache.ForgetPages(7);
   cache.FillPages(7, 1000, {{0, 3}}, pages_read);
   EXPECT_FALSE(cache.FindPages(7, 1000));
-  cache.FillPages(7, 1000, {{0, 4}}, cache.Generation());
+  cache.FillPages(7, 1000, {{0, 4}}, cache.Generations());
   ASSERT_TRUE(cache.FindPages(7, 1000));
   EXPECT_EQ(cache.FindPages(7, 1000)->at(0).cleared, 4);
   EXPECT_FALSE(cache.FindPages(7, 500));  // counted for another page size
   EXPECT_EQ(cache.Find(7)->hints, 1);     // the row stays beside its pages
+  // A write to another player's shard does not stop a fill.
+  const auto other_read = cache.Generations();
+  Player other;
+  other.id = 8;
+  cache.Put(other);
+  cache.FillPages(7, 1000, {{0, 5}}, other_read);
+  EXPECT_EQ(cache.FindPages(7, 1000)->at(0).cleared, 5);
 }
 
-TEST_F(Storage, ReadsFromMemoryFollowCommitsAndRollbacks) {
+TEST_F(StorageTest, ReadsFromMemoryFollowCommitsAndRollbacks) {
   auto s = Open();
   ASSERT_TRUE(s);
   int64_t id = 0;
-  ASSERT_TRUE(s->Write([&](TStorage_Tx& tx) { id = tx.CreatePlayer(TPlayer{}); }));
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) { id = tx.CreatePlayer(Player{}); }));
   auto hints = [&] {
     int h = -1;
-    s->Read([&](TStorage_Tx& tx) { h = tx.FindPlayer(id)->hints; });
+    s->Read([&](StorageTx& tx) { h = tx.FindPlayer(id)->hints; });
     return h;
   };
   auto cleared = [&] {
-    std::vector<TPage_Count> pages;
-    s->Read([&](TStorage_Tx& tx) { pages = tx.ClearedPerPage(id, 1000); });
+    std::vector<PageCount> pages;
+    s->Read([&](StorageTx& tx) { pages = tx.ClearedPerPage(id, 1000); });
     return pages.empty() ? 0 : pages[0].cleared;
   };
   EXPECT_EQ(hints(), 0);
   EXPECT_EQ(cleared(), 0);
-  EXPECT_FALSE(s->Write([&](TStorage_Tx& tx) {
+  EXPECT_FALSE(s->Write([&](StorageTx& tx) {
     auto p = tx.FindPlayer(id);
     p->hints = 5;
     tx.UpdatePlayer(*p);
     tx.PutProgress(id, {1, 3, 9, false});
-    throw TStorage_Error("abandoned");
+    throw StorageError("abandoned");
   }));
   EXPECT_EQ(hints(), 0);
   EXPECT_EQ(cleared(), 0);
-  ASSERT_TRUE(s->Write([&](TStorage_Tx& tx) {
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) {
     auto p = tx.FindPlayer(id);
     p->hints = 5;
     tx.UpdatePlayer(*p);
@@ -239,40 +392,40 @@ TEST_F(Storage, ReadsFromMemoryFollowCommitsAndRollbacks) {
 // A writer that reads, changes and writes a row, and abandons every other change,
 // while readers keep loading the row from older snapshots: no update is lost, and
 // reads end at the last one.
-TEST_F(Storage, ConcurrentReadersLoseNoWrite) {
+TEST_F(StorageTest, ConcurrentReadersLoseNoWrite) {
   auto s = Open();
   ASSERT_TRUE(s);
   int64_t id = 0;
-  ASSERT_TRUE(s->Write([&](TStorage_Tx& tx) { id = tx.CreatePlayer(TPlayer{}); }));
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) { id = tx.CreatePlayer(Player{}); }));
   constexpr int kWrites = 200;
   std::atomic<bool> done{false};
   std::vector<std::thread> readers;
   for (int r = 0; r < 3; ++r)
     readers.emplace_back([&] {
       while (!done)
-        s->Read([&](TStorage_Tx& tx) {
+        s->Read([&](StorageTx& tx) {
           tx.NextUnclearedLevel(id);  // the snapshot starts here, then the writer goes on
           std::this_thread::sleep_for(std::chrono::microseconds(300));
           tx.FindPlayer(id);
         });
     });
   for (int i = 0; i < kWrites; ++i) {
-    ASSERT_TRUE(s->Write([&](TStorage_Tx& tx) {
+    ASSERT_TRUE(s->Write([&](StorageTx& tx) {
       auto p = tx.FindPlayer(id);
       ++p->hints;
       tx.UpdatePlayer(*p);
     }));
-    EXPECT_FALSE(s->Write([&](TStorage_Tx& tx) {
+    EXPECT_FALSE(s->Write([&](StorageTx& tx) {
       auto p = tx.FindPlayer(id);
       p->hints += 100;
       tx.UpdatePlayer(*p);
-      throw TStorage_Error("abandoned");
+      throw StorageError("abandoned");
     }));
   }
   done = true;
   for (auto& t : readers) t.join();
   int hints = 0;
-  s->Read([&](TStorage_Tx& tx) { hints = tx.FindPlayer(id)->hints; });
+  s->Read([&](StorageTx& tx) { hints = tx.FindPlayer(id)->hints; });
   EXPECT_EQ(hints, kWrites);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
@@ -285,26 +438,26 @@ TEST_F(Storage, ConcurrentReadersLoseNoWrite) {
 }
 
 // Writers at once share commits; a work that fails takes back only its own changes.
-TEST_F(Storage, ConcurrentWritersKeepEachOthersWork) {
+TEST_F(StorageTest, ConcurrentWritersKeepEachOthersWork) {
   auto s = Open();
   ASSERT_TRUE(s);
   constexpr int kThreads = 4, kWrites = 100;
   std::vector<int64_t> ids(kThreads);
-  ASSERT_TRUE(s->Write([&](TStorage_Tx& tx) {
-    for (auto& id : ids) id = tx.CreatePlayer(TPlayer{});
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+    for (auto& id : ids) id = tx.CreatePlayer(Player{});
   }));
   std::atomic<int> refused{0};
   std::vector<std::thread> writers;
   for (int t = 0; t < kThreads; ++t)
     writers.emplace_back([&, t] {
       for (int i = 0; i < kWrites; ++i) {
-        const bool ok = s->Write([&](TStorage_Tx& tx) {
+        const bool ok = s->Write([&](StorageTx& tx) {
           auto p = tx.FindPlayer(ids[static_cast<size_t>(t)]);
           ++p->hints;
           p->stars_total = p->hints;
           tx.UpdatePlayer(*p);
           tx.PutProgress(p->id, {i + 1, 1, 1, false});
-          if (t == kThreads - 1) throw TStorage_Error("abandoned");
+          if (t == kThreads - 1) throw StorageError("abandoned");
         });
         if (!ok) ++refused;
       }
@@ -313,8 +466,8 @@ TEST_F(Storage, ConcurrentWritersKeepEachOthersWork) {
   EXPECT_EQ(refused, kWrites);
   std::vector<int> hints;
   std::vector<int64_t> cleared;
-  std::optional<TPlayer> top;
-  s->Read([&](TStorage_Tx& tx) {
+  std::optional<Player> top;
+  s->Read([&](StorageTx& tx) {
     for (const auto id : ids) {
       hints.push_back(tx.FindPlayer(id)->hints);
       const auto pages = tx.ClearedPerPage(id, 1000);
@@ -328,15 +481,16 @@ TEST_F(Storage, ConcurrentWritersKeepEachOthersWork) {
   EXPECT_NE(top->id, ids.back());
   auto reopened = (s.reset(), Open());  // the file agrees with what was answered
   ASSERT_TRUE(reopened);
-  reopened->Read([&](TStorage_Tx& tx) {
+  reopened->Read([&](StorageTx& tx) {
     for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(tx.FindPlayer(ids[i])->hints, hints[i]);
   });
 }
 
 // A quellor-server process of the build, its address read from its first line.
-class TServer_Process {
+class ServerProcess {
  public:
-  bool Start(const std::string& data_dir) {
+  // fd_limit: the process's limit of open descriptors, when not 0.
+  bool Start(const std::string& data_dir, rlim_t fd_limit = 0) {
     int out[2];
     if (pipe(out) != 0) return false;
     posix_spawn_file_actions_t actions;
@@ -348,7 +502,29 @@ class TServer_Process {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, bin.c_str(), &actions, nullptr, argv.data(), environ);
+    rlimit own{};
+    getrlimit(RLIMIT_NOFILE, &own);
+    if (fd_limit > 0) {
+      rlimit lower = own;
+      lower.rlim_cur = fd_limit;  // inherited by the child; ours comes back at once
+      setrlimit(RLIMIT_NOFILE, &lower);
+    }
+    // Out of descriptors, UBSan's vptr check cannot make the pipe it probes memory
+    // with and reports a bad vptr where there is none: that run suppresses the check
+    // (by its flag name, "vptr": the object it would name is what it cannot read).
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (fd_limit == 0 || std::string_view(*e).rfind("UBSAN_OPTIONS=", 0) != 0) env.push_back(*e);
+    if (fd_limit > 0) {
+      const std::string suppressions = data_dir + "/ubsan-suppressions.txt";
+      std::ofstream(suppressions) << "vptr:*\n";
+      env.push_back("UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=" + suppressions);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, bin.c_str(), &actions, nullptr, argv.data(), envp.data());
+    if (fd_limit > 0) setrlimit(RLIMIT_NOFILE, &own);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (rc != 0) {
@@ -374,7 +550,7 @@ class TServer_Process {
     pid_ = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  ~TServer_Process() {
+  ~ServerProcess() {
     if (pid_ > 0) Signal(SIGKILL);
   }
   uint16_t Port() const { return port_; }
@@ -384,7 +560,7 @@ class TServer_Process {
   uint16_t port_ = 0;
 };
 
-class Process : public Storage {};
+class Process : public StorageTest {};
 
 bool PlayAndSubmit(uint16_t port, const std::string& session, int level) {
   TReq_Play_Game play;
@@ -394,9 +570,10 @@ bool PlayAndSubmit(uint16_t port, const std::string& session, int level) {
   if (PostCommand(port, session, quellor::wire::Encode(play), std::nullopt, &job, &cmd) != 200) return false;
   TReq_Update_LeaderBoard submit;
   submit.Level = level;
-  submit.Star = 2;
-  submit.Play_Time = 9.5f;
-  submit.Game_Data = "[Data]\r\n0=6,9.5\r\n";
+  const SimPlay genuine = GenuinePlay(level, 2, 9.5f);
+  submit.Star = genuine.stars;
+  submit.Play_Time = genuine.time;
+  submit.Game_Data = genuine.record.Encode_Data();
   return PostCommand(port, session, quellor::wire::Encode(submit), std::nullopt, &job, &cmd) == 200 &&
          job == "TRet_Update_LeaderBoard";
 }
@@ -412,7 +589,7 @@ TEST_F(Process, NothingAcknowledgedIsLostWhenKilled) {
   constexpr int kClients = 2;
   std::set<int> acknowledged[kClients];
   {
-    TServer_Process server;
+    ServerProcess server;
     ASSERT_TRUE(server.Start(dir_.string()));
     std::atomic<int> total{0};
     std::atomic<int> running{kClients};
@@ -432,7 +609,7 @@ TEST_F(Process, NothingAcknowledgedIsLostWhenKilled) {
     EXPECT_EQ(server.Signal(SIGKILL), -1);
     for (auto& t : clients) t.join();
   }
-  TServer_Process again;
+  ServerProcess again;
   ASSERT_TRUE(again.Start(dir_.string()));
   for (int c = 0; c < kClients; ++c) {
     ASSERT_FALSE(acknowledged[c].empty());
@@ -446,7 +623,7 @@ TEST_F(Process, NothingAcknowledgedIsLostWhenKilled) {
   EXPECT_EQ(again.Signal(SIGTERM), 0);  // a graceful stop ends with status 0
 }
 
-TEST_F(Storage, EmbeddedServerKeepsItsDatabaseInTheDataFolder) {
+TEST_F(StorageTest, EmbeddedServerKeepsItsDatabaseInTheDataFolder) {
   const std::string folder = (dir_ / "game-data").string();
   int player = 0;
   {
@@ -454,7 +631,7 @@ TEST_F(Storage, EmbeddedServerKeepsItsDatabaseInTheDataFolder) {
     auto server = StartEmbeddedServer(folder, &url, &error);
     ASSERT_TRUE(server) << error;
     EXPECT_EQ(url, "http://127.0.0.1:" + std::to_string(server->Port()) + "/");
-    EXPECT_EQ(HttpRequest(server->Port(), "GET", "/healthz").status, 200u);
+    EXPECT_EQ(HttpExchange(server->Port(), "GET", "/healthz").status, 200u);
     TReq_Login login;
     login.Device_Id = "my-phone";
     player = Send<TRet_Login>(server->Port(), "", login)->User_Data->Id;
@@ -471,6 +648,36 @@ TEST_F(Storage, EmbeddedServerKeepsItsDatabaseInTheDataFolder) {
   std::string bad_error;
   EXPECT_FALSE(StartEmbeddedServer("/proc/no-such-place/x", &url, &bad_error));
   EXPECT_FALSE(bad_error.empty());
+}
+
+// Out of descriptors, the server tells a new client it is busy instead of leaving it
+// hanging (and its accept loop waits instead of spinning), and serves again once
+// descriptors are free.
+TEST_F(Process, OutOfDescriptorsANewClientIsRefusedAndLaterServed) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start(dir_.string(), 64));
+  const std::string health = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+  std::vector<std::unique_ptr<RawClient>> held;  // each keeps one descriptor of the server
+  std::string last;
+  for (int i = 0; i < 100; ++i) {
+    auto client = std::make_unique<RawClient>(server.Port());
+    client->Send(health);
+    last = client->Read("\r\n\r\n");
+    if (last.rfind("HTTP/1.1 200", 0) != 0) break;
+    if (last.find("\r\n\r\nok\n") == std::string::npos) last += client->Read("ok\n");
+    ASSERT_NE(last.find("\r\n\r\nok\n"), std::string::npos) << last;
+    held.push_back(std::move(client));
+  }
+  EXPECT_GT(held.size(), 5u);
+  EXPECT_EQ(last.substr(0, 12), "HTTP/1.1 503") << "the client beyond the limit got: " << last;
+  held.clear();
+  HttpReply reply;
+  for (int i = 0; i < 40 && reply.status != 200; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the loop's back-off
+    reply = HttpExchange(server.Port(), "GET", "/healthz", "", "", {}, 2000);
+  }
+  EXPECT_EQ(reply.status, 200u);
+  EXPECT_EQ(server.Signal(SIGTERM), 0);
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ bool MakeCertificate(const std::string& cert_path, const std::string& key_path) 
   return signed_ok && written;
 }
 
-class Tls : public TServer_Test {
+class Tls : public ServerTest {
  protected:
-  void Configure(TGame_Server_Settings& s) override {
+  void Configure(GameServerSettings& s) override {
     cert_ = (dir_ / "cert.pem").string();
     ASSERT_TRUE(MakeCertificate(cert_, (dir_ / "key.pem").string()));
     s.http.tls_cert_file = cert_;
@@ -107,16 +107,16 @@ TEST_F(Tls, CommandsTravelOverHttps) {
   ASSERT_TRUE(envelope);
   EXPECT_EQ(envelope->Job_Id, "TRet_Login");
   // Plain HTTP on the TLS port gets no answer.
-  EXPECT_EQ(HttpRequest(Port(), "GET", "/healthz", "", "", {}, 3000).status, 0u);
+  EXPECT_EQ(HttpExchange(Port(), "GET", "/healthz", "", "", {}, 3000).status, 0u);
 }
 
 TEST(TlsSettings, AMissingCertificateStopsTheStart) {
-  TGame_Server_Settings s;
+  GameServerSettings s;
   s.listen_port = 0;
   s.db_path = (std::filesystem::temp_directory_path() / ("quellor-tls-" + std::to_string(std::random_device{}()))).string();
   s.http.tls_cert_file = "/nonexistent/cert.pem";
   s.http.tls_key_file = "/nonexistent/key.pem";
-  TGame_Server server(s);
+  GameServer server(s);
   std::string error;
   EXPECT_FALSE(server.Start(&error));
   EXPECT_NE(error.find("TLS"), std::string::npos) << error;

@@ -86,6 +86,19 @@ TEST(CmdCatalogue, RequestsItCannotUse) {
   for (const char* row : rows) EXPECT_FALSE(quellor::wire::Decode_Request(row)) << row;
 }
 
+TEST(CmdCatalogue, ReadsARequestAtItsPositionFromParsedJson) {
+  const auto index = quellor::wire::Find_Request("TTitle_Service", "TReq_Play_Game");
+  ASSERT_TRUE(index);
+  const auto json = quellor::wire::Parse_Json(R"({"Level":12,"Challenger_Id":3})");
+  ASSERT_TRUE(json);
+  const auto req = quellor::wire::Read_Request(*index, *json);
+  ASSERT_TRUE(req);
+  ASSERT_TRUE(std::holds_alternative<TReq_Play_Game>(*req));
+  EXPECT_EQ(std::get<TReq_Play_Game>(*req).Challenger_Id, 3);
+  EXPECT_FALSE(quellor::wire::Read_Request(*index, *quellor::wire::Parse_Json(R"({"Level":"12"})")));
+  EXPECT_FALSE(quellor::wire::Read_Request(quellor::wire::kCmd_Count, *json));  // no such position
+}
+
 TEST(CmdCatalogue, DecodesEachReplyIntoItsOwnRecord) {
   for (std::size_t i = 0; i < quellor::wire::kCmd_Count; ++i) {
     const auto& entry = kCmd_Catalogue[i];

@@ -1,0 +1,95 @@
+// quellor-server's options: the command line, the settings file under it, the refusals
+// and the help that lists them all.
+
+#include "server/server_options.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace quellor::server {
+namespace {
+
+TEST(ServerOptions, SetWhatTheyName) {
+  ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseServerOptions({"--listen", "[::1]:0", "--db", "sqlite:/tmp/q.sqlite", "--threads", "8",
+                                  "--slow-threads", "3", "--write-threads", "5", "--cache-size", "250000",
+                                  "--hash-passes", "3", "--hash-memory-kib", "65536", "--starting-hints", "7",
+                                  "--free-hints-grant", "2", "--free-hints-per-day", "4", "--new-database"},
+                                 &o, &error))
+      << error;
+  EXPECT_EQ(o.settings.listen_host, "::1");
+  EXPECT_EQ(o.settings.listen_port, 0);
+  EXPECT_EQ(o.settings.db_path, "/tmp/q.sqlite");
+  EXPECT_EQ(o.settings.http.threads, 8);
+  EXPECT_EQ(o.settings.slow_threads, 3);
+  EXPECT_EQ(o.settings.write_threads, 5);
+  EXPECT_EQ(o.settings.sqlite.player_cache_size, 250000u);
+  EXPECT_EQ(o.settings.service.session_cache_size, 250000u);
+  EXPECT_EQ(o.settings.service.hashing.ops_limit, 3u);
+  EXPECT_EQ(o.settings.service.hashing.mem_limit, 64u * 1024 * 1024);
+  EXPECT_EQ(o.settings.service.starting_hints, 7);
+  EXPECT_EQ(o.settings.service.free_hints_grant, 2);
+  EXPECT_EQ(o.settings.service.free_hints_per_day, 4);
+  EXPECT_TRUE(o.settings.sqlite.new_database);
+
+  ServerOptions defaults;
+  ASSERT_TRUE(ParseServerOptions({"--data-dir", "here"}, &defaults, &error)) << error;
+  EXPECT_EQ(defaults.settings.db_path, (std::filesystem::path("here") / "quellor-server.sqlite").string());
+  EXPECT_EQ(defaults.settings.http.threads, 4);
+  EXPECT_EQ(defaults.settings.write_threads, GameServerSettings{}.write_threads);
+}
+
+TEST(ServerOptions, RefuseWhatTheyCannotUse) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--threads", "0"},        {"--threads", "many"},      {"--threads"},
+      {"--listen", "nowhere"},   {"--listen", "h:70000"},    {"--db", "postgres://x"},
+      {"--cache-size", "10"},    {"--tls-cert", "a.pem"},    {"--no-such-option"},
+      {"threads", "4"},          {"--hash-memory-kib", "-1"},
+  };
+  for (const auto& args : cases) {
+    ServerOptions o;
+    std::string error;
+    EXPECT_FALSE(ParseServerOptions(args, &o, &error)) << args[0];
+    EXPECT_FALSE(error.empty()) << args[0];
+  }
+}
+
+TEST(ServerOptions, TheSettingsFileComesUnderTheCommandLine) {
+  std::random_device rd;
+  const auto path = std::filesystem::temp_directory_path() / ("quellor-options-" + std::to_string(rd()) + ".ini");
+  std::ofstream(path) << "[server]\r\nthreads = 6\r\nstarting-hints=12\r\nnew-database=1\r\nmemo=Hello there\r\n";
+  ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseServerOptions({"--threads", "2", "--config", path.string()}, &o, &error)) << error;
+  EXPECT_EQ(o.settings.http.threads, 2);  // the command line wins, wherever --config stands
+  EXPECT_EQ(o.settings.service.starting_hints, 12);
+  EXPECT_TRUE(o.settings.sqlite.new_database);
+  EXPECT_EQ(o.settings.service.title_memo, "Hello there");
+
+  std::ofstream(path) << "[server]\r\nthread=6\r\n";
+  EXPECT_FALSE(ParseServerOptions({"--config", path.string()}, &o, &error));
+  EXPECT_NE(error.find("thread"), std::string::npos) << error;
+  std::filesystem::remove(path);
+  EXPECT_FALSE(ParseServerOptions({"--config", path.string()}, &o, &error));
+}
+
+TEST(ServerOptions, HelpListsEveryOption) {
+  const std::string help = ServerOptionsHelp();
+  for (const char* name : {"--listen", "--db", "--data-dir", "--new-database", "--public-url", "--tls-cert",
+                           "--tls-key", "--memo", "--threads", "--slow-threads", "--slow-queue", "--write-threads",
+                           "--write-queue", "--cache-size", "--hash-passes", "--hash-memory-kib", "--starting-hints",
+                           "--free-hints-grant", "--free-hints-per-day", "--new-accounts-per-hour",
+                           "--connections-per-address", "--forget-requests-per-hour", "--config", "--help"})
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+  ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseServerOptions({"--memo", "x", "--help"}, &o, &error));
+  EXPECT_TRUE(o.help);
+}
+
+}  // namespace
+}  // namespace quellor::server
