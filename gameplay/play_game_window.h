@@ -106,10 +106,14 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   void Buy_Free_Hints_HandleShowResult(bool finished);
   void Display_Hand_Sprite();
 
-  // The front-most window under "Canvas", the info line and the banner strip aside: the
-  // clock, the challenger's replay, the hand and the keys run only then. The info line
-  // takes no input and is the window's own banner, so its fade does not stop the clock.
+  // The front-most window under "Canvas", the info line and the banner strip aside, with
+  // no advert over it: the clock, the challenger's replay, the hand and the keys run only
+  // then. The info line takes no input and is the window's own banner, so its fade does
+  // not stop the clock.
   bool Is_Front() const;
+  // Between the intro and the cleared board: the board is the player's, whether it waits
+  // for a tap or animates a link, a reshuffle or a power-up.
+  bool Is_In_Play() const;
 
   // ---- keyboard and gamepad cursor ----
   TCell Cursor() const { return FCursor; }
