@@ -81,6 +81,7 @@ void TPlay_Game_Window::Setup(TSetup& s) {
   FPa_Group = s.Object("Pa_Group");
   Challenger_Group = s.Object("Challenger_Group");
   FPaShdow_Group = s.Object("PaShdow_Group");
+  FPower_Group = s.Object("Power_Group");
   Piece_Text = s.Child<engine::Text>("Piece_Text");
   for (int i = 0; i < 3; ++i) Star_Image_ary[i] = s.Child<engine::Image>("Star" + std::to_string(i));
   Time_Bar_Image = s.Child<engine::Image>("Timer_Bar_Image");

@@ -233,7 +233,9 @@ TEST_P(FocusLoss, PausesOnlyABoardInPlayAndInFront) {
     EXPECT_GT(window->Play_Time(), play_time) << "and runs again after Continue";
   } else {
     EXPECT_FALSE(h->IsActive("Fader_Image"));
-    if (result_shown) EXPECT_TRUE(TStar_Score_Window::Is_Active());
+    if (result_shown) {
+      EXPECT_TRUE(TStar_Score_Window::Is_Active());
+    }
   }
 }
 
