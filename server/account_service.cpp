@@ -372,15 +372,50 @@ CommandResult AccountService::Forget_Login(const TReq_Forget_Login& req, const C
     return CommandResult::Reply(std::move(ret));
   }
   const int64_t now = clock_();
+  int64_t recorded = 0;
   const bool ok = storage_.Write([&](StorageTx& tx) {
     if (tx.CountForgetRequests(ctx.peer_address, now - 3600) >= settings_.forget_requests_per_hour) return;
     auto player = tx.FindPlayerByLoginName(name);
     tx.AddForgetRequest(name, player ? player->id : 0, ctx.peer_address, now);
+    recorded = player ? player->id : 0;
   });
   if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  if (recorded != 0 && forgotten_key_) forgotten_key_(recorded, name);
   // The same answer whether or not the address belongs to an account.
   ret.Status_No = 1;
   return CommandResult::Reply(std::move(ret));
+}
+
+AccountService::KeyReset AccountService::ResetKey(const std::string& token, const std::string& key) {
+  if (!IsLoginKey(key)) return KeyReset::BadKey;
+  const int64_t now = clock_();
+  // A guessed token costs a look-up, never a hash.
+  std::optional<int64_t> holder;
+  if (!storage_.Read([&](StorageTx& tx) { holder = tx.FindResetToken(TokenDigest(token), now); }))
+    return KeyReset::Unavailable;
+  if (!holder) return KeyReset::BadToken;
+  const std::string hash = hasher_.Hash(key);
+  if (hash.empty()) return KeyReset::Unavailable;
+  bool used = false;
+  std::vector<std::string> ended;
+  const bool ok = storage_.Write([&](StorageTx& tx) {
+    const auto id = tx.UseResetToken(TokenDigest(token), now);
+    if (!id) return;
+    auto p = tx.FindPlayer(*id);
+    if (!p || p->login_name.empty()) return;
+    p->key_hash = hash;
+    tx.UpdatePlayer(*p);
+    // Whoever held the account, by its old key or on a linked device, is out: the
+    // devices log in as new guests until the account is restored with the new key.
+    ended = tx.DeleteSessionsOf(p->id);
+    tx.UnlinkDevices(p->id);
+    tx.ClearLoginFailures(NameKey(p->login_name));
+    used = true;
+  });
+  ForgetSessions(ended);
+  if (!ok) return KeyReset::Unavailable;
+  if (used) quellor::DebugLog("account: a new key was set through a one-time link");
+  return used ? KeyReset::Done : KeyReset::BadToken;
 }
 
 CommandResult AccountService::Update_ProFile(const TReq_Update_ProFile& req, const CommandContext& ctx) {

@@ -2,6 +2,7 @@
 // The account service: guest and bound logins, binding a login name and key,
 // restoring an account on another device, forgotten keys, and the profile.
 
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +35,15 @@ class AccountService {
   void FlushSessionWrites();
   CacheLookups SessionLookups() const { return sessions_.CountLookups(); }
 
+  // Called after a forgotten-key request of a bound account was recorded.
+  void OnForgottenKey(std::function<void(int64_t player_id, const std::string& name)> hook) {
+    forgotten_key_ = std::move(hook);
+  }
+  enum class KeyReset { Done, BadKey, BadToken, Unavailable };
+  // Sets a new key with a one-time token: the token is used up, the account's sessions
+  // end, its devices are unlinked and its name's failed logins are forgotten.
+  KeyReset ResetKey(const std::string& token, const std::string& key);
+
  private:
   enum class KeyCheck { Match, Wrong, Locked };
   // Verifies a login name and key under the lockout rules, recording the outcome.
@@ -62,6 +72,8 @@ class AccountService {
     int count = 0;
   };
   std::unordered_map<std::string, AccountWindow> new_accounts_;  // by address
+
+  std::function<void(int64_t, const std::string&)> forgotten_key_;
 
   Storage& storage_;
   const ServiceSettings& settings_;

@@ -12,6 +12,7 @@
 #include "server/level_catalogue.h"
 #include "server/picture_maker.h"
 #include "server/title_service.h"
+#include "server/forgotten_key.h"
 #include "server/server_metrics.h"
 #include "server/work_lane.h"
 
@@ -52,6 +53,7 @@ struct GameServer::Parts {
   PictureMaker pictures;
   std::unique_ptr<AccountService> account;
   std::unique_ptr<TTitle_Service> title;
+  std::unique_ptr<ForgottenKey> forgotten_key;
   std::unique_ptr<CommandDispatch> dispatch;
   std::unique_ptr<WorkLane> slow;
   std::unique_ptr<WorkLane> writes;
@@ -124,6 +126,11 @@ bool GameServer::Start(std::string* error) {
   parts_->account = std::make_unique<AccountService>(*parts_->storage, settings_.service, clock_);
   parts_->title = std::make_unique<TTitle_Service>(*parts_->storage, *parts_->catalogue, settings_.service, clock_);
   parts_->dispatch = std::make_unique<CommandDispatch>(*parts_->account, *parts_->title);
+  parts_->forgotten_key = std::make_unique<ForgottenKey>(
+      *parts_->storage, *parts_->account, settings_.service, clock_,
+      settings_.mail.url.empty() ? nullptr : std::make_unique<MailSender>(settings_.mail));
+  parts_->account->OnForgottenKey(
+      [fk = parts_->forgotten_key.get()](int64_t player, const std::string& name) { fk->Requested(player, name); });
   parts_->title->OnRefusedRecord([this](const std::string& reason) { parts_->metrics.CountRefusedRecord(reason); });
   parts_->slow = std::make_unique<WorkLane>("slow", settings_.slow_threads, settings_.slow_queue_limit,
                                               settings_.lane_max_wait);
@@ -162,9 +169,14 @@ void GameServer::Stop() {
   parts_->account->FlushSessionWrites();
   parts_->running = false;
   parts_->dispatch.reset();
+  parts_->forgotten_key.reset();  // the mail being sent finishes; queued ones are dropped
   parts_->title.reset();
   parts_->account.reset();
   parts_->storage.reset();  // closes every connection; WAL is checkpointed by the last one
+}
+
+const PlayReferee* GameServer::Referee() const {
+  return parts_->title ? &parts_->title->Referee() : nullptr;
 }
 
 int GameServer::QueuedSlowWork() const { return parts_->slow ? parts_->slow->Queued() : 0; }
@@ -235,6 +247,9 @@ void GameServer::HandleAsync(HttpRequest request, HttpResponder respond_now) {
     else if (CommandDispatch::Writes(*ready)) lane = parts_->writes.get();
     else return respond(parts_->dispatch->Run(*ready));
     work = [this, ready] { return parts_->dispatch->Run(*ready); };
+  } else if (path == ForgottenKey::kPath && ForgottenKey::IsSlow(request)) {
+    lane = parts_->slow.get();
+    work = [this, r = std::make_shared<HttpRequest>(std::move(request))] { return parts_->forgotten_key->Page(*r); };
   } else if (auto name = FileName(path, "/pictures/0/");
              name && request.method == "GET" && !parts_->pictures.Made(PictureMaker::IndexOf(*name))) {
     lane = parts_->slow.get();
@@ -272,6 +287,7 @@ HttpResponse GameServer::Handle(const HttpRequest& request) {
     if (request.method != "POST") return Text(405, "commands are posted\n");
     return parts_->dispatch->Handle(request);
   }
+  if (path == ForgottenKey::kPath) return parts_->forgotten_key->Page(request);
   if (path == "/healthz" || path == "/metrics") {
     size_t route = 0;
     if (parts_->admin_on_front) return Admin(request, &route);

@@ -6,9 +6,12 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "server/http_front.h"
+#include "server/mail_sender.h"
+#include "server/play_referee.h"
 #include "server/service_settings.h"
 #include "server/sqlite_storage.h"
 
@@ -42,6 +45,7 @@ struct GameServerSettings {
   std::chrono::milliseconds lane_max_wait{10'000};
   // How often the sessions' last_seen touches are written, in one transaction.
   std::chrono::milliseconds session_flush_interval{1'000};
+  MailSettings mail;  // the relay forgotten-key links go through; none when its url is empty
   ServiceSettings service;  // its public_url is filled in at start
   SqliteSettings sqlite;    // its path is db_path
 };
@@ -61,6 +65,8 @@ class GameServer {
   void Stop();
   // Jobs waiting in the slow lane (for tests and operators).
   int QueuedSlowWork() const;
+  // Submitted plays refused by their replay, by reason; null before Start.
+  const PlayReferee* Referee() const;
 
   uint16_t Port() const;
   // The port of the operators' address; 0 when there is none of its own.
@@ -100,6 +106,12 @@ using TPlay_Record [[deprecated("use PlayRecord")]] = PlayRecord;
 // database "quellor-server.sqlite" in data_dir (created when missing). Null with a
 // reason when it cannot start; the caller keeps the server for the run and may
 // Stop it (destruction stops it too).
+// quellor-server reset-key: a one-time link to set a new key for the account bound to
+// that login name, made in the database the settings name; nothing (with a reason)
+// when no account is bound to it or the database cannot be opened.
+std::optional<std::string> MakeKeyResetLink(const GameServerSettings& settings, const std::string& name,
+                                            std::string* error);
+
 std::unique_ptr<GameServer> StartEmbeddedServer(const std::string& data_dir, std::string* url,
                                                   std::string* error);
 

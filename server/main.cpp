@@ -26,13 +26,28 @@ int main(int argc, char** argv) {
   using quellor::server::GameServer;
   quellor::server::ServerOptions options;
   std::string problem;
-  if (!quellor::server::ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &problem))
-    return Fail(problem);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // reset-key NAME: the operator's way to a new key when no relay mails the link.
+  std::string reset_name;
+  if (!args.empty() && args[0] == "reset-key") {
+    if (args.size() < 2) return Fail("reset-key needs the login name");
+    reset_name = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (!quellor::server::ParseServerOptions(args, &options, &problem)) return Fail(problem);
   if (options.help) {
     std::cout << quellor::server::ServerOptionsHelp();
     return 0;
   }
   const auto& settings = options.settings;
+  if (!reset_name.empty()) {
+    if (!std::filesystem::exists(settings.db_path)) return Fail("reset-key: no database at " + settings.db_path);
+    std::string error;
+    const auto link = quellor::server::MakeKeyResetLink(settings, reset_name, &error);
+    if (!link) return Fail("reset-key: " + error);
+    std::cout << *link << std::endl;
+    return 0;
+  }
   if (!options.db_given) {
     std::error_code ec;
     std::filesystem::create_directories(options.data_dir, ec);

@@ -8,6 +8,7 @@
 
 #include "common/ini_file.h"
 #include "common/text_utf8.h"
+#include "server/reply_records.h"
 
 namespace quellor::server {
 namespace {
@@ -150,6 +151,42 @@ const std::vector<Option>& Options() {
            std::to_string(d.service.forget_requests_per_hour) + ")",
        Whole(0, 1'000'000,
              [](ServerOptions& o, long long n) { o.settings.service.forget_requests_per_hour = static_cast<int>(n); })},
+      {"min-link-seconds", "S",
+       "a submitted play whose links came faster than this on average is not ranked (default 0.15)",
+       [](ServerOptions& o, const std::string& v, std::string* error) {
+         float s = 0;
+         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
+         if (ec != std::errc() || end != v.data() + v.size() || !(s >= 0 && s <= 10)) {
+           *error = "seconds from 0 to 10 expected, not \"" + v + "\"";
+           return false;
+         }
+         o.settings.service.min_link_seconds = s;
+         return true;
+       }},
+      {"smtp-url", "URL",
+       "relay for forgotten-key mails: smtp://HOST:PORT (STARTTLS required unless on loopback) or "
+       "smtps://HOST:PORT (default none: requests are only logged)",
+       [](ServerOptions& o, const std::string& v, std::string* error) {
+         if (v.rfind("smtp://", 0) != 0 && v.rfind("smtps://", 0) != 0) {
+           *error = "smtp://HOST:PORT or smtps://HOST:PORT expected";
+           return false;
+         }
+         o.settings.mail.url = v;
+         return true;
+       }},
+      {"smtp-from", "ADDRESS", "the sender of those mails (needed with --smtp-url)",
+       Text([](ServerOptions& o, const std::string& v) { o.settings.mail.from = v; })},
+      {"smtp-user", "NAME", "log-in at the relay (its password from --smtp-password-file)",
+       Text([](ServerOptions& o, const std::string& v) { o.settings.mail.user = v; })},
+      {"smtp-password-file", "FILE", "the relay's password: the first line of FILE",
+       [](ServerOptions& o, const std::string& v, std::string* error) {
+         std::ifstream in(v);
+         if (!in || !std::getline(in, o.settings.mail.password)) {
+           *error = "cannot read " + v;
+           return false;
+         }
+         return true;
+       }},
   };
   return options;
 }
@@ -235,13 +272,20 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* out
     if (error) *error = "--tls-cert and --tls-key go together";
     return false;
   }
+  if (!out->settings.mail.url.empty() && !IsEmail(out->settings.mail.from)) {
+    if (error) *error = "--smtp-url needs --smtp-from with the sender's address";
+    return false;
+  }
   if (!out->db_given)
     out->settings.db_path = (std::filesystem::path(out->data_dir) / "quellor-server.sqlite").string();
   return true;
 }
 
 std::string ServerOptionsHelp() {
-  std::string text = "usage: quellor-server [options]\n\n";
+  std::string text =
+      "usage: quellor-server [options]\n"
+      "       quellor-server reset-key NAME [options]: prints a one-time link (an hour, single use)\n"
+      "         where the account bound to NAME sets a new key; on the database of a running server\n\n";
   auto line = [&](std::string left, const std::string& help) {
     left = "  " + left;
     if (left.size() < 32) left.resize(32, ' ');

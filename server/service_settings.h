@@ -38,6 +38,9 @@ struct ServiceSettings {
 
   int forget_requests_per_hour = 5;  // recorded per address
 
+  // A submitted play whose links came faster than this on average is not ranked.
+  float min_link_seconds = 0.15f;
+
   size_t max_picture_bytes = 4 * 1024 * 1024;
   int max_picture_side = 4096;
   int profile_picture_side = 128;

@@ -89,6 +89,17 @@ CREATE TABLE challenge_wins(
   challenger_id INTEGER NOT NULL,
   PRIMARY KEY(player_id, level, challenger_id)) WITHOUT ROWID;
 )sql",
+    R"sql(
+ALTER TABLE tickets ADD COLUMN shuffles INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE tickets ADD COLUMN bombers INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE reset_tokens(
+  digest TEXT PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  created_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL,
+  used_at INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX reset_tokens_player ON reset_tokens(player_id, created_at);
+)sql",
 };
 
 }  // namespace

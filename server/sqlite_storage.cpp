@@ -271,6 +271,64 @@ struct SqliteStorage::Connection : public StorageTx {
     s.Run();
   }
 
+  void PutResetToken(const std::string& digest, int64_t player_id, int64_t now, int64_t expires_at) override {
+    {
+      auto d = Prepare("DELETE FROM reset_tokens WHERE created_at < ?1");
+      d.Bind(1, now - 86400);
+      d.Run();
+    }
+    {
+      auto e = Prepare("UPDATE reset_tokens SET expires_at = 0 WHERE player_id = ?1");
+      e.Bind(1, player_id);
+      e.Run();
+    }
+    auto s = Prepare("INSERT INTO reset_tokens(digest, player_id, created_at, expires_at) VALUES(?1, ?2, ?3, ?4)");
+    s.Bind(1, digest).Bind(2, player_id).Bind(3, now).Bind(4, expires_at);
+    s.Run();
+  }
+
+  int64_t CountResetTokens(int64_t player_id, int64_t since) override {
+    auto s = Prepare("SELECT COUNT(*) FROM reset_tokens WHERE player_id = ?1 AND created_at >= ?2");
+    s.Bind(1, player_id).Bind(2, since);
+    return s.Step() ? s.Int(0) : 0;
+  }
+
+  std::optional<int64_t> FindResetToken(const std::string& digest, int64_t now) override {
+    auto s = Prepare("SELECT player_id FROM reset_tokens WHERE digest = ?1 AND used_at = 0 AND expires_at > ?2");
+    s.Bind(1, digest).Bind(2, now);
+    if (!s.Step()) return std::nullopt;
+    return s.Int(0);
+  }
+
+  std::optional<int64_t> UseResetToken(const std::string& digest, int64_t now) override {
+    auto player = FindResetToken(digest, now);
+    if (!player) return std::nullopt;
+    auto s = Prepare("UPDATE reset_tokens SET used_at = ?2 WHERE digest = ?1 AND used_at = 0");
+    s.Bind(1, digest).Bind(2, now);
+    s.Run();
+    if (sqlite3_changes(db) != 1) return std::nullopt;
+    return player;
+  }
+
+  std::vector<std::string> DeleteSessionsOf(int64_t player_id) override {
+    std::vector<std::string> ended;
+    {
+      auto f = Prepare("SELECT digest FROM sessions WHERE player_id = ?1");
+      f.Bind(1, player_id);
+      while (f.Step()) ended.push_back(f.Text(0));
+    }
+    auto d = Prepare("DELETE FROM sessions WHERE player_id = ?1");
+    d.Bind(1, player_id);
+    d.Run();
+    return ended;
+  }
+
+  void UnlinkDevices(int64_t player_id) override {
+    auto d = Prepare("DELETE FROM devices WHERE player_id = ?1");
+    d.Bind(1, player_id);
+    d.Run();
+  }
+
   void DeleteSession(const std::string& digest) override {
     auto s = Prepare("DELETE FROM sessions WHERE digest = ?1");
     s.Bind(1, digest);
@@ -420,11 +478,20 @@ struct SqliteStorage::Connection : public StorageTx {
 
   std::optional<PlayTicket> OpenTicket(int64_t player_id, int level) override {
     auto s = Prepare(
-        "SELECT id, challenger_id, state, issued_at FROM tickets WHERE player_id = ?1 AND "
+        "SELECT id, challenger_id, state, issued_at, shuffles, bombers FROM tickets WHERE player_id = ?1 AND "
         "level = ?2 ORDER BY id DESC LIMIT 1");
     s.Bind(1, player_id).Bind(2, level);
     if (!s.Step()) return std::nullopt;
-    return PlayTicket{s.Int(0), player_id, level, s.Int(1), static_cast<int>(s.Int(2)), s.Int(3)};
+    return PlayTicket{s.Int(0), player_id, level, s.Int(1), static_cast<int>(s.Int(2)), s.Int(3),
+                      static_cast<int>(s.Int(4)), static_cast<int>(s.Int(5))};
+  }
+
+  void AddTicketPurchase(int64_t player_id, int shuffles, int bombers) override {
+    auto s = Prepare(
+        "UPDATE tickets SET shuffles = shuffles + ?2, bombers = bombers + ?3 WHERE id = "
+        "(SELECT MAX(id) FROM tickets WHERE player_id = ?1)");
+    s.Bind(1, player_id).Bind(2, shuffles).Bind(3, bombers);
+    s.Run();
   }
 
   void CloseTicket(int64_t ticket_id) override {

@@ -67,6 +67,8 @@ struct PlayTicket {
   int64_t challenger_id = 0;  // the player whose record was played against, or 0
   int state = 0;              // the play's state: 2 alone, 3 against a record, 4 counted as won
   int64_t issued_at = 0;
+  int shuffles = 0;           // shuffles and bombers bought during the play
+  int bombers = 0;
 };
 
 struct SessionRow {
@@ -139,6 +141,8 @@ class StorageTx {
   // The player's latest unused ticket for the level.
   virtual std::optional<PlayTicket> OpenTicket(int64_t player_id, int level) = 0;
   virtual void CloseTicket(int64_t ticket_id) = 0;
+  // Counts power-ups bought on the player's latest ticket, the play going on.
+  virtual void AddTicketPurchase(int64_t player_id, int shuffles, int bombers) = 0;
 
   // Records that the player beat that challenger on that level; false when it had already.
   virtual bool AddChallengeWin(int64_t player_id, int level, int64_t challenger_id) = 0;
@@ -146,6 +150,19 @@ class StorageTx {
   virtual std::optional<LoginFailures> GetLoginFailures(const std::string& key) = 0;
   virtual void PutLoginFailures(const std::string& key, const LoginFailures& failures) = 0;
   virtual void ClearLoginFailures(const std::string& key) = 0;
+
+  // One-time links to set a new key, kept by the digest of their token. A new one
+  // ends the account's earlier ones; tokens of more than a day ago are dropped.
+  virtual void PutResetToken(const std::string& digest, int64_t player_id, int64_t now, int64_t expires_at) = 0;
+  virtual int64_t CountResetTokens(int64_t player_id, int64_t since) = 0;
+  // The account of a token neither used nor expired.
+  virtual std::optional<int64_t> FindResetToken(const std::string& digest, int64_t now) = 0;
+  // Marks such a token used; its account, or nothing when it was not one.
+  virtual std::optional<int64_t> UseResetToken(const std::string& digest, int64_t now) = 0;
+  // Ends every session of the player; their digests.
+  virtual std::vector<std::string> DeleteSessionsOf(int64_t player_id) = 0;
+  // Forgets which devices log in as the player.
+  virtual void UnlinkDevices(int64_t player_id) = 0;
 
   virtual void AddForgetRequest(const std::string& name, int64_t player_id,
                                 const std::string& address, int64_t now) = 0;

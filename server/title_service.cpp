@@ -83,7 +83,8 @@ bool IsWellFormedRecord(const std::string& text, int max_commands) {
 
 TTitle_Service::TTitle_Service(Storage& storage, LevelCatalogue& catalogue,
                                const ServiceSettings& settings, Clock clock)
-    : storage_(storage), catalogue_(catalogue), settings_(settings), clock_(std::move(clock)) {}
+    : storage_(storage), catalogue_(catalogue), settings_(settings), clock_(std::move(clock)),
+      referee_(catalogue, settings.min_link_seconds) {}
 
 template <class TRet>
 void TTitle_Service::FillRanking(StorageTx& tx, const Player& player, TRet& ret) {
@@ -180,19 +181,37 @@ CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& 
   const auto record_text = req.Game_Data ? CanonicalRecord(*req.Game_Data, kMax_Record_Commands) : std::nullopt;
   if (!record_text) return RefuseRecord("result with a malformed move record");
 
+  // The replay runs outside the writers' transaction; the ticket it was judged by
+  // must still be the open one when the result is written.
+  std::optional<PlayTicket> judged;
+  bool fair = false;
+  if (!storage_.Read([&](StorageTx& tx) { judged = tx.OpenTicket(ctx.player_id, req.Level); }))
+    return CommandResult::Refuse(503, "database unavailable");
+  if (judged) {
+    const ReplayResult replayed = referee_.Judge(*judged, *record_text, req.Star, req.Play_Time);
+    fair = replayed.Ok();
+    if (!fair && on_refused_record_) on_refused_record_(std::string("replay: ") + ReplayFaultName(replayed.fault));
+  }
+
   const int64_t now = clock_();
   TRet_Update_LeaderBoard ret;
   const bool ok = storage_.Write([&](StorageTx& tx) {
     auto player = tx.FindPlayer(ctx.player_id);
     if (!player) throw StorageError("no such player");
     const auto ticket = tx.OpenTicket(player->id, req.Level);
-    if (!ticket) {
+    if (!ticket || !judged || ticket->id != judged->id || ticket->shuffles != judged->shuffles ||
+        ticket->bombers != judged->bombers) {
       quellor::DebugLog("result: player " + std::to_string(player->id) + " has no open play of level " +
-                        std::to_string(req.Level) + "; nothing ranked");
+                        std::to_string(req.Level) + " as judged; nothing ranked");
       FillRanking(tx, *player, ret);
       return;
     }
     tx.CloseTicket(ticket->id);
+    if (!fair) {
+      // Refused (and logged) by the referee: the play is over, nothing of it is kept.
+      FillRanking(tx, *player, ret);
+      return;
+    }
     const double time = req.Play_Time;
     // A win counts once per level and challenger: beating the same record (or a player
     // without one) again adds nothing to the win ranking.
@@ -268,6 +287,9 @@ CommandResult TTitle_Service::Use_Hint(const TReq_Use_Hint& req, const CommandCo
     if (p->hints >= req.Use_Hint) {
       p->hints -= req.Use_Hint;
       tx.UpdatePlayer(*p);
+      // A shuffle or a bomber changes the board; the replay of the play allows for it.
+      if (req.Use_Hint == 5 || req.Use_Hint == 10)
+        tx.AddTicketPurchase(p->id, req.Use_Hint == 5 ? 1 : 0, req.Use_Hint == 10 ? 1 : 0);
     }
     ret.Hints = p->hints;
   });

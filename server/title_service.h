@@ -6,6 +6,7 @@
 
 #include "server/command_result.h"
 #include "server/level_catalogue.h"
+#include "server/play_referee.h"
 #include "server/service_settings.h"
 #include "server/storage.h"
 
@@ -29,7 +30,9 @@ class TTitle_Service {
   CommandResult Use_Hint(const TReq_Use_Hint& req, const CommandContext& ctx);
   CommandResult Play_Game(const TReq_Play_Game& req, const CommandContext& ctx);
 
-  // Told the reason of every submission refused (for the metrics).
+  const PlayReferee& Referee() const { return referee_; }
+  // Told the reason of every submission refused, by the checks or by the replay (for
+  // the metrics).
   void OnRefusedRecord(std::function<void(const std::string&)> counter) { on_refused_record_ = std::move(counter); }
 
  private:
@@ -40,7 +43,9 @@ class TTitle_Service {
   Storage& storage_;
   LevelCatalogue& catalogue_;
   const ServiceSettings& settings_;
-  Clock clock_;  std::function<void(const std::string&)> on_refused_record_;
+  Clock clock_;
+  PlayReferee referee_;
+  std::function<void(const std::string&)> on_refused_record_;
 };
 
 // A submitted move record that can be ranked: it decodes command by command (keys

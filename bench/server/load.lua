@@ -1,9 +1,11 @@
 -- wrk script for quellor-server: posts one kind of command as the players whose
 -- session ids are in a file, one per line.
---   wrk -t4 -c64 -d30s --latency -s load.lua http://127.0.0.1:PORT/ -- MODE SESSIONS [POSITIONS]
+--   wrk -t4 -c64 -d30s --latency -s load.lua http://127.0.0.1:PORT/ -- MODE SESSIONS [POSITIONS|RECORDS]
 -- MODE: title (title data), rank (one level-ranking row), play (play then submit,
 -- alternating, each pair as one player). POSITIONS: rank rows asked for are spread
--- over this many positions (default: one per session).
+-- over this many positions (default: one per session). RECORDS (play): genuine plays of
+-- levels 1 to 200 as quellor_load_setup writes them, submitted so that their replay
+-- ranks them (without it a made-up record is submitted, which the replay refuses).
 
 local threads = {}
 
@@ -29,6 +31,13 @@ function init(args)
   sessions = {}
   for line in io.lines(args[2]) do
     if #line > 0 then table.insert(sessions, line) end
+  end
+  records = {}
+  if mode == "play" and args[3] then
+    for line in io.lines(args[3]) do
+      local star, time, data = line:match("^(%d+) (%S+) (.*)$")
+      if star then table.insert(records, { star = star, time = time, data = data }) end
+    end
   end
   counter = 0
   thread_count = #threads > 0 and #threads or 4
@@ -67,6 +76,7 @@ function request()
     if counter % 2 == 1 or done < 0 then
       return post(player(pair), '{"Level":' .. level(pair) .. ',"Challenger_Id":-1,"Cmd_Id":"TTitle_Service","Job_Id":"TReq_Play_Game"}')
     end
-    return post(player(done), '{"Level":' .. level(done) .. ',"Star":2,"Play_Time":12.5,"Game_Data":"[Data]\\r\\n0=6,12.5\\r\\n","Game_State":0,"Cmd_Id":"TTitle_Service","Job_Id":"TReq_Update_LeaderBoard"}')
+    local r = records[level(done)] or { star = "2", time = "12.5", data = "[Data]\\r\\n0=6,12.5\\r\\n" }
+    return post(player(done), '{"Level":' .. level(done) .. ',"Star":' .. r.star .. ',"Play_Time":' .. r.time .. ',"Game_Data":"' .. r.data .. '","Game_State":0,"Cmd_Id":"TTitle_Service","Job_Id":"TReq_Update_LeaderBoard"}')
   end
 end

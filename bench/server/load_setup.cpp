@@ -13,6 +13,9 @@
 #include "net/wire/cmd_catalogue.h"
 #include "net/wire/form_data.h"
 #include "net/wire/www_data.h"
+#include "core/zuvo_data.h"
+#include "server/level_catalogue.h"
+#include "tests/server/play_simulator.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -46,13 +49,27 @@ std::optional<std::string> Post(uint16_t port, const std::string& session, const
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: quellor_load_setup PORT COUNT FILE\n";
+  if (argc != 4 && argc != 5) {
+    std::cerr << "usage: quellor_load_setup PORT COUNT FILE [RECORDS]\n";
     return 2;
   }
   const auto port = static_cast<uint16_t>(std::stoi(argv[1]));
   const int count = std::stoi(argv[2]);
   std::ofstream out(argv[3]);
+  if (argc == 5) {
+    // For the load script's submits: a genuine play of each level 1 to 200, one a line
+    // as "stars time record", the record escaped for a JSON string.
+    std::ofstream records(argv[4]);
+    for (int level = 1; level <= 200; ++level) {
+      quellor::server::testing::SimOptions options;
+      options.stars = 2;
+      options.total_time = 12.5f;
+      const auto play = quellor::server::testing::PlayLevel(level, quellor::server::LevelCatalogue::PairOrder(level), options);
+      std::string escaped;
+      for (char c : play.record.Encode_Data()) escaped += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+      records << play.stars << ' ' << quellor::FormatFloat7(play.time) << ' ' << escaped << "\n";
+    }
+  }
   for (int i = 0; i < count; ++i) {
     TReq_Login login;
     login.Device_Id = "load-" + std::to_string(i);
@@ -68,11 +85,17 @@ int main(int argc, char** argv) {
       TReq_Play_Game play;
       play.Level = level;
       play.Challenger_Id = -1;
+      // A play as the game records it, so that its replay ranks it.
+      quellor::server::testing::SimOptions options;
+      options.stars = 1 + (i + level) % 3;
+      options.total_time = 6.0f + static_cast<float>((i * 7 + level) % 6);
+      const auto genuine = quellor::server::testing::PlayLevel(
+          level, quellor::server::LevelCatalogue::PairOrder(level), options);
       TReq_Update_LeaderBoard submit;
       submit.Level = level;
-      submit.Star = 1 + (i + level) % 3;
-      submit.Play_Time = 10.0f + static_cast<float>((i * 7 + level) % 50);
-      submit.Game_Data = "[Data]\r\n0=6," + std::to_string(submit.Play_Time) + "\r\n";
+      submit.Star = genuine.stars;
+      submit.Play_Time = genuine.time;
+      submit.Game_Data = genuine.record.Encode_Data();
       if (!Post(port, session, quellor::wire::Encode(play)) || !Post(port, session, quellor::wire::Encode(submit))) {
         std::cerr << "play of player " << i << " failed\n";
         return 1;

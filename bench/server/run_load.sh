@@ -92,14 +92,14 @@ if [ "$KIND" = scale ]; then
 fi
 
 start_server --data-dir "$WORK/data"
-"$BUILD/bench/quellor_load_setup" "$PORT" 256 "$WORK/sessions"
+"$BUILD/bench/quellor_load_setup" "$PORT" 256 "$WORK/sessions" "$WORK/records"
 echo "quellor-server $URL and nginx 127.0.0.1:$NGINX_PORT"
 run "nginx, 100-byte file" "http://127.0.0.1:$NGINX_PORT/file"
 run "title data" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
 run "ranking row" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions"
-run "play + submit" -s "$ROOT/bench/server/load.lua" "$URL" -- play "$WORK/sessions"
+run "play + submit" -s "$ROOT/bench/server/load.lua" "$URL" -- play "$WORK/sessions" "$WORK/records"
 # Reads beside writers: 8 connections of play + submit for the whole run.
-wrk -t1 -c8 -d"$((SECONDS_EACH + 2))s" --latency -s "$ROOT/bench/server/load.lua" "$URL" -- play "$WORK/sessions" \
+wrk -t1 -c8 -d"$((SECONDS_EACH + 2))s" --latency -s "$ROOT/bench/server/load.lua" "$URL" -- play "$WORK/sessions" "$WORK/records" \
   > "$WORK/mixed-writes.txt" &
 WRITERS=$!
 sleep 1

@@ -9,6 +9,7 @@
 #include "server/level_catalogue.h"
 #include "server/picture_maker.h"
 #include "server/ranking_index.h"
+#include "tests/server/play_simulator.h"
 
 #include <filesystem>
 #include <random>
@@ -132,11 +133,15 @@ class BenchServer {
         play.Level = level;
         play.Challenger_Id = -1;
         Command(session_, quellor::wire::Encode(play));
+        testing::SimOptions options;
+        options.stars = 1 + (i + level) % 3;
+        options.total_time = 6.0f + static_cast<float>(i % 6);
+        const auto genuine = testing::PlayLevel(level, LevelCatalogue::PairOrder(level), options);
         TReq_Update_LeaderBoard submit;
         submit.Level = level;
-        submit.Star = 1 + (i + level) % 3;
-        submit.Play_Time = 10.0f + static_cast<float>(i % 50);
-        submit.Game_Data = "[Data]\r\n0=6,10\r\n";
+        submit.Star = genuine.stars;
+        submit.Play_Time = genuine.time;
+        submit.Game_Data = genuine.record.Encode_Data();
         Command(session_, quellor::wire::Encode(submit));
       }
     }

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "core/zuvo_data.h"
+#include "server/level_catalogue.h"
 
 namespace quellor::server::testing {
 
@@ -143,6 +144,16 @@ std::string ServerTest::Record(float complete_time) {
   return record.Encode_Data();
 }
 
+SimPlay GenuinePlay(int level, int stars, float time) {
+  SimOptions options;
+  options.stars = stars;
+  options.total_time = time;
+  SimPlay play = PlayLevel(level, LevelCatalogue::PairOrder(level), options);
+  EXPECT_EQ(play.stars, stars) << "level " << level << " cannot be played to these stars in " << time << " s";
+  EXPECT_NEAR(play.time, time, 1e-3f * time);
+  return play;
+}
+
 std::optional<TRet_Update_LeaderBoard> ServerTest::Clear(const std::string& session, int level, int stars,
                                                            float time, int challenger, int game_state) {
   TReq_Play_Game play;
@@ -153,8 +164,9 @@ std::optional<TRet_Update_LeaderBoard> ServerTest::Clear(const std::string& sess
   TReq_Update_LeaderBoard submit;
   submit.Level = level;
   submit.Star = stars;
-  submit.Play_Time = time;
-  submit.Game_Data = Record(time);
+  const SimPlay genuine = GenuinePlay(level, stars, time);
+  submit.Play_Time = genuine.time;
+  submit.Game_Data = genuine.record.Encode_Data();
   submit.Game_State = game_state;
   return Send<TRet_Update_LeaderBoard>(Port(), session, submit);
 }

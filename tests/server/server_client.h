@@ -17,6 +17,7 @@
 #include "net/wire/form_data.h"
 #include "net/wire/www_data.h"
 #include "server/game_server.h"
+#include "tests/server/play_simulator.h"
 
 namespace quellor::server::testing {
 
@@ -69,6 +70,10 @@ struct RawClient {
   boost::asio::io_context ioc;
   boost::asio::ip::tcp::socket socket;
 };
+
+// A play of the level as the game would record it, ending with these stars at
+// (about) this time.
+SimPlay GenuinePlay(int level, int stars, float time);
 
 // A server on a free loopback port with its own database, the cheapest key hashing
 // and a clock the test moves.

@@ -570,9 +570,10 @@ bool PlayAndSubmit(uint16_t port, const std::string& session, int level) {
   if (PostCommand(port, session, quellor::wire::Encode(play), std::nullopt, &job, &cmd) != 200) return false;
   TReq_Update_LeaderBoard submit;
   submit.Level = level;
-  submit.Star = 2;
-  submit.Play_Time = 9.5f;
-  submit.Game_Data = "[Data]\r\n0=6,9.5\r\n";
+  const SimPlay genuine = GenuinePlay(level, 2, 9.5f);
+  submit.Star = genuine.stars;
+  submit.Play_Time = genuine.time;
+  submit.Game_Data = genuine.record.Encode_Data();
   return PostCommand(port, session, quellor::wire::Encode(submit), std::nullopt, &job, &cmd) == 200 &&
          job == "TRet_Update_LeaderBoard";
 }

@@ -68,11 +68,11 @@ TEST_F(Title, ClearingALevelUnlocksTheNextAndKeepsTheBest) {
   EXPECT_EQ(played->Cmd_State, 2);
   EXPECT_EQ(played->Level, 1);
 
-  ASSERT_TRUE(Clear(s, 1, 2, 40.0f));
-  ASSERT_TRUE(Clear(s, 1, 1, 30.0f));  // faster, fewer stars: best of each kept
+  ASSERT_TRUE(Clear(s, 1, 2, 8.0f));
+  ASSERT_TRUE(Clear(s, 1, 1, 7.0f));  // faster, fewer stars: best of each kept
   auto page = Page(Port(), s, 0);
   EXPECT_EQ((*page->Star_ary)[0], 2);
-  EXPECT_FLOAT_EQ((*page->Play_Time_ary)[0], 30.0f);
+  EXPECT_FLOAT_EQ((*page->Play_Time_ary)[0], 7.0f);
   EXPECT_EQ((*page->Unlocked_ary)[1], 1);
   EXPECT_EQ((*page->Unlocked_ary)[2], 0);
   EXPECT_EQ(Play(Port(), s, 0, -1)->Level, 2);
@@ -85,16 +85,16 @@ TEST_F(Title, ClearingALevelUnlocksTheNextAndKeepsTheBest) {
   EXPECT_EQ((*page->Unlocked_ary)[3], 0);
   EXPECT_EQ(Play(Port(), s, 0, -1)->Level, 2);
 
-  ASSERT_TRUE(Clear(s, 2500, 1, 10.0f));
+  ASSERT_TRUE(Clear(s, 2500, 1, 30.0f));
   auto t = Send<TRet_Title_Data>(Port(), s, TReq_Title_Data{});
   EXPECT_EQ((*t->Level_Page_Data_ary)[0].Level_Pass_CC, 2);
   EXPECT_EQ((*t->Level_Page_Data_ary)[1].Level_Pass_CC, 0);
   EXPECT_EQ((*t->Level_Page_Data_ary)[2].Level_Pass_CC, 1);
   EXPECT_EQ((*Page(Port(), s, 2)->Unlocked_ary)[500], 1);  // level 2501
-  ASSERT_TRUE(Clear(s, 3000, 1, 10.0f));
+  ASSERT_TRUE(Clear(s, 3000, 1, 30.0f));
   EXPECT_EQ(t->Owner_LeaderBoard_User_Data->Star, 6);
   EXPECT_EQ(t->Owner_LeaderBoard_User_Data->Level, 2500);
-  EXPECT_FLOAT_EQ(t->Owner_LeaderBoard_User_Data->Play_Time, 60.0f);
+  EXPECT_FLOAT_EQ(t->Owner_LeaderBoard_User_Data->Play_Time, 57.0f);
 }
 
 TEST_F(Title, PlayRefusesLevelsThatDoNotExist) {
@@ -179,10 +179,20 @@ TEST_F(Title, RecordsAreStoredInTheirOwnFormAndWithinALimit) {
   int alice_id = 0;
   const std::string alice = LoginGuest("alice", &alice_id);
   const std::string bob = LoginGuest("bob");
-  TZuvo_Data record;
-  record.Add_Zuvo(4.0f, {0, 0}, {1, 0});
-  record.Add_Complete(8.5f);
-  const std::string canonical = record.Encode_Data();
+  const SimPlay play = GenuinePlay(6, 3, 8.5f);
+  const std::string canonical = play.record.Encode_Data();
+  // The same commands, last first, the time of Complete written with a zero more,
+  // and a section of something else after them.
+  std::vector<std::string> lines;
+  for (size_t at = canonical.find("\r\n") + 2; at < canonical.size();) {
+    const size_t end = canonical.find("\r\n", at);
+    lines.push_back(canonical.substr(at, end - at));
+    at = end + 2;
+  }
+  std::string reordered = "[Data]\r\n";
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    reordered += (it->find("=6,8.5") != std::string::npos ? *it + "0" : *it) + "\r\n";
+  reordered += "\r\n[Other]\r\nnote=kept by no one\r\n";
   auto submit = [&](const std::string& data) {
     EXPECT_EQ(Play(Port(), alice, 6, -1)->Cmd_State, 2);
     TReq_Update_LeaderBoard req;
@@ -194,7 +204,7 @@ TEST_F(Title, RecordsAreStoredInTheirOwnFormAndWithinALimit) {
   };
   EXPECT_EQ(submit(canonical + "[Junk]\r\nx=" + std::string(50'000, 'j') + "\r\n"), 400u);  // over 48 KiB
   EXPECT_EQ(submit(canonical + "[Junk]\r\nx=" + std::string(2'000, 'j') + "\r\n"), 400u);   // mostly junk
-  EXPECT_EQ(submit("[Data]\r\n1=6,8.50\r\n0=1,4,0,0,1,0\r\n\r\n[Other]\r\nnote=kept by no one\r\n"), 200u);
+  EXPECT_EQ(submit(reordered), 200u);
   auto against = Play(Port(), bob, 6, alice_id);
   ASSERT_TRUE(against);
   EXPECT_EQ(against->Cmd_State, 3);
@@ -214,7 +224,7 @@ TEST_F(Title, ChallengersAndTheWinRanking) {
 
   // Nobody has a record of level 3 yet: asking for challengers plays alone.
   EXPECT_EQ(Play(Port(), alice, 3, 0)->Cmd_State, 2);
-  ASSERT_TRUE(Clear(alice, 3, 3, 25.0f));
+  ASSERT_TRUE(Clear(alice, 3, 3, 15.0f));
 
   auto offer = Play(Port(), bob, 3, 0);
   ASSERT_TRUE(offer);
@@ -230,7 +240,7 @@ TEST_F(Title, ChallengersAndTheWinRanking) {
   ASSERT_EQ(against->Challenger_User_Data_ary->size(), 1u);
   TZuvo_Data record;
   record.Decode_Data(against->Challenger_Game_Data);
-  EXPECT_FLOAT_EQ(record.Complete_Time(), 25.0f);
+  EXPECT_FLOAT_EQ(record.Complete_Time(), 15.0f);
   TZuvo zuvo;
   zuvo.Decode_Data(against->Data);
   EXPECT_EQ(static_cast<int>(zuvo.Pa_ary.size()), LevelCatalogue::TileCount(3));
@@ -238,8 +248,8 @@ TEST_F(Title, ChallengersAndTheWinRanking) {
   TReq_Update_LeaderBoard win;
   win.Level = 3;
   win.Star = 3;
-  win.Play_Time = 20.0f;
-  win.Game_Data = Record(20.0f);
+  win.Play_Time = 12.0f;
+  win.Game_Data = GenuinePlay(3, 3, 12.0f).record.Encode_Data();
   win.Game_State = 1;
   auto ranked = Send<TRet_Update_LeaderBoard>(Port(), bob, win);
   ASSERT_TRUE(ranked);
@@ -251,7 +261,7 @@ TEST_F(Title, ChallengersAndTheWinRanking) {
   EXPECT_EQ((*Page(Port(), bob, 0)->Winner_ary)[2], 1);
 
   // A won flag without a challenge counts for nothing.
-  ASSERT_TRUE(Clear(carol, 4, 1, 60.0f, -1, 1));
+  ASSERT_TRUE(Clear(carol, 4, 1, 9.0f, -1, 1));
   TReq_LeaderBoard_Data1 row;
   row.Idx = 2;
   auto last = Send<TRet_LeaderBoard_Data1>(Port(), carol, row);
@@ -276,7 +286,7 @@ TEST_F(Title, WinsCountOncePerLevelAndChallengerAndNeverAgainstOneself) {
   submit.Level = 5;
   submit.Star = 3;
   submit.Play_Time = 9.0f;
-  submit.Game_Data = Record(9.0f);
+  submit.Game_Data = GenuinePlay(5, 3, 9.0f).record.Encode_Data();
   submit.Game_State = 1;
   ASSERT_TRUE(Send<TRet_Update_LeaderBoard>(Port(), alice, submit));
   EXPECT_EQ(wins(), 0);
@@ -298,11 +308,11 @@ TEST_F(Title, LevelRankingOrder) {
   for (int i = 0; i < 4; ++i) s[i] = LoginGuest("p" + std::to_string(i), &ids[i]);
   // p0: 3 stars on level 1.  p1: 3 stars, level 2 (2 + 1).  p2: 3 stars on level 1,
   // faster than p0.  p3: nothing.  p4 would tie p2 exactly but come later.
-  Clear(s[0], 1, 3, 30.0f);
-  Clear(s[1], 1, 2, 30.0f);
-  Clear(s[1], 2, 1, 30.0f);
+  Clear(s[0], 1, 3, 12.0f);
+  Clear(s[1], 1, 2, 8.0f);
+  Clear(s[1], 2, 1, 7.0f);
   now_ += 5;
-  Clear(s[2], 1, 3, 20.0f);
+  Clear(s[2], 1, 3, 10.0f);
   const int expected[] = {ids[1], ids[2], ids[0], ids[3]};
   for (int idx = 0; idx < 4; ++idx) {
     TReq_LeaderBoard_Data req;
@@ -320,7 +330,7 @@ TEST_F(Title, LevelRankingOrder) {
   // An exact tie goes to who got there first.
   const std::string late = LoginGuest("late");
   now_ += 5;
-  Clear(late, 1, 3, 20.0f);
+  Clear(late, 1, 3, 10.0f);
   auto t = Send<TRet_Title_Data>(Port(), late, TReq_Title_Data{});
   EXPECT_EQ(t->Owner_LeaderBoard_User_Data->Idx, 2);
 }

@@ -1,0 +1,71 @@
+#pragma once
+// Replays a move record on its level's board and tells whether the play could have
+// happened: every pair stood there, showed one picture while that can be known and
+// could be joined (or was blown up by a paid bomber), every slide is the one the
+// level's slide mode makes, the clock and stars agree, and the board ends empty.
+
+#include <string>
+#include <vector>
+
+#include "core/cell.h"
+#include "core/zuvo_data.h"
+
+// What the level fixes and what the play paid for.
+struct ReplayRules {
+  int level = 0;                  // picks the slide mode (level mod 5)
+  std::vector<TCell> pa_ary;      // the level's cells in pair order
+  float min_link_seconds = 0.15f;  // the play's links, on average, no faster than this
+  int bombers_paid = 0;
+  int shuffles_paid = 0;
+};
+
+// What the player submitted beside the record.
+struct ReplayClaim {
+  int stars = 0;
+  float play_time = 0;
+};
+
+enum class ReplayFault : int {
+  None = 0,
+  BadLevel,          // the level's cells are not a board of pairs
+  BadTime,           // a time negative, not finite, or going backwards
+  NotOccupied,       // a pair names a cell without a tile, or one cell twice
+  WrongPicture,      // a pair of two pictures while the pictures are known
+  Unjoinable,         // no path of at most two turns joins the pair
+  BomberUnpaid,      // a removal of several pairs at once without a bomber bought
+  BomberTooLarge,   // a bomber removal of more than three pictures
+  SlideMissing,      // a slide the removal makes is not in the record
+  SlideWrong,        // a slide that no removal makes (or not the one it makes)
+  StarOrder,         // stars falling out of order or twice
+  StarMissing,       // the time budget ran past a star's limit and it stayed
+  StarsClaimed,      // the submitted stars are not what the record leaves
+  TooFast,           // links faster than a person taps
+  CompleteMisplaced, // Complete missing, twice or not last
+  CompleteTime,      // Complete not at the submitted time
+  BoardNotEmpty,    // Complete with tiles left
+};
+
+// A short stable name for logs and metrics: "unjoinable", "slide_missing", ...
+const char* ReplayFaultName(ReplayFault fault);
+
+struct ReplayResult {
+  ReplayFault fault = ReplayFault::None;
+  int command = -1;  // the Idx of the command at fault, -1 for the record as a whole
+  bool Ok() const { return fault == ReplayFault::None; }
+  // "unjoinable at command 12"
+  std::string Reason() const;
+};
+
+ReplayResult ReplayRecord(const std::vector<TCmd_Data>& commands, const ReplayClaim& claim,
+                            const ReplayRules& rules);
+
+// The slide direction of a level: 0 up, 2 right, 4 down, 6 left; -1 when nothing slides.
+int SlideDirection(int level);
+
+// The slides after `removed` left the board (their cells already empty in `occupied`):
+// the tiles lined up behind each removed tile, towards the opposite of `dir`, close up
+// towards `dir` over free cells of the level's shape `base`. Pairs (cell left, cell
+// reached), in the order the game records them. `occupied` and `base` are 10 x 10,
+// indexed [y * 10 + x].
+std::vector<std::pair<TCell, TCell>> SlidesAfterRemoval(const bool occupied[100], const bool base[100],
+                                                        const std::vector<TCell>& removed, int dir);
