@@ -189,7 +189,9 @@ TEST(RankingRows, AnEpochTimeShowsNoDate) {
     const std::string sent = c.sent.value_or("none");
     EXPECT_EQ(Ranking_Row_View(&win).update_time.has_value(), c.shown) << sent;
     EXPECT_EQ(Ranking_Row_View(&level).update_time.has_value(), c.shown) << sent;
-    if (c.shown) EXPECT_EQ(Ranking_Row_View(&win).update_time, c.sent);
+    if (c.shown) {
+      EXPECT_EQ(Ranking_Row_View(&win).update_time, c.sent);
+    }
   }
 }
 
