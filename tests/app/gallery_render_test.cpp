@@ -441,6 +441,28 @@ TEST_F(GalleryRender, MouseTouchKeysTextAndWheelReachTheModel) {
     Step();
   }
 
+  // The window losing focus and a phone's app going to the background are a focus loss;
+  // the window gaining focus or being moved is not.
+  struct TFocus_Case {
+    Uint32 type;
+    Uint8 window_event;
+    bool lost;
+  };
+  for (const TFocus_Case& c : {TFocus_Case{SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST, true},
+                               TFocus_Case{SDL_APP_WILLENTERBACKGROUND, 0, true},
+                               TFocus_Case{SDL_APP_DIDENTERBACKGROUND, 0, true},
+                               TFocus_Case{SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED, false},
+                               TFocus_Case{SDL_WINDOWEVENT, SDL_WINDOWEVENT_MOVED, false}}) {
+    SDL_Event e{};
+    e.type = c.type;
+    if (c.type == SDL_WINDOWEVENT) e.window.event = c.window_event;
+    input.Handle(e);
+    Step();
+    EXPECT_EQ(engine_->Input().FocusLost(), c.lost) << c.type << " " << int{c.window_event};
+    Step();
+    EXPECT_FALSE(engine_->Input().FocusLost());
+  }
+
   // Text input is on only while a field has focus, and goes to that field.
   input.SyncTextInput();
   EXPECT_FALSE(SDL_IsTextInputActive());
