@@ -548,7 +548,7 @@ TEST_P(StorageTest, ConcurrentWritersKeepEachOthersWork) {
 class ServerProcess {
  public:
   // fd_limit: the process's limit of open descriptors, when not 0.
-  bool Start(const std::string& data_dir, rlim_t fd_limit = 0) {
+  bool Start(const std::string& data_dir, rlim_t fd_limit = 0, const std::vector<std::string>& extra = {}) {
     int out[2];
     if (pipe(out) != 0) return false;
     posix_spawn_file_actions_t actions;
@@ -557,6 +557,7 @@ class ServerProcess {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string bin = QUELLOR_SERVER_BIN;
     std::vector<std::string> args = {bin, "--listen", "127.0.0.1:0", "--data-dir", data_dir, "--threads", "2"};
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -736,6 +737,77 @@ TEST_F(Process, OutOfDescriptorsANewClientIsRefusedAndLaterServed) {
   }
   EXPECT_EQ(reply.status, 200u);
   EXPECT_EQ(server.Signal(SIGTERM), 0);
+}
+
+class PgProcesses : public StorageTest {
+ protected:
+  Backend Kind() const override { return Backend::kPostgres; }
+};
+
+// Three processes on one PostgreSQL database, with readers busy on two of them: what
+// one process writes (progress, ranking positions, sessions) the others answer with
+// at once, from the next command on.
+TEST_F(PgProcesses, ThreeProcessesOnOneDatabaseAnswerAsOne) {
+  ServerProcess servers[3];
+  for (auto& server : servers) ASSERT_TRUE(server.Start(dir_.string(), 0, {"--db", url_}));
+  const uint16_t a = servers[0].Port(), b = servers[1].Port(), c = servers[2].Port();
+  const std::string ann = GuestSession(a, "ann-phone");
+  const std::string bob = GuestSession(c, "bob-phone");
+  ASSERT_FALSE(ann.empty());
+  ASSERT_FALSE(bob.empty());
+  auto title = [](uint16_t port, const std::string& session) {
+    return Send<TRet_Title_Data>(port, session, TReq_Title_Data{});
+  };
+  auto stars = [](uint16_t port, const std::string& session, int level) {
+    TReq_Level_Page_Data page;
+    page.Page = 0;
+    auto ret = Send<TRet_Level_Page_Data>(port, session, page);
+    return ret && ret->Star_ary ? (*ret->Star_ary)[static_cast<size_t>(level - 1)] : -1;
+  };
+  // Everything read once on every process before it changes elsewhere.
+  for (uint16_t port : {a, b, c}) {
+    ASSERT_TRUE(title(port, ann));
+    ASSERT_EQ(stars(port, bob, 1), 0);
+  }
+
+  std::atomic<bool> done{false};
+  std::atomic<int> failed_reads{0};
+  std::vector<std::thread> readers;
+  for (uint16_t port : {b, c})
+    readers.emplace_back([&, port] {
+      while (!done) {
+        const auto t = Send<TRet_Title_Data>(port, bob, TReq_Title_Data{});
+        if (!t || t->Total_LeaderBoard_User_Count != 2) ++failed_reads;
+      }
+    });
+  for (int level = 1; level <= 4; ++level) {
+    ASSERT_TRUE(PlayAndSubmit(a, ann, level));
+    for (uint16_t port : {b, c}) {
+      EXPECT_EQ(stars(port, ann, level), 2) << level;
+      const auto t = title(port, bob);
+      ASSERT_TRUE(t);
+      EXPECT_EQ(t->Owner_LeaderBoard_User_Data->Idx, 1) << level;  // behind ann from her first level on
+    }
+  }
+  // Bob overtakes her through the third process: the first two see it at once.
+  for (int level = 1; level <= 5; ++level) ASSERT_TRUE(PlayAndSubmit(c, bob, level));
+  for (uint16_t port : {a, b}) {
+    EXPECT_EQ(title(port, ann)->Owner_LeaderBoard_User_Data->Idx, 1);
+    EXPECT_EQ(title(port, bob)->Owner_LeaderBoard_User_Data->Idx, 0);
+    EXPECT_EQ(stars(port, bob, 5), 2);
+  }
+  done = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(failed_reads, 0);
+
+  // A session ended on one process is refused by every other at once.
+  const std::string ann_again = GuestSession(c, "ann-phone");
+  ASSERT_FALSE(ann_again.empty());
+  for (uint16_t port : {a, b}) {
+    EXPECT_EQ(StatusOf(port, ann, TReq_Title_Data{}), 401u);
+    EXPECT_EQ(StatusOf(port, ann_again, TReq_Title_Data{}), 200u);
+  }
+  for (auto& server : servers) EXPECT_EQ(server.Signal(SIGTERM), 0);
 }
 
 }  // namespace
