@@ -118,6 +118,8 @@ bool ParseAppOptions(int argc, const char* const* argv, AppOptions& o, std::stri
         if (!ToLong(v, n) || n < 1 || n > 100000) return error = "--autoplay: a number of levels: " + v, false;
         o.autoplay_levels = static_cast<int>(n);
       }
+    } else if (name == "--challenge") {
+      if (!flag(o.challenge)) return false;
     } else if (name == "--autoplay-pace") {
       if (!next(v)) return false;
       if (!ToDouble(v, d) || d < 0 || d > 60) return error = "--autoplay-pace: seconds in [0, 60]: " + v, false;
@@ -170,6 +172,9 @@ Options:
                               0 after the last (1 and a reason when one could not be
                               finished)
   --autoplay-pace SECONDS     the bot's time for one pair (default 0.6)
+  --challenge                 with --play-level: play against the first challenger the
+                              server offers (another player's recorded play of the
+                              level), alone when there is none
   --settings FILE             deployment settings file (default: the shipped
                               settings.ini in the assets' shipped folder)
   --setting KEY=VALUE         override one deployment setting

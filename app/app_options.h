@@ -26,6 +26,7 @@ struct AppOptions {
   std::optional<int> play_level;  // --play-level N: straight into level N (scene "Play")
   bool autoplay = false;          // a bot plays the open level through the input path
   int autoplay_levels = 1;        // --autoplay N: levels played through the menus
+  bool challenge = false;         // --play-level against the first challenger offered
   float autoplay_pace = 0.6f;     // seconds a pair takes
   std::string settings_file;  // empty: the shipped settings.ini
   std::vector<std::pair<std::string, std::string>> settings;  // --setting KEY=VALUE

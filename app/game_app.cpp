@@ -190,6 +190,7 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
     quellor::DebugLog(line);
   };
   if (options.play_level) TPlay_Level_Flow::Requested_Level = *options.play_level;
+  TPlay_Level_Flow::Challenge = options.challenge;
   TAutoplay::Pace = options.autoplay_pace;
   TAutoplay::Exit_Status = -1;
 

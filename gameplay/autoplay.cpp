@@ -13,7 +13,7 @@
 #include "gameplay/pa_image.h"
 #include "gameplay/play_game_window.h"
 #include "gameplay/play_level_flow.h"
-#include "gameplay/result_card.h"
+#include "gameplay/star_score_window.h"
 
 using TGameState = TPlay_Game_Window::TGameState;
 
@@ -45,13 +45,12 @@ void TAutoplay::OnFrame() {
     Finish(1, "autoplay: failed: " + flow->Failure());
     return;
   }
-  if (auto* card = TResult_Card::Instance(); card && TResult_Card::Is_Active() && card->Acknowledged()) {
-    const TPlay_Result& r = card->Result();
+  if (auto* card = TStar_Score_Window::Instance(); card && TStar_Score_Window::Is_Active() && card->Acknowledged()) {
     int pairs = 0;
     for (const auto& cmd : TZuvo_Data::Instance1().Zuvo_Cmd_List()) pairs += cmd.Cmd_Type == TCmd_Type::Zuvo;
     char line[160];
-    std::snprintf(line, sizeof line, "autoplay: level %d cleared in %.2f s, %d stars, %d pairs", r.Level,
-                  static_cast<double>(r.Play_Time), r.Star, pairs);
+    std::snprintf(line, sizeof line, "autoplay: level %d cleared in %.2f s, %d stars, %d pairs", card->Level(),
+                  static_cast<double>(card->Play_Time()), card->Star(), pairs);
     Finish(0, line);
     return;
   }

@@ -13,6 +13,7 @@
 #include "net/event_args.h"
 #include "net/game_net_glue.h"
 #include "net/title_client.h"
+#include "net/user.h"
 
 namespace {
 engine::Ref<TPlay_Level_Flow> g_flow;
@@ -78,13 +79,20 @@ void TPlay_Level_Flow::Play(int level) {
   }
   FPending_Level = -1;
   FAsked_Level = level;
-  // A plain game: no challenger is offered or chosen.
-  TTitle_Client::Instance().Req_Play_Game(level, -1);
+  // A plain game asks for no challenger; a challenge lets the server offer them.
+  TTitle_Client::Instance().Req_Play_Game(level, Challenge ? 0 : -1);
 }
 
 void TPlay_Level_Flow::On_Play_Game() {
   auto& title = TTitle_Client::Instance();
   const int state = title.Play_Game_Cmd_State;
+  if (state == 1 && Challenge) {
+    // The first one offered; none offered: alone.
+    const auto& offered = title.Challenger_User_ary;
+    const int id = offered && !offered->empty() && offered->front() ? offered->front()->Id : -1;
+    title.Req_Play_Game(Replied_Level(FAsked_Level), id);
+    return;
+  }
   if (state != 2 && state != 3 && state != 4) {
     Fail(37, "the server refused the play (state " + std::to_string(state) + ")");
     return;

@@ -14,7 +14,12 @@ class TPlay_Level_Flow : public engine::Behaviour {
  public:
   // Set by the app before the scene is loaded.
   static inline int Requested_Level = 1;
-  static inline const quellor::StateReset Level_Reset{"TPlay_Level_Flow", [] { Requested_Level = 1; }};
+  // Play against the first challenger the server offers (alone when it offers none).
+  static inline bool Challenge = false;
+  static inline const quellor::StateReset Level_Reset{"TPlay_Level_Flow", [] {
+    Requested_Level = 1;
+    Challenge = false;
+  }};
 
   void Play(int level);
   // The reason the flow gave up, empty while all is well.

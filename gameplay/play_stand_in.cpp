@@ -12,7 +12,10 @@
 #include "engine/resource_store.h"
 #include "engine/tween_runner.h"
 #include "gameplay/play_game_window.h"
-#include "gameplay/result_card.h"
+#include "gameplay/challenger_group.h"
+#include "gameplay/fx_camera.h"
+#include "gameplay/pause_game_window.h"
+#include "gameplay/star_score_window.h"
 
 TPlay_Clips TPlay_Clips::Load() {
   engine::ResourceStore& r = engine::Resources();
@@ -48,35 +51,58 @@ const TPlay_Clips& TPlay_Stand_In::Clips() {
   return FClips;
 }
 
-void TPlay_Stand_In::Show_Pause(std::function<void()> back, std::function<void()>, std::function<void()> resume) {
-  auto* message = TMessage_Window::Instance();
-  if (!message) {
-    if (resume) resume();
-    return;
-  }
-  auto& texts = TText_Datas::Instance();
-  float time = 0;
-  if (auto* window = TPlay_Game_Window::Instance()) time = window->Play_Time();
-  // The back key on the question presses its cancel button: continue.
-  message->Show(
-      texts.Get_Menu_Text(12) + " " + THelper::Print_Timer(time), texts.Get_Menu_Text(9),
-      [back] {
-        if (auto* m = TMessage_Window::Instance()) m->Hide();
-        if (back) back();
-      },
-      texts.Get_Menu_Text(11),
-      [resume] {
-        if (auto* m = TMessage_Window::Instance()) m->Hide();
-        if (resume) resume();
-      });
-}
-
-bool TPlay_Stand_In::Challenger_Is_You_Win() {
-  return TZuvo_Data::Instance1().Complete_Time() < TZuvo_Data::Instance0().Complete_Time();
+void TPlay_Stand_In::Show_Pause(std::function<void()> back, std::function<void()> retry,
+                                std::function<void()> resume) {
+  if (auto* pause = TPause_Game_Window::Instance()) pause->Show(std::move(back), std::move(retry), std::move(resume));
+  else if (resume) resume();
 }
 
 void TPlay_Stand_In::Show_Result(TPlay_Result result) {
-  if (auto* card = TResult_Card::Instance()) card->Show(std::move(result));
+  if (auto* window = TStar_Score_Window::Instance()) window->Show(std::move(result));
+}
+
+namespace {
+TFX_Camera* Effects() { return TFX_Camera::Instance(); }
+TChallenger_Group* Challenger() {
+  TPlay_Game_Window* window = TPlay_Game_Window::Instance();
+  engine::GameObject* group = window ? window->Object().FindChild("Challenger_Group", true) : nullptr;
+  return group ? group->GetComponent<TChallenger_Group>() : nullptr;
+}
+}  // namespace
+
+void TPlay_Stand_In::Show_Effects() {
+  if (auto* fx = Effects()) fx->Show();
+}
+void TPlay_Stand_In::Display_Words_OK(engine::Vec3 v, float t) {
+  if (auto* fx = Effects()) fx->Display_Words_OK(v, t);
+}
+void TPlay_Stand_In::Diplay_Fire_Work(engine::Vec3 v, float t) {
+  if (auto* fx = Effects()) fx->Diplay_Fire_Work(v, t);
+}
+void TPlay_Stand_In::Diplay_AirExplode(engine::Vec3 v, float t) {
+  if (auto* fx = Effects()) fx->Diplay_AirExplode(v, t);
+}
+void TPlay_Stand_In::Diplay_Aim(engine::Vec3 v, float t) {
+  if (auto* fx = Effects()) fx->Diplay_Aim(v, t);
+}
+void TPlay_Stand_In::Display_UI_Press_FX(engine::Vec3 v, float t) {
+  if (auto* fx = Effects()) fx->Display_UI_Press_FX(v, t);
+}
+
+void TPlay_Stand_In::Challenger_Show(const std::shared_ptr<TUser>& user) {
+  if (auto* c = Challenger()) c->Show(user);
+}
+void TPlay_Stand_In::Challenger_Service_Update() {
+  if (auto* c = Challenger()) c->Service_Update();
+}
+void TPlay_Stand_In::Challenger_Display_You_Win() {
+  if (auto* c = Challenger()) c->Display_You_Win();
+}
+bool TPlay_Stand_In::Challenger_Is_You_Win() {
+  // The small board's verdict; without one, the records judge (a record that never
+  // completes never wins).
+  if (auto* c = Challenger(); c && c->Ready()) return c->Is_You_Win();
+  return TZuvo_Data::Instance1().Complete_Time() < TZuvo_Data::Instance0().Complete_Time();
 }
 
 namespace {

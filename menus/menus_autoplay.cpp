@@ -17,7 +17,7 @@
 #include "engine/scroll_view.h"
 #include "gameplay/pa_image.h"
 #include "gameplay/play_game_window.h"
-#include "gameplay/result_card.h"
+#include "gameplay/star_score_window.h"
 #include "menus/challenger_user_window.h"
 #include "menus/leaderboard_window.h"
 #include "menus/level_page_cells.h"
@@ -79,17 +79,16 @@ void TMenus_Autoplay::Finish(int status, const std::string& line) {
 }
 
 void TMenus_Autoplay::On_Result() {
-  auto* card = TResult_Card::Instance();
+  auto* card = TStar_Score_Window::Instance();
   if (!FResult_Seen) {
     FResult_Seen = true;
-    const TPlay_Result& r = card->Result();
     int pairs = 0;
     for (const auto& cmd : TZuvo_Data::Instance1().Zuvo_Cmd_List()) pairs += cmd.Cmd_Type == TCmd_Type::Zuvo;
     char line[160];
-    std::snprintf(line, sizeof line, "autoplay: level %d cleared in %.2f s, %d stars, %d pairs", r.Level,
-                  static_cast<double>(r.Play_Time), r.Star, pairs);
+    std::snprintf(line, sizeof line, "autoplay: level %d cleared in %.2f s, %d stars, %d pairs", card->Level(),
+                  static_cast<double>(card->Play_Time()), card->Star(), pairs);
     // A retried level is printed again but counts once.
-    if (FCounted.insert(r.Level).second) ++Cleared;
+    if (FCounted.insert(card->Level()).second) ++Cleared;
     if (Cleared >= Levels) {
       Finish(0, line);
       return;
@@ -194,7 +193,7 @@ void TMenus_Autoplay::OnFrame() {
     return;
   }
   if (Covered()) return;
-  if (TResult_Card::Is_Active() && TResult_Card::Instance()->Acknowledged()) {
+  if (TStar_Score_Window::Is_Active() && TStar_Score_Window::Instance()->Acknowledged()) {
     On_Result();
     return;
   }

@@ -7,7 +7,9 @@
 #include "base/fader_image.h"
 #include "gameplay/play_game_window.h"
 #include "gameplay/play_stand_in.h"
-#include "gameplay/result_card.h"
+#include "gameplay/fx_camera.h"
+#include "gameplay/pause_game_window.h"
+#include "gameplay/star_score_window.h"
 #include "menus/cover_swap.h"
 #include "menus/play_link.h"
 #include "menus/title_manger.h"
@@ -15,8 +17,8 @@
 
 namespace {
 
-// The play window's partners in the title scene: the pause question and the end card
-// stay the play room's own; the rest is the title manager's.
+// The play window's partners in the title scene: the pause and result windows, the effects
+// and the challenger board stay the play room's own; the rest is the title manager's.
 class TTitle_Play_Partners : public TPlay_Stand_In {
  public:
   void Background_On(const std::string& file_name) override {
@@ -40,7 +42,7 @@ class TTitle_Play_Partners : public TPlay_Stand_In {
   }
   // Retry or next: the answer to the play request opens what it calls for.
   void Play_Level(int level) override {
-    TResult_Card::Off();
+    TStar_Score_Window::Off();
     if (TTitle_Manger* title = TTitle_Manger::Instance()) title->OnNext_Req_Play_Game(level);
   }
   const TPlay_Clips& Clips() override {
@@ -68,7 +70,7 @@ class TTitle_Play_Partners : public TPlay_Stand_In {
   }
 
   static void Close_Play() {
-    TResult_Card::Off();
+    TStar_Score_Window::Off();
     TPlay_Game_Window::Off();
     if (TTitle_Manger* title = TTitle_Manger::Instance()) title->Background_Off();
   }
@@ -96,14 +98,18 @@ void Install_Play_Hand_Over() {
       level = glue->Play_Level;
       window->Level_Data = glue->Play_Level_Data;
     }
-    TResult_Card::Off();
+    TStar_Score_Window::Off();
     window->Level = level;
     window->Challenger_Id = play.Challenger_Id;
     window->Challenger_Flag = play.Challenger_Flag;
     window->Show();
   };
   link.Off = [] { TPlay_Game_Window::Off(); };
-  link.Off_Others = [] { TResult_Card::Off(); };
+  link.Off_Others = [] {
+    TPause_Game_Window::Off();
+    TStar_Score_Window::Off();
+    TFX_Camera::Off();
+  };
   link.Is_Active = [] { return TPlay_Game_Window::Is_Active(); };
   link.Update_Hints_Button = [] {
     if (TPlay_Game_Window* window = TPlay_Game_Window::Instance()) window->Update_Hints_Button_Text();

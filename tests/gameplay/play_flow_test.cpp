@@ -71,25 +71,24 @@ TEST_F(Flow, ALostConnectionShowsItsMessage) {
 
 namespace {
 
-TEST_F(Flow, TheEndCardSubmitsAndItsRetryAndNextAskForTheNextPlay) {
+TEST_F(Flow, TheResultWindowSubmitsAndItsRetryAsksForTheNextPlay) {
   Answer(R"({"Cmd_State":2,"Level":7,"Data":"[Data]\r\nPa_ary=2,2,3,2\r\n"})");
   ASSERT_TRUE(Run_Until([&] { return window->IsNext(TGameState::Wait_Input); }, 200));
   Tap_Cell(2, 2);
   Tap_Cell(3, 2);
-  ASSERT_TRUE(Run_Until([&] { return h->IsActive("Result_Card"); }, 300));
+  ASSERT_TRUE(Run_Until([&] { return h->IsActive("Star_Score_Window"); }, 300));
   ASSERT_EQ(Sent_Jobs().back(), "TReq_Update_LeaderBoard");
   const std::string submit = Sent_Cmd(poster->posts.size() - 1);
   EXPECT_NE(submit.find(R"("Level":7)"), std::string::npos) << submit;
   EXPECT_NE(submit.find(R"("Star":3)"), std::string::npos) << submit;
   EXPECT_NE(submit.find(R"("Game_State":0)"), std::string::npos) << submit;
-  // Until the server answers, only the waiting line shows.
+  // Until the server answers, no button and no place.
   EXPECT_FALSE(h->IsActive("Retry_Button"));
-  EXPECT_EQ(h->TextOf("Rank_Image_Text"), TText_Datas::Instance().Get_Menu_Text(51));
+  EXPECT_EQ(h->TextOf("Rank_Image_Text"), "");
   poster->Complete(poster->posts.size() - 1, 200,
                    Body("TTitle_Service", "TRet_Update_LeaderBoard",
                         R"({"Total_LeaderBoard_User_Count":4,"Owner_LeaderBoard_User_Data":{"Idx":1,"Star":3,"Level":7}})"));
-  h->Step(2);
-  ASSERT_TRUE(h->IsActive("Retry_Button"));
+  ASSERT_TRUE(Run_Until([&] { return h->IsActive("Retry_Button"); }, 400));
   EXPECT_NE(h->TextOf("Rank_Image_Text").find(TText_Datas::Format(TText_Datas::Instance().Get_Menu_Text(35), {"4", "2"})),
             std::string::npos);
   ASSERT_TRUE(h->Tap("Retry_Button"));
@@ -101,7 +100,7 @@ TEST_F(Flow, TheEndCardSubmitsAndItsRetryAndNextAskForTheNextPlay) {
   h->Step(2);
   ASSERT_TRUE(Run_Until([&] { return window->IsNext(TGameState::Wait_Input); }, 200));
   EXPECT_EQ(window->Piece_Count(), 2);
-  EXPECT_FALSE(h->IsActive("Result_Card"));
+  EXPECT_FALSE(h->IsActive("Star_Score_Window"));
 }
 
 }  // namespace

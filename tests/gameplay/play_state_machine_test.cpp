@@ -8,7 +8,7 @@
 #include "engine/ad_service.h"
 #include "engine/button.h"
 #include "gameplay/pa_ptr_image.h"
-#include "gameplay/result_card.h"
+#include "gameplay/star_score_window.h"
 #include "play_fixture.h"
 
 namespace {
@@ -77,7 +77,7 @@ const std::vector<StateCase>& Cases() {
        "TReq_Update_LeaderBoard",
        [](PlayFixture& f) {
          EXPECT_FALSE(TPlay_Game_Window::Is_Active());
-         EXPECT_TRUE(f.h->IsActive("Result_Card"));
+         EXPECT_TRUE(f.h->IsActive("Star_Score_Window"));
          // The last pair adds no time; the record ends with the completion.
          EXPECT_NEAR(f.window->Star_Time1(), 5 - f.window->Play_Time(), 0.05);
          ASSERT_FALSE(TZuvo_Data::Instance1().Zuvo_Cmd_List().empty());
@@ -271,6 +271,8 @@ TEST_P(Verdict, WordsAfterMissionCompleteAndTheSubmittedGameState) {
   window->Level = 6;
   window->Challenger_Flag = GetParam().challenger_flag;
   if (GetParam().opponent_completes >= 0) TZuvo_Data::Instance0().Add_Complete(GetParam().opponent_completes);
+  // A recorded opponent (without one the small board plays the computer's made-up record).
+  TZuvo_Data::Instance0().User = TUsers::Instance().Add(77);
   window->Show();
   ASSERT_TRUE(Run_Until([&] { return window->IsNext(TGameState::Wait_Input); }, 300));
   Tap_Cell(4, 4);
@@ -278,7 +280,7 @@ TEST_P(Verdict, WordsAfterMissionCompleteAndTheSubmittedGameState) {
   ASSERT_TRUE(Run_Until([&] { return window->GameState() == TGameState::Display_Mission_Complete2; }, 300));
   h->Step(2);
   EXPECT_EQ(h->TextOf("Info_Text"), GetParam().words);
-  ASSERT_TRUE(Run_Until([&] { return h->IsActive("Result_Card"); }, 300));
+  ASSERT_TRUE(Run_Until([&] { return h->IsActive("Star_Score_Window"); }, 300));
   const std::string submit = Sent_Cmd(poster->posts.size() - 1);
   EXPECT_NE(submit.find(GetParam().game_state), std::string::npos) << submit;
 }
@@ -286,7 +288,9 @@ TEST_P(Verdict, WordsAfterMissionCompleteAndTheSubmittedGameState) {
 INSTANTIATE_TEST_SUITE_P(Table, Verdict,
                          ::testing::Values(VerdictCase{0, -1, "Mission Complete", R"("Game_State":0)"},
                                            VerdictCase{1, -1, "You Win", R"("Game_State":1)"},
-                                           VerdictCase{1, 0.01f, "You Lost", R"("Game_State":0)"},
+                                           // Cleared within the 0.5 s before the small board's
+                                           // verdict: won on the boards, lost by the records.
+                                           VerdictCase{1, 0.01f, "You Win", R"("Game_State":0)"},
                                            VerdictCase{1, 60, "You Win", R"("Game_State":1)"},
                                            VerdictCase{2, -1, "You Win", R"("Game_State":1)"}));
 

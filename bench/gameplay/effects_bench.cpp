@@ -1,0 +1,200 @@
+// The effects layer: allocations per effect once the pools are built (none is the
+// goal), and the busiest moment of a challenge — the play window on a full board with
+// the challenger's small board replaying, ten fireworks, six bomber explosions with
+// their aim marks and the confetti at once — as logic time per frame (null backend)
+// and frames per second drawn by the offscreen software renderer at 450 x 800.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/game_behaviours.h"
+#include "bench/allocation_count.h"
+#include "common/debug_log.h"
+#include "common/random_source.h"
+#include "core/zuvo.h"
+#include "core/zuvo_data.h"
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/null_backend.h"
+#include "engine/rect_transform.h"
+#include "engine/sdl/sdl_image_codec.h"
+#include "engine/sdl/sdl_renderer.h"
+#include "engine/sdl/sdl_window.h"
+#include "engine/sdl/ttf_text_measurer.h"
+#include "gameplay/fx_camera.h"
+#include "gameplay/pa_image.h"
+#include "gameplay/play_game_window.h"
+#include "net/title_client.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using TFX_Type = TFX_Camera::TFX_Type;
+constexpr float kDt = 1.0f / 30;
+
+engine::EngineOptions Options() {
+  engine::EngineOptions eo;
+  eo.paths = engine::AppPaths::UnderFolder(std::filesystem::temp_directory_path() / "quellor-bench-effects",
+                                           QUELLOR_SOURCE_ASSETS_DIR);
+  eo.extra_resource_roots.push_back(QUELLOR_GENERATED_RESOURCES_DIR);
+  eo.screen_width = 450;
+  eo.screen_height = 800;
+  return eo;
+}
+
+TFX_Camera* Effects_Layer(engine::Engine& e) {
+  quellor::SetDebugLogSink([](std::string_view) {});
+  RandomSource::Shared().Seed(5);
+  RegisterGameBehaviours();
+  e.Instantiate("Window/FX_Camera", nullptr);
+  e.Step(kDt);
+  return TFX_Camera::Instance();
+}
+
+// Every kind in turn at a new place, one request a frame, for as long as the benchmark
+// runs: the pools go round and round. The same frames without effects are the baseline.
+void BM_EffectAllocations(benchmark::State& state) {
+  engine::Engine e(engine::WithNullBackend(Options()));
+  TFX_Camera* fx = Effects_Layer(e);
+  if (!fx) {
+    state.SkipWithError("no effects layer");
+    return;
+  }
+  fx->Show();
+  for (int i = 0; i < 400; ++i) e.Step(kDt);  // the engine's own first-frame growth
+  const int frames = 900;
+  long quiet = 0, busy = 0, effects = 0;
+  int k = 0;
+  for (auto _ : state) {
+    // The same number of frames without a request, then with one request a frame.
+    long before = quellor::bench::AllocationCount();
+    for (int i = 0; i < frames; ++i) e.Step(kDt);
+    quiet += quellor::bench::AllocationCount() - before;
+    before = quellor::bench::AllocationCount();
+    for (int i = 0; i < frames; ++i) {
+      const engine::Vec3 at{static_cast<float>(k % 7) * 90 - 270, static_cast<float>(k % 5) * 120 - 240, 0};
+      switch (k++ % 5) {
+        case 0: fx->Diplay_Aim(at, 0); break;
+        case 1: fx->Diplay_AirExplode(at, 0.1f); break;
+        case 2: fx->Display_UI_Press_FX(at, 0); break;
+        case 3: fx->Display_Words_OK(at, 0); break;
+        default: fx->Diplay_Fire_Work(at, 0.2f); break;
+      }
+      e.Step(kDt);
+    }
+    busy += quellor::bench::AllocationCount() - before;
+    effects += frames;
+  }
+  const double n = static_cast<double>(state.iterations()) * frames;
+  state.counters["allocs_per_frame_quiet"] = static_cast<double>(quiet) / n;
+  state.counters["allocs_per_frame_effects"] = static_cast<double>(busy) / n;
+  state.counters["allocs_per_effect"] = static_cast<double>(std::max(0L, busy - quiet)) / static_cast<double>(effects);
+}
+BENCHMARK(BM_EffectAllocations)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A challenge on a full board against the computer, waiting for taps.
+TPlay_Game_Window* Challenge_Board(engine::Engine& e) {
+  quellor::SetDebugLogSink([](std::string_view) {});
+  RandomSource::Shared().Seed(5);
+  RegisterGameBehaviours();
+  engine::GameObject& canvas = e.Scene().CreateObject("Canvas");
+  canvas.SetCanvas(true);
+  e.Instantiate("Window/TPlay_Game_Window", &canvas);
+  e.Instantiate("Window/Info_Window", &canvas);
+  e.Instantiate("Window/FX_Camera", nullptr);
+  TPlay_Game_Window* window = TPlay_Game_Window::Instance();
+  if (!window || !TFX_Camera::Instance()) return nullptr;
+  auto& cells = TZuvo::Instance().Pa_ary;
+  cells.clear();
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) cells.push_back({x, y});
+  TZuvo_Data::Instance0().Clear();
+  TZuvo_Data::Instance0().User = nullptr;  // the computer
+  TTitle_Client::Instance().Play_Game_Cmd_State = 3;
+  window->Level = 7;
+  window->Challenger_Flag = 1;
+  window->Show();
+  for (int i = 0; i < 300 && !window->IsNext(TPlay_Game_Window::TGameState::Wait_Input); ++i) e.Step(kDt);
+  return window;
+}
+
+// Ten fireworks over the board, a bomber's six explosions and aims, and the confetti.
+void Busiest_Moment(TPlay_Game_Window& window) {
+  TFX_Camera& fx = *TFX_Camera::Instance();
+  for (int i = 0; i < 10; ++i) fx.Diplay_Fire_Work(window.Pa_Image_ary[static_cast<size_t>(i * 9)]->Rect().WorldPosition(), 0);
+  for (int j = 0; j < 6; ++j) {
+    const engine::Vec3 at = window.Pa_Image_ary[static_cast<size_t>(j * 13 + 5)]->Rect().WorldPosition();
+    fx.Diplay_Aim(at, 0.125f * static_cast<float>(j));
+    fx.Diplay_AirExplode(at, 0.75f);
+  }
+  fx.Display_Confetti_FX(true);
+  for (auto* pa : window.Pa_Image_ary) pa->BomberPa();
+}
+
+void BM_BusiestMomentLogic(benchmark::State& state) {
+  engine::Engine e(engine::WithNullBackend(Options()));
+  TPlay_Game_Window* window = Challenge_Board(e);
+  if (!window) {
+    state.SkipWithError("no play window");
+    return;
+  }
+  double seconds = 0;
+  int frame = 0;
+  for (auto _ : state) {
+    if (frame++ % 90 == 0) Busiest_Moment(*window);
+    const auto t0 = Clock::now();
+    e.Step(kDt);
+    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  state.counters["frame_pct"] = seconds / static_cast<double>(state.iterations()) / (1.0 / 30) * 100;
+}
+BENCHMARK(BM_BusiestMomentLogic)->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+void BM_BusiestMomentDrawn(benchmark::State& state) {
+  engine::sdl::WindowOptions wo;
+  wo.headless = true;
+  wo.width = 450;
+  wo.height = 800;
+  std::string error;
+  auto sdl_window = engine::sdl::SdlWindow::Open(wo, error);
+  if (!sdl_window) {
+    state.SkipWithError("no offscreen window");
+    return;
+  }
+  auto fonts = std::make_shared<engine::sdl::TtfTextMeasurer>();
+  engine::sdl::SdlRenderer renderer(sdl_window->Renderer(), fonts);
+  engine::EngineOptions eo = Options();
+  eo.screen_width = sdl_window->PixelWidth();
+  eo.screen_height = sdl_window->PixelHeight();
+  eo.text_measurer = fonts;
+  eo.image_codec = std::make_shared<engine::sdl::SdlImageCodec>();
+  engine::Engine e(std::move(eo));
+  TPlay_Game_Window* window = Challenge_Board(e);
+  if (!window) {
+    state.SkipWithError("no play window");
+    return;
+  }
+  double logic_s = 0, draw_s = 0;
+  int frame = 0;
+  for (auto _ : state) {
+    if (frame++ % 90 == 0) Busiest_Moment(*window);
+    const auto t0 = Clock::now();
+    e.Step(kDt);
+    const auto t1 = Clock::now();
+    renderer.Draw(e.Scene());
+    sdl_window->Present();
+    const auto t2 = Clock::now();
+    logic_s += std::chrono::duration<double>(t1 - t0).count();
+    draw_s += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["fps"] = n / (logic_s + draw_s);
+  state.counters["logic_ms"] = logic_s / n * 1000;
+  state.counters["draw_ms"] = draw_s / n * 1000;
+}
+BENCHMARK(BM_BusiestMomentDrawn)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace
