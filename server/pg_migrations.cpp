@@ -5,7 +5,10 @@ namespace {
 
 // Login names are unique without case as SQLite's NOCASE compares them: ASCII letters
 // folded only, whatever the database's locale (lower() under the "C" collation).
-// The rankings' orders have indexes of their own, in ranking order.
+// The rankings' orders have indexes of their own, in ranking order, and the players
+// of each star total (each win count) are counted by triggers, so that a position is
+// a sum over the totals ahead plus a count along the index within the player's own
+// total, not a count over every player ahead.
 const char* const kMigrations[] = {
     R"sql(
 CREATE TABLE players(
@@ -36,6 +39,27 @@ CREATE TABLE players(
 CREATE UNIQUE INDEX players_login_name ON players(lower(login_name COLLATE "C"));
 CREATE INDEX players_level_rank ON players((-stars_total), (-level_top), time_total, level_reach_at, id);
 CREATE INDEX players_win_rank ON players((-wins), win_time, win_reach_at, id);
+CREATE TABLE level_rank_counts(stars BIGINT PRIMARY KEY, players BIGINT NOT NULL);
+CREATE TABLE win_rank_counts(wins BIGINT PRIMARY KEY, players BIGINT NOT NULL);
+CREATE FUNCTION count_rank_buckets() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP IN ('UPDATE', 'DELETE') THEN
+    UPDATE level_rank_counts SET players = players - 1 WHERE stars = OLD.stars_total;
+    UPDATE win_rank_counts SET players = players - 1 WHERE wins = OLD.wins;
+  END IF;
+  IF TG_OP IN ('INSERT', 'UPDATE') THEN
+    INSERT INTO level_rank_counts VALUES(NEW.stars_total, 1)
+      ON CONFLICT(stars) DO UPDATE SET players = level_rank_counts.players + 1;
+    INSERT INTO win_rank_counts VALUES(NEW.wins, 1)
+      ON CONFLICT(wins) DO UPDATE SET players = win_rank_counts.players + 1;
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER players_rank_added AFTER INSERT OR DELETE ON players
+  FOR EACH ROW EXECUTE FUNCTION count_rank_buckets();
+CREATE TRIGGER players_rank_moved AFTER UPDATE OF stars_total, wins ON players
+  FOR EACH ROW WHEN (OLD.stars_total <> NEW.stars_total OR OLD.wins <> NEW.wins)
+  EXECUTE FUNCTION count_rank_buckets();
 CREATE TABLE devices(
   device_id TEXT PRIMARY KEY,
   player_id BIGINT NOT NULL REFERENCES players(id));

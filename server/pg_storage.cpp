@@ -325,12 +325,16 @@ struct PgStorage::Connection : public StorageTx {
 
   int64_t PlayerCount() override { return OneInt("SELECT COUNT(*) FROM players", {}); }
 
-  // Players strictly ahead, counted along the ranking's own index.
+  // Players strictly ahead: those of higher totals from the triggers' counts, those of
+  // the same total along the ranking's own index.
   int64_t LevelRankPosition(const Player& p) override {
-    static const std::string sql = std::string("SELECT COUNT(*) FROM players WHERE (") + kLevelOrder +
-                                   ") < ($1::bigint, $2::bigint, $3::float8, $4::bigint, $5::bigint)";
+    static const std::string sql = std::string(
+        "SELECT (SELECT COALESCE(SUM(players), 0) FROM level_rank_counts WHERE stars > $1) + "
+        "(SELECT COUNT(*) FROM players WHERE (") + kLevelOrder +
+        ") >= (-$1::bigint, -9223372036854775807, '-Infinity'::float8, -9223372036854775807, -9223372036854775807) "
+        "AND (" + kLevelOrder + ") < (-$1::bigint, $2::bigint, $3::float8, $4::bigint, $5::bigint))";
     return OneInt(sql, PgParams()
-                           .Add(-static_cast<int64_t>(p.stars_total))
+                           .Add(static_cast<int64_t>(p.stars_total))
                            .Add(-static_cast<int64_t>(p.level_top))
                            .Add(p.time_total)
                            .Add(p.level_reach_at)
@@ -345,9 +349,12 @@ struct PgStorage::Connection : public StorageTx {
   }
 
   int64_t WinRankPosition(const Player& p) override {
-    static const std::string sql = std::string("SELECT COUNT(*) FROM players WHERE (") + kWinOrder +
-                                   ") < ($1::bigint, $2::float8, $3::bigint, $4::bigint)";
-    return OneInt(sql, PgParams().Add(-static_cast<int64_t>(p.wins)).Add(p.win_time).Add(p.win_reach_at).Add(p.id));
+    static const std::string sql = std::string(
+        "SELECT (SELECT COALESCE(SUM(players), 0) FROM win_rank_counts WHERE wins > $1) + "
+        "(SELECT COUNT(*) FROM players WHERE (") + kWinOrder +
+        ") >= (-$1::bigint, '-Infinity'::float8, -9223372036854775807, -9223372036854775807) AND (" + kWinOrder +
+        ") < (-$1::bigint, $2::float8, $3::bigint, $4::bigint))";
+    return OneInt(sql, PgParams().Add(static_cast<int64_t>(p.wins)).Add(p.win_time).Add(p.win_reach_at).Add(p.id));
   }
 
   std::optional<Player> WinRankAt(int64_t idx) override {

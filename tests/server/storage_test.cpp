@@ -348,6 +348,54 @@ TEST(RankingIndex, ABuildOrdersAsPuttingOneByOne) {
   EXPECT_EQ(built.Count(), 500);
 }
 
+// Every player's positions in both rankings, and the player at each position, are
+// those of the ranking order itself, ties included, also after players move up.
+TEST_P(StorageTest, PositionsAreThoseOfTheRankingOrder) {
+  auto s = Open();
+  ASSERT_TRUE(s);
+  std::mt19937 random(3);
+  std::vector<Player> players(60);
+  auto shuffle_figures = [&](Player& p) {
+    p.stars_total = static_cast<int>(random() % 4);  // few totals: many share one
+    p.level_top = static_cast<int>(random() % 3);
+    p.time_total = static_cast<double>(random() % 3) / 2;
+    p.level_reach_at = static_cast<int64_t>(random() % 2);
+    p.wins = static_cast<int>(random() % 3);
+    p.win_time = static_cast<double>(random() % 2);
+    p.win_reach_at = static_cast<int64_t>(random() % 2);
+  };
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+    for (auto& p : players) {
+      shuffle_figures(p);
+      p.id = tx.CreatePlayer(p);
+    }
+  }));
+  for (int round = 0; round < 2; ++round) {
+    s->Read([&](StorageTx& tx) {
+      for (const auto& p : players) {
+        const auto key = RankingIndex::EntryOf(p);
+        int64_t level_ahead = 0, win_ahead = 0;
+        for (const auto& q : players) {
+          level_ahead += RankingIndex::EntryOf(q).level < key.level ? 1 : 0;
+          win_ahead += RankingIndex::EntryOf(q).win < key.win ? 1 : 0;
+        }
+        EXPECT_EQ(tx.LevelRankPosition(p), level_ahead) << p.id;
+        EXPECT_EQ(tx.WinRankPosition(p), win_ahead) << p.id;
+        EXPECT_EQ(tx.LevelRankAt(level_ahead)->id, p.id);
+        EXPECT_EQ(tx.WinRankAt(win_ahead)->id, p.id);
+      }
+      EXPECT_EQ(tx.PlayerCount(), static_cast<int64_t>(players.size()));
+    });
+    ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+      for (size_t i = 0; i < players.size(); i += 3) {
+        shuffle_figures(players[i]);
+        players[i].stars_total += 2;
+        tx.UpdatePlayer(players[i]);
+      }
+    }));
+  }
+}
+
 TEST_P(StorageTest, LoginNamesCompareWithoutCaseAndValuesStayLiteral) {
   auto s = Open();
   ASSERT_TRUE(s);
