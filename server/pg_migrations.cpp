@@ -5,7 +5,9 @@ namespace {
 
 // Login names are unique without case as SQLite's NOCASE compares them: ASCII letters
 // folded only, whatever the database's locale (lower() under the "C" collation).
-// The rankings' orders have indexes of their own, in ranking order, and the players
+// The rankings' orders have indexes of their own, in ranking order (on stored negated
+// columns rather than expressions, so that counting along them reads the index
+// alone), and the players
 // of each star total (each win count) are counted by triggers, so that a position is
 // a sum over the totals ahead plus a count along the index within the player's own
 // total, not a count over every player ahead.
@@ -35,10 +37,13 @@ CREATE TABLE players(
   wins BIGINT NOT NULL DEFAULT 0,
   win_time DOUBLE PRECISION NOT NULL DEFAULT 0,
   win_reach_at BIGINT NOT NULL,
-  cleared_count BIGINT NOT NULL DEFAULT 0);
+  cleared_count BIGINT NOT NULL DEFAULT 0,
+  level_key_stars BIGINT GENERATED ALWAYS AS (-stars_total) STORED,
+  level_key_top BIGINT GENERATED ALWAYS AS (-level_top) STORED,
+  win_key BIGINT GENERATED ALWAYS AS (-wins) STORED);
 CREATE UNIQUE INDEX players_login_name ON players(lower(login_name COLLATE "C"));
-CREATE INDEX players_level_rank ON players((-stars_total), (-level_top), time_total, level_reach_at, id);
-CREATE INDEX players_win_rank ON players((-wins), win_time, win_reach_at, id);
+CREATE INDEX players_level_rank ON players(level_key_stars, level_key_top, time_total, level_reach_at, id);
+CREATE INDEX players_win_rank ON players(win_key, win_time, win_reach_at, id);
 CREATE TABLE level_rank_counts(stars BIGINT PRIMARY KEY, players BIGINT NOT NULL);
 CREATE TABLE win_rank_counts(wins BIGINT PRIMARY KEY, players BIGINT NOT NULL);
 CREATE FUNCTION count_rank_buckets() RETURNS trigger LANGUAGE plpgsql AS $$

@@ -25,8 +25,8 @@ constexpr const char* kPlayerColumns =
     "remove_ad_day, COALESCE(login_name, ''), key_hash, created_at, login_at, free_hint_day, "
     "free_hint_count, stars_total, level_top, time_total, level_reach_at, wins, win_time, "
     "win_reach_at, cleared_count";
-constexpr const char* kLevelOrder = "(-stars_total), (-level_top), time_total, level_reach_at, id";
-constexpr const char* kWinOrder = "(-wins), win_time, win_reach_at, id";
+constexpr const char* kLevelOrder = "level_key_stars, level_key_top, time_total, level_reach_at, id";
+constexpr const char* kWinOrder = "win_key, win_time, win_reach_at, id";
 
 // Values travel as text (binary for bytes), never inside the statement's text.
 class PgParams {
@@ -519,6 +519,9 @@ struct PgStorage::Pool {
       throw StorageError("cannot connect to postgres " + where + ": " + message);
     }
     PQsetNoticeProcessor(c->conn, IgnoreNotice, nullptr);
+    // Every statement is a look-up or a short range: starting parallel workers for one
+    // costs milliseconds and saves nothing.
+    c->Exec("SET max_parallel_workers_per_gather = 0");
     return c;
   }
 

@@ -64,6 +64,6 @@ void BM_RankPosition(benchmark::State& state) {
   state.counters["players"] = static_cast<double>(count);
   if (!micros.empty()) state.counters["p99_us"] = micros[micros.size() * 99 / 100];
 }
-BENCHMARK(BM_RankPosition)->Unit(benchmark::kMicrosecond)->Iterations(5000)->Threads(1)->Threads(4);
+BENCHMARK(BM_RankPosition)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Threads(1)->Threads(4);
 
 }  // namespace
