@@ -34,6 +34,10 @@ bool ParseSize(const std::string& s, int& w, int& h) {
 bool ParseAppOptions(int argc, const char* const* argv, AppOptions& o, std::string& error) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
+    // A lone "--" is the separator a launcher puts before the program's own options
+    // ("./dev run -- --autoplay 3"). The game takes no operands, so what follows it is
+    // read as options still.
+    if (args[i] == "--") continue;
     std::string name = args[i], value;
     bool inline_value = false;
     if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -146,6 +150,8 @@ Quellor, a tile-linking puzzle game.
 
 Options:
   --help                      this text
+  --                          ignored: the separator of launchers (./dev run -- ARGS);
+                              the options after it are read as usual
   --headless                  no display: offscreen video, dummy audio
   --data-dir DIR              keep preferences, protected storage, cache and the
                               embedded server's database under DIR (config/, data/,

@@ -49,8 +49,12 @@ class TDialog_Window : public TWindow<T> {
     OK_Button_Text->SetText(FOK_Label);
     Cancel_Button_Text->SetText(FCancel_Label);
     After_Text();
-    OK_Button->Object().SetActive(!FOK_Label.empty());
-    Cancel_Button->Object().SetActive(!FCancel_Label.empty());
+    const bool ok_shown = !FOK_Label.empty(), cancel_shown = !FCancel_Label.empty();
+    OK_Button->Object().SetActive(ok_shown);
+    Cancel_Button->Object().SetActive(cancel_shown);
+    // A lone button stands in the middle, not in its half of the pair's row.
+    OK_Button->Object().Rect().anchored_position.x = ok_shown && !cancel_shown ? 0 : FOK_X;
+    Cancel_Button->Object().Rect().anchored_position.x = cancel_shown && !ok_shown ? 0 : FCancel_X;
 
     FAction_Time0 = FAction_Time1 = 0.25f;
     if (FSelf_Image) FSelf_Image->color = engine::Color{0, 0, 0, 0};
@@ -78,6 +82,8 @@ class TDialog_Window : public TWindow<T> {
     Cancel_Button = s.Child<engine::Button>("Cancel_Button");
     Cancel_Button_Text = s.Child<engine::Text>("Cancel_Button_Text");
     Message_Text = s.Child<engine::Text>("Message_Text");
+    FOK_X = OK_Button->Object().Rect().anchored_position.x;
+    FCancel_X = Cancel_Button->Object().Rect().anchored_position.x;
     Setup_More(s);
     OK_Button->AddClickListener([this] {
       Before_Button();
@@ -110,4 +116,5 @@ class TDialog_Window : public TWindow<T> {
   std::string FMessage, FOK_Label, FCancel_Label;
   TAction FOK_callback, FCancel_callback;
   float FAction_Time0 = 0, FAction_Time1 = 0;
+  float FOK_X = 0, FCancel_X = 0;  // the pair's places in the layout
 };

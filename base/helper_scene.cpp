@@ -26,7 +26,10 @@ std::string THelper::Missing_Child_Component_Text(const engine::GameObject& elem
 void THelper::Log_Missing(const std::string& text) { quellor::DebugLog(text); }
 
 engine::GameObject* THelper::Get_Object(std::string_view _name, bool throw_error) {
-  engine::GameObject* object = engine::Find(_name);
+  // Asked before the engine is up or after it is gone (a static's reset, a late
+  // callback): there is no scene, so nothing is found.
+  engine::Engine* current = engine::Engine::CurrentOrNull();
+  engine::GameObject* object = current ? current->Scene().Find(_name) : nullptr;
   if (!object && throw_error) Log_Missing(Missing_Object_Text(_name));
   return object;
 }

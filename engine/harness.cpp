@@ -119,6 +119,11 @@ void Harness::PressBack() {
   Step();
 }
 
+void Harness::LoseFocus() {
+  engine_->Input().QueueFocusLost();
+  Step();
+}
+
 bool Harness::Type(std::string_view name, const std::string& text, bool end_edit) {
   GameObject* o = Find(name);
   auto* field = o ? o->GetComponent<InputField>() : nullptr;

@@ -74,6 +74,9 @@ class Harness {
   bool Drag(std::string_view name, Vec2 delta, int steps = 5);
   // The back key (Escape) goes down and up; one frame.
   void PressBack();
+  // The window loses focus (the player switched away, or a phone's app went to the
+  // background); one frame.
+  void LoseFocus();
   // Taps the input field, types text, then presses Enter when end_edit; one frame each.
   bool Type(std::string_view name, const std::string& text, bool end_edit = true);
 

@@ -115,6 +115,7 @@ void InputState::OnPointer(World& world, const PointerInput& p) {
 void InputState::ApplyQueued(World& world) {
   down_.clear();
   taken_.clear();
+  focus_lost_ = false;
   while (!queue_.empty()) {
     QueuedEvent event = std::move(queue_.front());
     queue_.pop_front();
@@ -130,6 +131,8 @@ void InputState::ApplyQueued(World& world) {
       OnPointer(world, *p);
     } else if (auto* text = std::get_if<TextInput>(&event)) {
       if (auto* t = dynamic_cast<TextTarget*>(focus_.Get())) t->OnTextInput(text->text);
+    } else {
+      focus_lost_ = true;
     }
   }
 }

@@ -4,7 +4,8 @@
 // frame, pointer presses are routed to the UI (see pointer_target.h), and typed text
 // goes to the focused input field. The back key of phones arrives as Key::Escape.
 // A key press has one owner: the first behaviour that takes it (TakeKeyDown) in the
-// frame it went down; nobody else sees that press afterwards.
+// frame it went down; nobody else sees that press afterwards. Losing the window's focus
+// (or the app going to the background on a phone) reads as FocusLost() for one frame.
 
 #include <deque>
 #include <memory>
@@ -54,6 +55,8 @@ class InputState {
   void ReleaseKeys() { key_owner_.reset(); }
   bool Captured() const { return !key_owner_.expired(); }
   bool CapturedKeyDown(Key key) const { return down_.count(key) > 0; }
+  // The window lost focus or the app went to the background since the last frame.
+  bool FocusLost() const { return focus_lost_; }
   bool PointerHeld() const { return pointer_held_; }
   Vec2 PointerPosition() const { return pointer_position_; }
 
@@ -64,6 +67,7 @@ class InputState {
   void QueuePointerMove(Vec2 canvas_position) { queue_.push_back(PointerInput{1, canvas_position}); }
   void QueuePointerUp(Vec2 canvas_position) { queue_.push_back(PointerInput{2, canvas_position}); }
   void QueueText(std::string utf8) { queue_.push_back(TextInput{std::move(utf8)}); }
+  void QueueFocusLost() { queue_.push_back(FocusLostInput{}); }
 
   // Focus for text entry; the previous target gets OnFocusLost.
   void SetFocus(Component* target);
@@ -82,7 +86,8 @@ class InputState {
   struct KeyEvent { Key key; bool down; };
   struct PointerInput { int kind; Vec2 position; };
   struct TextInput { std::string text; };
-  using QueuedEvent = std::variant<KeyEvent, PointerInput, TextInput>;
+  struct FocusLostInput {};
+  using QueuedEvent = std::variant<KeyEvent, PointerInput, TextInput, FocusLostInput>;
 
   void OnPointer(World& world, const PointerInput& p);
   PointerTarget* Target(const Ref<Component>& ref) const;
@@ -90,6 +95,7 @@ class InputState {
   std::deque<QueuedEvent> queue_;
   std::set<Key> down_, held_, taken_;
   bool pointer_held_ = false;
+  bool focus_lost_ = false;
   Vec2 pointer_position_, press_position_;
   Ref<GameObject> press_object_;
   Ref<Component> press_target_, drag_target_;

@@ -23,7 +23,46 @@ using TGameState = TPlay_Game_Window::TGameState;
 
 namespace {
 TCell Cell_Of(const TPa_Image* pa) { return {pa->Index_X, pa->Index_Y}; }
+
+// Room a shape needs beyond its cells (74 units each), at zoom 1: the cursor mark
+// (104 units) round the outer tiles, and the 3 units by which the tile formula's middle
+// lies off the group's, on either side.
+constexpr float kShape_Margin = (104 - 74) + 2 * 3;
+
+// A strip as the player sees it: its own rectangle and every picture or text shown in
+// it (the timer's plate reaches below its strip).
+engine::Bounds Drawn_Extent(const engine::GameObject& strip) {
+  engine::Bounds b = strip.Rect().WorldRect();
+  auto add = [&b](const engine::GameObject& o, auto& self) -> void {
+    for (size_t i = 0; i < o.ChildCount(); ++i) {
+      const engine::GameObject& child = *o.Child(i);
+      if (!child.ActiveInScene()) continue;
+      if (child.GetComponent<engine::Image>() || child.GetComponent<engine::Text>()) {
+        const engine::Bounds r = child.Rect().WorldRect();
+        b.min = {std::min(b.min.x, r.min.x), std::min(b.min.y, r.min.y)};
+        b.max = {std::max(b.max.x, r.max.x), std::max(b.max.y, r.max.y)};
+      }
+      self(child, self);
+    }
+  };
+  add(strip, add);
+  return b;
+}
 }  // namespace
+
+float TPlay_Game_Window::Board_Zoom(engine::Vec2 area, int cells_x, int cells_y) {
+  const int w = std::max(6, cells_x), h = std::max(6, cells_y);
+  const float shape = std::min(10.0f / w, 10.0f / h);
+  const float fit = area.x > 0 ? std::min(area.x, area.y) / area.x : 1;
+  const float designed = fit * shape;
+  if (fit >= 1) return designed;
+  // An area lower than wide (a challenge on a phone, a desktop window) shrinks every
+  // shape as if it were square; a shape grows back towards its zoom on a tall area as
+  // far as its tiles and marks fit. The designed zoom itself always fits.
+  const float fill = std::min(area.x / (74.0f * static_cast<float>(cells_x) + kShape_Margin),
+                              area.y / (74.0f * static_cast<float>(cells_y) + kShape_Margin));
+  return std::max(designed, std::min(shape, fill));
+}
 
 TPa_Image* TPlay_Game_Window::Get_Free_Pa_Image() {
   for (auto* pa : Pa_Image_ary) {
@@ -347,14 +386,20 @@ void TPlay_Game_Window::Frame_Board() {
   if (Challenger_Flag == 1) {
     edges(challenger, 0, -232);
     edges(timer, -232, -332);
-    edges(content, -332, 80);
     Challenger_Group->SetActive(true);
     Partners().Challenger_Show(TZuvo_Data::Instance0().User);
   } else {
     Challenger_Group->SetActive(false);
     edges(timer, 0, -100);
-    edges(content, -100, 80);
   }
+  // The board area is the room left between what the top strips draw (timer, and the
+  // challenger's board) and what the power-up strip draws (buttons, prices, the piece
+  // counter), so that no tile lies under either.
+  const engine::Bounds window = FSelf_Rect->WorldRect();
+  float top = Drawn_Extent(*FTimer_Group).min.y;
+  if (Challenger_Flag == 1) top = std::min(top, Drawn_Extent(*Challenger_Group).min.y);
+  const float floor = Drawn_Extent(*FPower_Group).max.y;
+  edges(content, top - window.max.y, floor - window.min.y);
   FGame_Content_Position = content.anchored_position;
   const auto& cells = TZuvo::Instance().Pa_ary;
   FPa_X0 = FPa_Y0 = 9;
@@ -373,9 +418,7 @@ void TPlay_Game_Window::Frame_Board() {
   picture.anchored_position = (ToPa_Pos(FPa_X0, FPa_Y0) + ToPa_Pos(FPa_X1, FPa_Y1)) * 0.5f;
   picture.SetSize({74.0f * (FPa_X1 - FPa_X0 + 1), 74.0f * (FPa_Y1 - FPa_Y0 + 1)});
   const int w = std::max(6, FPa_X1 - FPa_X0 + 1), h = std::max(6, FPa_Y1 - FPa_Y0 + 1);
-  const engine::Vec2 size = content.Size();
-  const float fit = size.x > 0 ? std::min(size.x, size.y) / size.x : 1;
-  const float zoom = fit * std::min(10.0f / w, 10.0f / h);
+  const float zoom = Board_Zoom(content.Size(), FPa_X1 - FPa_X0 + 1, FPa_Y1 - FPa_Y0 + 1);
   content.scale = {zoom, zoom, 1};
   // The board area is scaled about its centre, so the shift that brings the shape's
   // centre there is scaled with it; unscaled, a zoomed corner shape would sit off centre.
@@ -383,5 +426,5 @@ void TPlay_Game_Window::Frame_Board() {
   quellor::DebugLog("Frame: x " + std::to_string(FPa_X0) + ".." + std::to_string(FPa_X1) + ", y " +
                     std::to_string(FPa_Y0) + ".." + std::to_string(FPa_Y1) + "; centre " +
                     quellor::FormatFloat7(a) + ", " + quellor::FormatFloat7(b) + "; w " + std::to_string(w) +
-                    ", h " + std::to_string(h));
+                    ", h " + std::to_string(h) + "; zoom " + quellor::FormatFloat7(zoom));
 }

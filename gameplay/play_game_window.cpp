@@ -11,6 +11,7 @@
 #include "common/state_reset.h"
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
+#include "engine/ad_service.h"
 #include "engine/button.h"
 #include "engine/image.h"
 #include "engine/image_codec.h"
@@ -80,6 +81,7 @@ void TPlay_Game_Window::Setup(TSetup& s) {
   FPa_Group = s.Object("Pa_Group");
   Challenger_Group = s.Object("Challenger_Group");
   FPaShdow_Group = s.Object("PaShdow_Group");
+  FPower_Group = s.Object("Power_Group");
   Piece_Text = s.Child<engine::Text>("Piece_Text");
   for (int i = 0; i < 3; ++i) Star_Image_ary[i] = s.Child<engine::Image>("Star" + std::to_string(i));
   Time_Bar_Image = s.Child<engine::Image>("Timer_Bar_Image");
@@ -227,6 +229,13 @@ void TPlay_Game_Window::OnFrame() {
   if (!Ready()) return;
   if (THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) {
     Back_Button->Click();
+    return;
+  }
+  // A player who switches away (or whose phone sends the game to the background)
+  // comes back to the pause window, not to a board whose clock ran on. The fader covers
+  // the window this frame, so the clock stops at once.
+  if (engine::Input().FocusLost() && Is_In_Play() && Is_Front()) {
+    On_Back();
     return;
   }
   Stars_Frame();
@@ -593,9 +602,18 @@ void TPlay_Game_Window::Move_Cursor(int dx, int dy) {
   FCursor = c;
 }
 
+bool TPlay_Game_Window::Is_In_Play() const {
+  auto ending = [](TGameState s) {
+    return s >= TGameState::Display_Mission_Complete0 && s <= TGameState::Display_Star_Score;
+  };
+  return FGameState >= TGameState::Wait_Input && !ending(FGameState) && !ending(FNext_GameState);
+}
+
 bool TPlay_Game_Window::Is_Front() const {
   const engine::GameObject* parent = Object().Parent();
   if (!parent) return false;
+  // An advert is a root of its own, over every canvas.
+  if (engine::Ads().CardShown()) return false;
   for (size_t i = parent->ChildCount(); i-- > 0;) {
     const engine::GameObject* sibling = parent->Child(i);
     if (!sibling->ActiveSelf() || sibling->Destroying()) continue;

@@ -20,6 +20,7 @@
 #include "base/window_pattern.h"
 #include "core/board_mask.h"
 #include "core/cell.h"
+#include "engine/geometry.h"
 #include "engine/sprite.h"
 #include "gameplay/play_partners.h"
 
@@ -87,6 +88,10 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   // Stands in for the layout's set in tests of the picture walk.
   void Set_Pa_Sprite_ary(std::vector<engine::SpriteRef> set) { FPa_Sprite_ary = std::move(set); }
   void Choose_Pa_Sprites();
+  // The board area's scale for a shape spanning cells_x by cells_y in an area of that
+  // size: its larger side (at least 6 cells) as wide as the full board, times
+  // min(W, H) / W; on an area lower than wide, larger as far as the shape still fits.
+  static float Board_Zoom(engine::Vec2 area, int cells_x, int cells_y);
 
   // ---- timer, stars, power-ups ----
   float Play_Time() const { return FPlay_Time; }
@@ -106,10 +111,14 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   void Buy_Free_Hints_HandleShowResult(bool finished);
   void Display_Hand_Sprite();
 
-  // The front-most window under "Canvas", the info line and the banner strip aside: the
-  // clock, the challenger's replay, the hand and the keys run only then. The info line
-  // takes no input and is the window's own banner, so its fade does not stop the clock.
+  // The front-most window under "Canvas", the info line and the banner strip aside, with
+  // no advert over it: the clock, the challenger's replay, the hand and the keys run only
+  // then. The info line takes no input and is the window's own banner, so its fade does
+  // not stop the clock.
   bool Is_Front() const;
+  // Between the intro and the cleared board: the board is the player's, whether it waits
+  // for a tap or animates a link, a reshuffle or a power-up.
+  bool Is_In_Play() const;
 
   // ---- keyboard and gamepad cursor ----
   TCell Cursor() const { return FCursor; }
@@ -189,7 +198,8 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
 
   engine::RectTransform* FSelf_Rect = nullptr;
   engine::GameObject *FTimer_Group = nullptr, *FGame_Content = nullptr, *FPa_Group = nullptr,
-                     *Challenger_Group = nullptr, *FPaShdow_Group = nullptr;
+                     *Challenger_Group = nullptr, *FPaShdow_Group = nullptr,
+                     *FPower_Group = nullptr;
   engine::Vec2 FDefault_anchoredPosition;
   engine::Vec2 FGame_Content_Position;  // where the offsets put the board area
 

@@ -3,6 +3,7 @@
 #include "menus/leaderboard_user_page.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "base/busy_window.h"
 #include "base/helper_audio.h"
@@ -22,6 +23,15 @@
 
 namespace {
 
+// The server writes the Unix epoch for a time that never came (the win of a player who
+// has not won yet): such a row shows no date rather than one in 1970.
+std::optional<std::string> Shown_Time(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const auto parsed = THelper::Parse_DateTime(*text);
+  if (parsed && *parsed < std::chrono::local_days{std::chrono::year{1971} / 1 / 1}) return std::nullopt;
+  return text;
+}
+
 template <class TRow>
 TRanking_Row_View View_Of(const TRow* row) {
   TRanking_Row_View v;
@@ -31,7 +41,7 @@ TRanking_Row_View View_Of(const TRow* row) {
   v.idx = row->Idx;
   v.user = row->User_Data.get();
   v.play_time = row->Play_Time;
-  v.update_time = row->Update_DateTime;
+  v.update_time = Shown_Time(row->Update_DateTime);
   if constexpr (std::is_same_v<TRow, TLeaderBoard_Data>) {
     v.star = row->Star;
     v.level = row->Level;

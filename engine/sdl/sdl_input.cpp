@@ -157,6 +157,11 @@ void SdlInput::Handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
         engine_.SetScreenSize(window_.PixelWidth(), window_.PixelHeight());
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.QueueFocusLost();
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+      input.QueueFocusLost();
       break;
     default:
       break;

@@ -3,8 +3,8 @@
 // first finger down owns it; mouse events SDL makes up from touches are ignored),
 // the wheel scrolls the scroll view under the pointer, Escape and the Android back
 // key are the back key, and typed text (with IME composition done by the system)
-// goes to the focused input field. F11 toggles full screen. Losing window focus
-// pauses nothing.
+// goes to the focused input field. F11 toggles full screen. Losing window focus, and
+// a phone's app going to the background, reach the model as a focus loss.
 
 #include <SDL.h>
 

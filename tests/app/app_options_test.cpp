@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace quellor::app {
@@ -55,13 +56,41 @@ TEST(AppOptions, RefusesBadInput) {
       {"--bogus"},          {"--frames", "0"},        {"--frames", "x"},     {"--seconds", "-1"},
       {"--seconds"},        {"--fixed-dt", "0"},      {"--fixed-dt", "nan"}, {"--window", "800"},
       {"--window", "1x1"},  {"--screenshot-every", "1"}, {"--setting", "novalue"}, {"--headless=yes"},
-      {"--data-dir", ""},   {"--scene="},
+      {"--data-dir", ""},   {"--scene="},             {"--=3"},              {"--", "--bogus"},
   };
   for (const auto& c : cases) {
     AppOptions o;
     std::string error;
     EXPECT_FALSE(Parse(c, o, error)) << c[0];
     EXPECT_FALSE(error.empty()) << c[0];
+  }
+}
+
+TEST(AppOptions, ALoneDoubleDashIsSkippedAndTheOptionsAfterItCount) {
+  struct Case {
+    std::vector<const char*> args;
+    bool autoplay;
+    int autoplay_levels;
+    bool headless;
+    std::string data_dir;
+  };
+  const std::vector<Case> cases = {
+      {{"--"}, false, 1, false, ""},
+      {{"--", "--autoplay", "3"}, true, 3, false, ""},  // ./dev run -- --autoplay 3
+      {{"--headless", "--", "--autoplay=2"}, true, 2, true, ""},
+      {{"--autoplay", "--", "--headless"}, true, 1, true, ""},
+      {{"--", "--", "--autoplay", "4"}, true, 4, false, ""},
+      {{"--data-dir", "--"}, false, 1, false, "--"},  // a value that reads "--" stays a value
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    AppOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse(c.args, o, error)) << "case " << i << ": " << error;
+    EXPECT_EQ(o.autoplay, c.autoplay) << "case " << i;
+    EXPECT_EQ(o.autoplay_levels, c.autoplay_levels) << "case " << i;
+    EXPECT_EQ(o.headless, c.headless) << "case " << i;
+    EXPECT_EQ(o.data_dir, c.data_dir) << "case " << i;
   }
 }
 

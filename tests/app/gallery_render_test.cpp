@@ -215,6 +215,58 @@ TEST_F(GalleryRender, SlicedImagesKeepTheirCornersAndStretchTheMiddle) {
   EXPECT_FALSE(beyond.r > 0.8f && beyond.g < 0.2f) << "nothing drawn past the fill";
 }
 
+// A sliced sprite of one colour: whatever its size, place and scale, no line may show
+// where its nine pieces meet.
+TEST_F(GalleryRender, SlicedPiecesMeetWithoutALine) {
+  auto picture = std::make_shared<engine::Picture>(40, 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 40; ++x) picture->SetPixel(x, y, Color{0.2f, 0.8f, 0.4f, 1});
+  auto sprite = std::make_shared<engine::Sprite>(*engine::Sprite::Whole(picture));
+  sprite->border = {12, 9, 12, 11};
+  auto& backdrop = engine_->Scene().CreateObject("Seam_Backdrop", &Object("Canvas"));
+  backdrop.Rect().Stretch({0, 0}, {0, 0});
+  backdrop.AddComponent<engine::Image>().color = Color{0.1f, 0.1f, 0.3f, 1};
+  auto& o = engine_->Scene().CreateObject("Seam_Probe", &Object("Canvas"));
+  auto* image = &o.AddComponent<engine::Image>();
+  image->sprite = sprite;
+  const struct {
+    Vec2 position, size;
+    float border_scale, alpha, scale;
+  } cases[] = {
+      {{0, 0}, {301.3f, 97.7f}, 1, 1, 1},      {{0.37f, 0.71f}, {301.3f, 97.7f}, 1, 0.6f, 1},
+      {{13.1f, -7.9f}, {248.6f, 131.2f}, 0.75f, 0.5f, 1}, {{-51.55f, 20.35f}, {99.9f, 61.1f}, 1.3f, 0.8f, 1},
+      {{7.77f, 3.33f}, {333.3f, 155.5f}, 0.5f, 0.7f, 0.93f},
+  };
+  for (const auto& c : cases) {
+    o.Rect().anchored_position = c.position;
+    o.Rect().SetSize(c.size);
+    o.Rect().scale = {c.scale, c.scale, 1};
+    image->border_scale = c.border_scale;
+    image->color = Color{1, 1, 1, c.alpha};
+    backdrop.BringToFront();
+    o.BringToFront();
+    Step();
+    engine::Picture frame = Frame();
+    SDL_FRect r{};
+    auto b = o.Rect().WorldRect();
+    Vec2 lo = engine_->CanvasToScreen({b.min.x, b.max.y}), hi = engine_->CanvasToScreen({b.max.x, b.min.y});
+    int x0 = static_cast<int>(std::ceil(lo.x)) + 1, x1 = static_cast<int>(std::floor(hi.x)) - 2;
+    int y0 = static_cast<int>(std::ceil(lo.y)) + 1, y1 = static_cast<int>(std::floor(hi.y)) - 2;
+    (void)r;
+    Color first = frame.Pixel(x0, y0);
+    int odd = 0;
+    std::string where;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        Color p = frame.Pixel(x, y);
+        if (std::abs(p.r - first.r) + std::abs(p.g - first.g) + std::abs(p.b - first.b) > 3.0f / 255) {
+          if (!odd++) where = std::to_string(x) + "," + std::to_string(y);
+        }
+      }
+    EXPECT_EQ(odd, 0) << "size " << c.size.x << " x " << c.size.y << " alpha " << c.alpha << ": first at " << where;
+  }
+}
+
 // Draws one overlay label from the UI pass, as debug readouts do.
 class OverlayProbe : public engine::Behaviour {
  protected:
@@ -387,6 +439,28 @@ TEST_F(GalleryRender, MouseTouchKeysTextAndWheelReachTheModel) {
     EXPECT_TRUE(engine_->Input().KeyDown(engine::Key::Escape)) << key;
     input.Handle(SdlEvents::Key(SDL_KEYUP, key));
     Step();
+  }
+
+  // The window losing focus and a phone's app going to the background are a focus loss;
+  // the window gaining focus or being moved is not.
+  struct TFocus_Case {
+    Uint32 type;
+    Uint8 window_event;
+    bool lost;
+  };
+  for (const TFocus_Case& c : {TFocus_Case{SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST, true},
+                               TFocus_Case{SDL_APP_WILLENTERBACKGROUND, 0, true},
+                               TFocus_Case{SDL_APP_DIDENTERBACKGROUND, 0, true},
+                               TFocus_Case{SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED, false},
+                               TFocus_Case{SDL_WINDOWEVENT, SDL_WINDOWEVENT_MOVED, false}}) {
+    SDL_Event e{};
+    e.type = c.type;
+    if (c.type == SDL_WINDOWEVENT) e.window.event = c.window_event;
+    input.Handle(e);
+    Step();
+    EXPECT_EQ(engine_->Input().FocusLost(), c.lost) << c.type << " " << int{c.window_event};
+    Step();
+    EXPECT_FALSE(engine_->Input().FocusLost());
   }
 
   // Text input is on only while a field has focus, and goes to that field.

@@ -12,6 +12,8 @@
 #include "base/message_window.h"
 #include "base/setup.h"
 #include "base_scene.h"
+#include "common/debug_log.h"
+#include "engine/engine.h"
 #include "engine/button.h"
 #include "engine/image.h"
 #include "engine/text.h"
@@ -209,6 +211,18 @@ TEST_F(LookUps, WithoutThrowErrorMissingGivesNull) {
   EXPECT_EQ(THelper::Get_Component<engine::Button>("Screen_A", false), nullptr);
   EXPECT_EQ(THelper::GetChild_Object(nullptr, "Screen_A", false), nullptr);
   EXPECT_EQ(THelper::GetChild_Component<engine::Text>(&Get("Canvas"), "Screen_A", false), nullptr);
+}
+
+TEST(LookUpsWithoutEngine, LogAndGiveNull) {
+  ASSERT_EQ(engine::Engine::CurrentOrNull(), nullptr) << "no game runs between tests";
+  std::vector<std::string> lines;
+  quellor::DebugLogSink before =
+      quellor::SetDebugLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  EXPECT_EQ(THelper::Get_Object("Canvas", true), nullptr);
+  EXPECT_EQ(THelper::Get_Component<engine::Button>("OK_Button", true), nullptr);
+  EXPECT_EQ(THelper::Get_Object("Canvas", false), nullptr);
+  quellor::SetDebugLogSink(before);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Canvas(game object) is null !!!", "OK_Button(game object) is null !!!"}));
 }
 
 TEST_F(LookUps, OnlySwitchedOnElementsAreSeenAndTheParentCounts) {

@@ -25,7 +25,8 @@ struct ButtonCase {
 
 TEST_F(Windows, MessageShowsAButtonOnlyForALabel) {
   const std::vector<ButtonCase> cases = {
-      {"OK", "Cancel", true, true}, {"OK", "", true, false}, {"", "Cancel", false, true}, {"", "", false, false}};
+      {"OK", "Cancel", true, true}, {"OK", "", true, false}, {"", "Cancel", false, true},
+      {"", "", false, false},       {"OK", "Cancel", true, true}};
   for (const auto& c : cases) {
     TMessage_Window* window = TMessage_Window::Instance();
     ASSERT_NE(window, nullptr);
@@ -37,6 +38,16 @@ TEST_F(Windows, MessageShowsAButtonOnlyForALabel) {
     EXPECT_EQ(h.IsActive("Cancel_Button"), c.cancel_shown) << c.ok_label << "|" << c.cancel_label;
     if (c.ok_shown) {
       EXPECT_EQ(h.TextOf("OK_Button_Text"), c.ok_label);
+    }
+    // A pair stands side by side, OK on the left; a lone button in the middle.
+    const float ok_x = h.AnchoredPositionOf("OK_Button").x, cancel_x = h.AnchoredPositionOf("Cancel_Button").x;
+    if (c.ok_shown && c.cancel_shown) {
+      EXPECT_LT(ok_x, -50);
+      EXPECT_FLOAT_EQ(cancel_x, -ok_x);
+    } else if (c.ok_shown) {
+      EXPECT_FLOAT_EQ(ok_x, 0);
+    } else if (c.cancel_shown) {
+      EXPECT_FLOAT_EQ(cancel_x, 0);
     }
     window->Hide();
     h.Step();

@@ -92,6 +92,27 @@ TEST_F(SampleScene, BackKeyIsDownForOneFrame) {
   EXPECT_EQ(w.downs, 1);
 }
 
+TEST_F(SampleScene, AFocusLossIsSeenInOneFrameAndPressesNoKey) {
+  struct FocusWatcher : engine::Behaviour {
+    int lost_frames = 0, backs = 0;
+    void OnFrame() override {
+      lost_frames += engine::Input().FocusLost();
+      backs += engine::Input().KeyDown(engine::Key::Escape);
+    }
+  };
+  auto& w = h.Scene().CreateObject("W").AddComponent<FocusWatcher>();
+  h.Step();
+  h.LoseFocus();
+  h.Step(3);
+  EXPECT_EQ(w.lost_frames, 1);
+  // A window that loses focus and the app going to the background in one frame: one loss.
+  h.GetEngine().Input().QueueFocusLost();
+  h.GetEngine().Input().QueueFocusLost();
+  h.Step(3);
+  EXPECT_EQ(w.lost_frames, 2);
+  EXPECT_EQ(w.backs, 0);
+}
+
 TEST_F(SampleScene, APressTakenOnceIsGoneForEveryoneElseThatFrame) {
   struct BackTaker : engine::Behaviour {
     int taken = 0, seen_after = 0;

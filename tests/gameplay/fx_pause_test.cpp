@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
+#include <iterator>
+
 #include "base/text_datas.h"
 #include "challenge_fixture.h"
+#include "engine/ad_service.h"
 #include "engine/button.h"
 #include "engine/image.h"
 #include "engine/rect_transform.h"
@@ -12,6 +17,7 @@
 #include "gameplay/fx_camera.h"
 #include "gameplay/fx_object.h"
 #include "gameplay/pause_game_window.h"
+#include "gameplay/star_score_window.h"
 #include "gameplay/play_stand_in.h"
 #include "net/level_datas.h"
 
@@ -189,5 +195,105 @@ TEST_F(PauseWindow, EachWayOut) {
     }
   }
 }
+
+// Switching away from the game: where the board is in play and in front, the pause
+// window opens with the clocks stopped from that frame; elsewhere nothing happens.
+struct TFocus_Case {
+  const char* when;
+  void (*get_there)(ChallengeFixture&);
+  bool pauses;
+};
+
+class FocusLoss : public ChallengeFixture, public ::testing::WithParamInterface<TFocus_Case> {};
+
+constexpr TCell kTwo_Pairs[] = {{4, 4}, {5, 4}, {6, 4}, {7, 4}};
+void Start_Two_Pairs(ChallengeFixture& f, int hints = 0) {
+  f.Start(6, {std::begin(kTwo_Pairs), std::end(kTwo_Pairs)}, hints);
+}
+void Clear_Board(ChallengeFixture& f, const std::function<bool()>& until) {
+  f.Start(6, {{4, 4}, {5, 4}});
+  f.Tap_Cell(4, 4);
+  f.Tap_Cell(5, 4);
+  ASSERT_TRUE(f.Run_Until(until, 900));
+}
+
+TEST_P(FocusLoss, PausesOnlyABoardInPlayAndInFront) {
+  GetParam().get_there(*this);
+  if (HasFatalFailure()) return;
+  const float play_time = window->Play_Time(), time_left = window->Star_Time1();
+  const bool result_shown = TStar_Score_Window::Is_Active();
+  h->LoseFocus();
+  h->StepSeconds(2);
+  EXPECT_EQ(TPause_Game_Window::Is_Active(), GetParam().pauses);
+  if (GetParam().pauses) {
+    EXPECT_EQ(window->Play_Time(), play_time) << "the clock stops in the frame the focus goes";
+    EXPECT_GE(window->Star_Time1(), time_left) << "a link under way may still give its 5 s";
+    ASSERT_TRUE(h->Tap("Continue_Button"));
+    h->StepSeconds(1);
+    EXPECT_GT(window->Play_Time(), play_time) << "and runs again after Continue";
+  } else {
+    EXPECT_FALSE(h->IsActive("Fader_Image"));
+    if (result_shown) {
+      EXPECT_TRUE(TStar_Score_Window::Is_Active());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Play, FocusLoss,
+    ::testing::Values(
+        TFocus_Case{"waiting for a tap", [](ChallengeFixture& f) {
+                      Start_Two_Pairs(f);
+                      f.h->StepSeconds(1.5f);
+                    }, true},
+        TFocus_Case{"a link being drawn", [](ChallengeFixture& f) {
+                      Start_Two_Pairs(f);
+                      f.Tap_Cell(4, 4);
+                      f.Tap_Cell(5, 4);
+                      EXPECT_EQ(f.window->GameState(), TGameState::Disp_Zuvo_OK0);
+                    }, true},
+        TFocus_Case{"against a challenger", [](ChallengeFixture& f) {
+                      TZuvo_Data record;
+                      record.Add_Zuvo(30, {4, 4}, {5, 4});
+                      f.Start_Challenge(7, {std::begin(kTwo_Pairs), std::end(kTwo_Pairs)}, &record,
+                                        ChallengeFixture::Opponent());
+                      f.h->StepSeconds(1);
+                    }, true},
+        TFocus_Case{"the intro", [](ChallengeFixture& f) {
+                      TZuvo::Instance().Pa_ary = {std::begin(kTwo_Pairs), std::end(kTwo_Pairs)};
+                      TZuvo::Instance().Png_Url.clear();
+                      f.window->Level = 6;
+                      f.window->Show();
+                      ASSERT_TRUE(f.Run_Until([&] { return f.window->GameState() == TGameState::Display_Ready; }));
+                    }, false},
+        TFocus_Case{"the cleared board", [](ChallengeFixture& f) {
+                      Clear_Board(f, [&] { return f.window->GameState() == TGameState::Display_Mission_Complete1; });
+                    }, false},
+        TFocus_Case{"the result window", [](ChallengeFixture& f) {
+                      Clear_Board(f, [] { return TStar_Score_Window::Is_Active(); });
+                    }, false},
+        TFocus_Case{"the too-few-points question", [](ChallengeFixture& f) {
+                      Start_Two_Pairs(f);
+                      ASSERT_TRUE(f.h->Tap("Shuffle_Button"));
+                      ASSERT_TRUE(f.h->IsActive("Message_Window"));
+                    }, false},
+        TFocus_Case{"an advert for free hints", [](ChallengeFixture& f) {
+                      engine::Ads().Initialize();
+                      Start_Two_Pairs(f);
+                      ASSERT_TRUE(f.h->Tap("Hints_Button"));
+                      ASSERT_TRUE(f.h->Tap("OK_Button"));
+                      ASSERT_TRUE(engine::Ads().CardShown());
+                    }, false},
+        TFocus_Case{"the pause window already", [](ChallengeFixture& f) {
+                      Start_Two_Pairs(f);
+                      f.window->Back_Button->Click();
+                      ASSERT_TRUE(f.Run_Until([] { return TPause_Game_Window::Is_Active(); }, 60));
+                    }, true}),
+    [](const ::testing::TestParamInfo<TFocus_Case>& info) {
+      std::string name;
+      for (const char* c = info.param.when; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      return name;
+    });
 
 }  // namespace

@@ -241,6 +241,22 @@ TEST_F(PlayFixture, TooFewPointsAWatchedVideoAsksForFreeHints) {
   EXPECT_EQ(h->TextOf("Shuffle_Button_Text"), "1");
 }
 
+TEST_F(PlayFixture, TheClockStandsWhileTheVideoForFreeHintsPlays) {
+  engine::Ads().Initialize();
+  Start(6, {{2, 2}, {3, 2}}, 0);
+  ASSERT_TRUE(h->Tap("Hints_Button"));
+  ASSERT_TRUE(h->Tap("OK_Button"));
+  ASSERT_TRUE(engine::Ads().CardShown());
+  const float t = window->Play_Time();
+  h->StepSeconds(3);
+  EXPECT_EQ(window->Play_Time(), t);
+  ASSERT_TRUE(h->Tap("Advert_Skip_Button"));
+  h->Step();
+  ASSERT_FALSE(engine::Ads().CardShown());
+  h->StepSeconds(1);
+  EXPECT_GT(window->Play_Time(), t);
+}
+
 TEST_F(PlayFixture, TooFewPointsASkippedVideoGrantsNothing) {
   engine::Ads().Initialize();
   engine::Ads().script.show_card = false;

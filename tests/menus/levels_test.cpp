@@ -146,6 +146,17 @@ TEST_F(LevelsScreens, TheMenuShowsTotalsRankAndPageProgress) {
   EXPECT_EQ(title_cell->Fader_Time(), 0);
 }
 
+TEST_F(LevelsScreens, TheButtonBarHidesNoneOfTheList) {
+  // The list stops 80 units above the window's bottom edge; the bar fits in that room,
+  // so the last row scrolled to the bottom is not cut by the bar.
+  const auto bar = h->Find("Button_Bar")->Rect().WorldRect();
+  const auto list = h->Find("Levels_Page")->Rect().WorldRect();
+  const auto window = h->Find("Levels_Window")->Rect().WorldRect();
+  EXPECT_NEAR(list.min.y - window.min.y, 80, 0.01f);
+  EXPECT_NEAR(bar.min.y, window.min.y, 0.01f);
+  EXPECT_LE(bar.max.y, list.min.y + 0.01f);
+}
+
 TEST_F(LevelsScreens, PageOneShowsItsLevelsAndAsksForThemOnce) {
   Open_Page(1);
   EXPECT_EQ(h->GetEngine().Prefs().GetInt("Select_Page", -1), 1);

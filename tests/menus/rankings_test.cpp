@@ -171,6 +171,30 @@ TEST_F(Rankings, TheWinRankingRebuildsAndTheDetailShowsWinsOnly) {
   EXPECT_EQ(TLeaderBoard_Win_Datas::Instance().Get_By_Idx(0)->Flag, kRow_Filled);
 }
 
+TEST(RankingRows, AnEpochTimeShowsNoDate) {
+  const struct {
+    std::optional<std::string> sent;
+    bool shown;
+  } cases[] = {
+      {"1970-01-01T00:00:00Z", false},  // a player who has never won
+      {"1970-01-01 00:00:00", false},
+      {"2023-11-14T10:15:00Z", true},
+      {std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    TLeaderBoard_Win_Data win;
+    win.Update_DateTime = c.sent;
+    TLeaderBoard_Data level;
+    level.Update_DateTime = c.sent;
+    const std::string sent = c.sent.value_or("none");
+    EXPECT_EQ(Ranking_Row_View(&win).update_time.has_value(), c.shown) << sent;
+    EXPECT_EQ(Ranking_Row_View(&level).update_time.has_value(), c.shown) << sent;
+    if (c.shown) {
+      EXPECT_EQ(Ranking_Row_View(&win).update_time, c.sent);
+    }
+  }
+}
+
 class Challengers : public MenusTest {
  protected:
   void Offer(int players) {
