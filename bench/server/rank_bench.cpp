@@ -1,7 +1,7 @@
 // A player's ranking position in a database of many players, as the title data asks
 // it: QUELLOR_RANK_DB names a database seeded by quellor_seed_players (a SQLite file's
 // path, or postgres://…). Each iteration is one read transaction asking the level and
-// the win position of a random player; p99_us is the 99th percentile of them.
+// the win position of a random player; p99_us is the 99th percentile of them (each thread's, averaged).
 
 #include <benchmark/benchmark.h>
 
@@ -61,8 +61,10 @@ void BM_RankPosition(benchmark::State& state) {
     benchmark::DoNotOptimize(level + win);
   }
   std::sort(micros.begin(), micros.end());
-  state.counters["players"] = static_cast<double>(count);
-  if (!micros.empty()) state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+  // Averaged over the threads, not summed: each thread's own p99.
+  state.counters["players"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kAvgThreads);
+  if (!micros.empty())
+    state.counters["p99_us"] = benchmark::Counter(micros[micros.size() * 99 / 100], benchmark::Counter::kAvgThreads);
 }
 BENCHMARK(BM_RankPosition)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Threads(1)->Threads(4);
 
