@@ -115,7 +115,9 @@ AccountService::AccountService(Storage& storage, const ServiceSettings& settings
       storage_(storage),
       settings_(settings),
       clock_(std::move(clock)),
-      hasher_(settings.hashing) {}
+      hasher_(settings.hashing) {
+  cache_sessions_ = !storage.SharedAcrossProcesses();
+}
 
 std::string AccountService::OpenSession(StorageTx& tx, int64_t player_id, const std::string& device_id,
                                           int64_t now, std::vector<std::string>* ended) {
@@ -151,7 +153,7 @@ std::optional<SessionRow> AccountService::CheckSession(const std::string& token,
   const int64_t now = clock_();
   // Before any look-up: a session ended after this is not cached again.
   const uint64_t generation = sessions_.Generation();
-  std::optional<SessionRow> row = sessions_.Find(digest);
+  std::optional<SessionRow> row = cache_sessions_ ? sessions_.Find(digest) : std::nullopt;
   if (row && now - row->last_seen < settings_.session_touch_seconds &&
       now - row->created_at <= settings_.session_absolute_seconds)
     return row;
@@ -170,7 +172,7 @@ std::optional<SessionRow> AccountService::CheckSession(const std::string& token,
     std::lock_guard lock(pending_mutex_);
     pending_touches_[digest] = now;
   }
-  sessions_.Fill(digest, *row, generation);
+  if (cache_sessions_) sessions_.Fill(digest, *row, generation);
   return row;
 }
 

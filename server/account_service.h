@@ -60,9 +60,11 @@ class AccountService {
   // Counts a new account of the address; false when it has made its hour's share.
   bool AllowNewAccount(const std::string& address, int64_t now);
 
-  // Sessions recently seen, so that most commands need no look-up. Only this process
-  // writes sessions, so a cached one holds until it is forgotten.
+  // Sessions recently seen, so that most commands need no look-up. Used only when
+  // this process alone writes sessions, so that a cached one holds until it is
+  // forgotten; on a database of several processes every look-up asks the database.
   SessionCache sessions_;
+  bool cache_sessions_ = true;
   std::mutex pending_mutex_;
   std::unordered_map<std::string, int64_t> pending_touches_;  // digest -> last seen
   std::vector<std::string> pending_ends_;                     // expired sessions

@@ -152,9 +152,7 @@ std::optional<std::string> MakeKeyResetLink(const GameServerSettings& settings, 
     if (error) *error = "libsodium cannot start";
     return std::nullopt;
   }
-  SqliteSettings sqlite = settings.sqlite;
-  sqlite.path = settings.db_path;
-  auto storage = SqliteStorage::Open(sqlite, error);
+  auto storage = OpenStorage(settings, error);
   if (!storage) return std::nullopt;
   ServiceSettings service = settings.service;
   std::string url = settings.public_url;

@@ -1,5 +1,6 @@
 #include "server/game_server.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "server/forgotten_key.h"
 #include "server/server_metrics.h"
 #include "server/work_lane.h"
+#include "server/pg_storage.h"
 
 namespace quellor::server {
 namespace {
@@ -48,7 +50,7 @@ HttpResponse Png(const std::string& bytes, std::string etag, std::string cache, 
 }  // namespace
 
 struct GameServer::Parts {
-  std::unique_ptr<SqliteStorage> storage;
+  std::unique_ptr<Storage> storage;
   std::unique_ptr<LevelCatalogue> catalogue;
   PictureMaker pictures;
   std::unique_ptr<AccountService> account;
@@ -80,9 +82,8 @@ bool GameServer::Start(std::string* error) {
     if (error) *error = "libsodium cannot start";
     return false;
   }
-  settings_.sqlite.path = settings_.db_path;
   if (settings_.sqlite.pool_size < settings_.http.threads) settings_.sqlite.pool_size = settings_.http.threads;
-  parts_->storage = SqliteStorage::Open(settings_.sqlite, error);
+  parts_->storage = OpenStorage(settings_, error);
   if (!parts_->storage) return false;
   parts_->front = std::make_unique<HttpFront>(
       settings_.http, [this](HttpRequest r, HttpResponder respond) { HandleAsync(std::move(r), std::move(respond)); });
@@ -329,6 +330,18 @@ std::unique_ptr<GameServer> StartEmbeddedServer(const std::string& data_dir, std
   if (!server->Start(error)) return nullptr;
   if (url) *url = server->Url() + "/";
   return server;
+}
+
+std::unique_ptr<Storage> OpenStorage(const GameServerSettings& settings, std::string* error) {
+  if (!settings.postgres_url.empty()) {
+    PgSettings pg;
+    pg.url = settings.postgres_url;
+    pg.pool_size = std::max(settings.sqlite.pool_size, settings.http.threads);
+    return PgStorage::Open(pg, error);
+  }
+  SqliteSettings sqlite = settings.sqlite;
+  sqlite.path = settings.db_path;
+  return SqliteStorage::Open(sqlite, error);
 }
 
 }  // namespace quellor::server

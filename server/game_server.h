@@ -21,6 +21,8 @@ struct GameServerSettings {
   std::string listen_host = "127.0.0.1";
   uint16_t listen_port = 16901;  // 0: a free port
   std::string db_path;           // the SQLite file
+  // postgres://… : the database of several processes, in place of the SQLite file.
+  std::string postgres_url;
   // Empty: "http://" (or "https://" with TLS) + the listen address, with the port
   // actually bound.
   std::string public_url;
@@ -111,6 +113,10 @@ using TPlay_Record [[deprecated("use PlayRecord")]] = PlayRecord;
 // when no account is bound to it or the database cannot be opened.
 std::optional<std::string> MakeKeyResetLink(const GameServerSettings& settings, const std::string& name,
                                             std::string* error);
+
+// The database the settings name: PostgreSQL when postgres_url is set, else the
+// SQLite file db_path. Null with a reason (never a password) when it cannot open.
+std::unique_ptr<Storage> OpenStorage(const GameServerSettings& settings, std::string* error);
 
 std::unique_ptr<GameServer> StartEmbeddedServer(const std::string& data_dir, std::string* url,
                                                   std::string* error);

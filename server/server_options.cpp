@@ -78,10 +78,17 @@ const std::vector<Option>& Options() {
          o.settings.admin_port = parsed.settings.listen_port;
          return true;
        }},
-      {"db", "URL", "the database, sqlite:PATH (default sqlite:DATA-DIR/quellor-server.sqlite)",
+      {"db", "URL",
+       "the database: sqlite:PATH (default sqlite:DATA-DIR/quellor-server.sqlite), or postgres://USER@HOST:PORT/DB "
+       "(libpq's form; a password is better kept in ~/.pgpass or PGPASSWORD than on the command line)",
        [](ServerOptions& o, const std::string& v, std::string* error) {
+         if (v.rfind("postgres://", 0) == 0 || v.rfind("postgresql://", 0) == 0) {
+           o.settings.postgres_url = v;
+           o.db_given = true;
+           return true;
+         }
          if (v.rfind("sqlite:", 0) != 0 || v.size() <= 7) {
-           *error = "only sqlite:PATH is supported";
+           *error = "the database is sqlite:PATH or postgres://...";
            return false;
          }
          o.settings.db_path = v.substr(7);

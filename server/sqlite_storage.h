@@ -36,8 +36,8 @@ class SqliteStorage : public Storage {
   bool Ping() override;
 
   // Look-ups of the player cache; transactions that failed.
-  CacheLookups PlayerLookups() const;
-  uint64_t Failures() const;
+  CacheLookups PlayerLookups() const override;
+  uint64_t Failures() const override;
 
   // The schema version the file is at.
   int SchemaVersion();

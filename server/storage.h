@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "server/lru_map.h"
+
 namespace quellor::server {
 
 struct Player {
@@ -183,6 +185,12 @@ class Storage {
   virtual bool Write(const Work& work) = 0;
   // True when the database answers.
   virtual bool Ping() = 0;
+  // Transactions that failed; look-ups of the player rows kept in memory, if any.
+  virtual uint64_t Failures() const = 0;
+  virtual CacheLookups PlayerLookups() const { return {}; }
+  // True when other processes may change the database: then nothing read from it
+  // may be kept in memory past its transaction (sessions included).
+  virtual bool SharedAcrossProcesses() const { return false; }
 };
 
 }  // namespace quellor::server

@@ -9,8 +9,14 @@
 
 local threads = {}
 
+-- QUELLOR_LOAD_PORTS=P1,P2,... in the environment: thread i posts to 127.0.0.1:P(i mod n),
+-- so that each thread talks to one of several server processes.
+local ports = {}
+for port in (os.getenv("QUELLOR_LOAD_PORTS") or ""):gmatch("%d+") do table.insert(ports, port) end
+
 function setup(thread)
   thread:set("thread_no", #threads)
+  if #ports > 0 then thread.addr = wrk.lookup("127.0.0.1", ports[#threads % #ports + 1])[1] end
   table.insert(threads, thread)
 end
 

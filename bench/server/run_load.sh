@@ -6,7 +6,11 @@
 # bench/server/run_load.sh [seconds] [workers] scale: title data and ranking rows on
 # seeded databases of 1 000 and 1 000 000 players (sessions for up to 200 000 of them),
 # and how long the server takes to start on each (CACHE_SIZE=N in the environment:
-# the server's --cache-size). Everything on 127.0.0.1.
+# the server's --cache-size).
+# bench/server/run_load.sh [seconds] [workers] postgres: four server processes on one
+# PostgreSQL database (a cluster of the script's own, run as nobody when root), each
+# wrk thread posting to one of them: title data, ranking rows, play + submit.
+# Everything on 127.0.0.1.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -20,6 +24,9 @@ BUILD="$ROOT/build/release"
 WORK="$(mktemp -d)"
 cleanup() {
   [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
+  for pid in ${SERVER_PIDS:-}; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
+  [ -n "${PG_PID:-}" ] && kill -INT "$PG_PID" 2>/dev/null && wait "$PG_PID" 2>/dev/null || true
+  [ -n "${PG_DIR:-}" ] && rm -rf "$PG_DIR"
   [ -f "$WORK/nginx.pid" ] && kill "$(cat "$WORK/nginx.pid")" 2>/dev/null || true
   rm -rf "$WORK"
 }
@@ -77,6 +84,38 @@ run() {  # name, wrk args...
 }
 
 echo "$WORKERS workers, $CONNECTIONS connections, ${SECONDS_EACH}s each, $(nproc) cores"
+if [ "$KIND" = postgres ]; then
+  PG_BIN="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)"
+  [ -x "$PG_BIN/postgres" ] || { echo "no PostgreSQL (/usr/lib/postgresql/*/bin): ./dev setup installs it" >&2; exit 1; }
+  PG_DIR="$(mktemp -d /tmp/quellor-load-pg.XXXXXX)"
+  as_pg=()
+  if [ "$(id -u)" = 0 ]; then chown nobody:nogroup "$PG_DIR"; as_pg=(setpriv --reuid=nobody --regid=nogroup --clear-groups --); fi
+  "${as_pg[@]}" "$PG_BIN/initdb" -D "$PG_DIR/data" -A trust -U quellor -E UTF8 --locale=C >/dev/null
+  PG_PORT="$(free_port)"
+  "${as_pg[@]}" "$PG_BIN/postgres" -D "$PG_DIR/data" -p "$PG_PORT" -k "$PG_DIR" -c listen_addresses=127.0.0.1 \
+    -c max_connections=200 -c shared_buffers=256MB > "$WORK/postgres.log" 2>&1 &
+  PG_PID=$!
+  for _ in $(seq 500); do "$PG_BIN/pg_isready" -q -h 127.0.0.1 -p "$PG_PORT" && break; sleep 0.02; done
+  "$PG_BIN/psql" -q -h 127.0.0.1 -p "$PG_PORT" -U quellor -d postgres -c "CREATE DATABASE quellor"
+  DB="postgres://quellor@127.0.0.1:$PG_PORT/quellor"
+  PORTS=""
+  SERVER_PIDS=""
+  for i in 1 2 3 4; do
+    start_server --db "$DB"
+    PORTS="$PORTS${PORTS:+,}$PORT"
+    SERVER_PIDS="$SERVER_PIDS $SERVER_PID"
+    SERVER_PID=""
+    mv "$WORK/server.out" "$WORK/server-$i.out"
+  done
+  "$BUILD/bench/quellor_load_setup" "$PORT" 256 "$WORK/sessions" "$WORK/records"
+  echo "four quellor-server processes on 127.0.0.1 ports $PORTS, one PostgreSQL database; nginx 127.0.0.1:$NGINX_PORT"
+  run "nginx, 100-byte file" "http://127.0.0.1:$NGINX_PORT/file"
+  export QUELLOR_LOAD_PORTS="$PORTS"
+  run "title data, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
+  run "ranking row, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions"
+  run "play + submit, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- play "$WORK/sessions" "$WORK/records"
+  exit 0
+fi
 if [ "$KIND" = scale ]; then
   for players in 1000 1000000; do
     sessions=$(( players < 200000 ? players : 200000 ))

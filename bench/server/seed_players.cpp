@@ -1,4 +1,5 @@
-// quellor_seed_players DB PLAYERS SESSIONS FILE: a database of PLAYERS players with
+// quellor_seed_players DB PLAYERS SESSIONS FILE: a database (a SQLite file's path, or
+// postgres://…) of PLAYERS players with
 // spread ranking figures, written straight through the server's storage (as rows
 // added to a copy of a real database would be), and sessions for the first SESSIONS
 // of them, whose ids go to FILE one per line. For the load script's scale runs.
@@ -8,8 +9,8 @@
 #include <random>
 #include <string>
 
+#include "server/game_server.h"
 #include "server/key_hasher.h"
-#include "server/sqlite_storage.h"
 
 using namespace quellor::server;
 
@@ -20,11 +21,13 @@ int main(int argc, char** argv) {
   }
   const int64_t players = std::stoll(argv[2]);
   const int64_t sessions = std::stoll(argv[3]);
-  SqliteSettings settings;
-  settings.path = argv[1];
-  settings.synchronous_full = false;
+  GameServerSettings settings;
+  const std::string db = argv[1];
+  if (db.rfind("postgres", 0) == 0) settings.postgres_url = db;
+  else settings.db_path = db;
+  settings.sqlite.synchronous_full = false;
   std::string error;
-  auto storage = SqliteStorage::Open(settings, &error);
+  auto storage = OpenStorage(settings, &error);
   if (!storage) {
     std::cerr << error << "\n";
     return 1;

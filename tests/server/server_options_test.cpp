@@ -1,6 +1,8 @@
 // quellor-server's options: the command line, the settings file under it, the refusals
 // and the help that lists them all.
 
+#include "common/debug_log.h"
+#include "server/pg_storage.h"
 #include "server/server_options.h"
 
 #include <gtest/gtest.h>
@@ -43,10 +45,30 @@ TEST(ServerOptions, SetWhatTheyName) {
   EXPECT_EQ(defaults.settings.write_threads, GameServerSettings{}.write_threads);
 }
 
+// A PostgreSQL address is taken as it stands; what is shown of it, even when it
+// cannot connect, is its host and database, never its password.
+TEST(ServerOptions, APostgresAddressNeverShowsItsPassword) {
+  for (const std::string url : {"postgres://ann:s3cret-pw@127.0.0.1:1/games", "postgresql://ann:s3cret-pw@127.0.0.1:1/games"}) {
+    ServerOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseServerOptions({"--db", url}, &o, &error)) << error;
+    EXPECT_EQ(o.settings.postgres_url, url);
+    EXPECT_TRUE(o.db_given);
+    EXPECT_EQ(PgStorage::Describe(url), "127.0.0.1:1/games");
+    std::vector<std::string> logged;
+    auto previous = quellor::SetDebugLogSink([&](std::string_view line) { logged.emplace_back(line); });
+    EXPECT_FALSE(OpenStorage(o.settings, &error));  // nothing listens on port 1
+    quellor::SetDebugLogSink(previous);
+    EXPECT_NE(error.find("127.0.0.1:1/games"), std::string::npos) << error;
+    EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+    for (const auto& line : logged) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+  }
+}
+
 TEST(ServerOptions, RefuseWhatTheyCannotUse) {
   const std::vector<std::vector<std::string>> cases = {
       {"--threads", "0"},        {"--threads", "many"},      {"--threads"},
-      {"--listen", "nowhere"},   {"--listen", "h:70000"},    {"--db", "postgres://x"},
+      {"--listen", "nowhere"},   {"--listen", "h:70000"},    {"--db", "mysql://x"},
       {"--cache-size", "10"},    {"--tls-cert", "a.pem"},    {"--no-such-option"},
       {"threads", "4"},          {"--hash-memory-kib", "-1"},
   };

@@ -31,6 +31,7 @@ class HookedStorage : public Storage {
     return inner_.Write(work);
   }
   bool Ping() override { return inner_.Ping(); }
+  uint64_t Failures() const override { return inner_.Failures(); }
 
   std::function<void()> after_read;  // runs once
   std::atomic<int> writes{0};

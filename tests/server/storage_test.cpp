@@ -1,5 +1,6 @@
-// The SQLite storage: schema versions, transactions, and that nothing acknowledged
-// is lost when the server process is killed.
+// The storage on both databases (SQLite, PostgreSQL): schema versions, transactions,
+// rankings; for SQLite also that nothing acknowledged is lost when the server process
+// is killed; for PostgreSQL that several processes on one database answer as one.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,9 +19,11 @@
 #include <set>
 #include <thread>
 
+#include "server/pg_storage.h"
 #include "server/player_cache.h"
 #include "server/ranking_index.h"
 #include "server/sqlite_storage.h"
+#include "pg_test_server.h"
 #include "server_client.h"
 
 extern char** environ;
@@ -28,33 +31,98 @@ extern char** environ;
 namespace quellor::server::testing {
 namespace {
 
-class StorageTest : public ::testing::Test {
+enum class Backend { kSqlite, kPostgres };
+
+std::string NameOf(const ::testing::TestParamInfo<Backend>& info) {
+  return info.param == Backend::kSqlite ? "Sqlite" : "Postgres";
+}
+
+// Each test on a database of its own: a SQLite file in a temporary folder, or a new
+// database of the test process's PostgreSQL (skipped where there is none).
+class StorageTest : public ::testing::TestWithParam<Backend> {
  protected:
+  virtual Backend Kind() const { return GetParam(); }
   void SetUp() override {
     std::random_device rd;
     dir_ = std::filesystem::temp_directory_path() / ("quellor-storage-test-" + std::to_string(rd()));
     std::filesystem::create_directories(dir_);
     path_ = (dir_ / "s.sqlite").string();
+    if (Kind() == Backend::kPostgres) {
+      std::string why;
+      PgTestServer* server = PgTestServer::Shared(&why);
+      if (!server) GTEST_SKIP() << "PostgreSQL cases skipped: " << why;
+      url_ = server->NewDatabase();
+      ASSERT_FALSE(url_.empty());
+    }
   }
   void TearDown() override {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
-  std::unique_ptr<SqliteStorage> Open(std::string* error = nullptr) {
+  std::unique_ptr<Storage> Open(std::string* error = nullptr) {
+    if (Kind() == Backend::kPostgres) {
+      PgSettings settings;
+      settings.url = url_;
+      settings.pool_size = 4;
+      return PgStorage::Open(settings, error);
+    }
     SqliteSettings settings;
     settings.path = path_;
     settings.pool_size = 4;
     return SqliteStorage::Open(settings, error);
   }
+  int SchemaVersion(Storage& s) const {
+    if (Kind() == Backend::kPostgres) return static_cast<PgStorage&>(s).SchemaVersion();
+    return static_cast<SqliteStorage&>(s).SchemaVersion();
+  }
+  int LatestSchemaVersion() const {
+    return Kind() == Backend::kPostgres ? PgStorage::LatestSchemaVersion() : SqliteStorage::LatestSchemaVersion();
+  }
+  // The test's own statements on the database, beside the storage.
+  void Sql(const std::string& sql) {
+    if (Kind() == Backend::kPostgres) {
+      std::string error;
+      ASSERT_TRUE(PgTestServer::Exec(url_, sql, &error)) << error;
+      return;
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+  }
+  int64_t SqlInt(const std::string& sql) {
+    if (Kind() == Backend::kPostgres) return std::stoll("0" + PgTestServer::Value(url_, sql));
+    sqlite3* db = nullptr;
+    sqlite3_open(path_.c_str(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    int64_t out = -1;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+      out = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+  }
   std::filesystem::path dir_;
   std::string path_;
+  std::string url_;  // PostgreSQL's
 };
 
-TEST_F(StorageTest, MigratesOnceAndRefusesANewerSchema) {
+INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres), NameOf);
+
+// What only the SQLite file has: its empty file, the embedded server, a killed process.
+class SqliteFileTest : public StorageTest {
+ protected:
+  Backend Kind() const override { return Backend::kSqlite; }
+};
+
+TEST_P(StorageTest, MigratesOnceAndRefusesANewerSchema) {
   {
     auto s = Open();
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->SchemaVersion(), SqliteStorage::LatestSchemaVersion());
+    EXPECT_EQ(SchemaVersion(*s), LatestSchemaVersion());
     EXPECT_TRUE(s->Write([](StorageTx& tx) { tx.CreatePlayer(Player{}); }));
   }
   {
@@ -64,16 +132,13 @@ TEST_F(StorageTest, MigratesOnceAndRefusesANewerSchema) {
     EXPECT_TRUE(s->Read([&](StorageTx& tx) { count = tx.PlayerCount(); }));
     EXPECT_EQ(count, 1);
   }
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-  sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
+  Sql(Kind() == Backend::kSqlite ? "PRAGMA user_version = 99" : "UPDATE schema_version SET version = 99");
   std::string error;
   EXPECT_FALSE(Open(&error));
   EXPECT_NE(error.find("newer"), std::string::npos) << error;
 }
 
-TEST_F(StorageTest, AnEmptyFileIsRefusedUnlessANewDatabaseIsAskedFor) {
+TEST_F(SqliteFileTest, AnEmptyFileIsRefusedUnlessANewDatabaseIsAskedFor) {
   std::ofstream(path_).close();  // a file of zero bytes, as a truncated copy leaves
   std::string error;
   EXPECT_FALSE(Open(&error));
@@ -89,7 +154,7 @@ TEST_F(StorageTest, AnEmptyFileIsRefusedUnlessANewDatabaseIsAskedFor) {
   EXPECT_TRUE(Open(&error)) << error;  // a database now, opened as usual
 }
 
-TEST_F(StorageTest, AFailedCommandChangesNothing) {
+TEST_P(StorageTest, AFailedCommandChangesNothing) {
   auto s = Open();
   ASSERT_TRUE(s);
   const bool ok = s->Write([](StorageTx& tx) {
@@ -104,7 +169,7 @@ TEST_F(StorageTest, AFailedCommandChangesNothing) {
   EXPECT_EQ(count, 0);
 }
 
-TEST_F(StorageTest, RankingsFollowCommitsAndRollbacks) {
+TEST_P(StorageTest, RankingsFollowCommitsAndRollbacks) {
   int64_t a = 0, b = 0;
   {
     auto s = Open();
@@ -139,7 +204,7 @@ TEST_F(StorageTest, RankingsFollowCommitsAndRollbacks) {
     }));
     EXPECT_EQ(first(), b);
   }
-  auto s = Open();  // the order is rebuilt from the file
+  auto s = Open();  // the order is rebuilt from the database
   ASSERT_TRUE(s);
   std::optional<Player> top, second, none;
   int64_t pos_a = -1;
@@ -157,9 +222,9 @@ TEST_F(StorageTest, RankingsFollowCommitsAndRollbacks) {
 }
 
 // Other readers see a batch's player rows, rankings and counts only once it is
-// committed; a commit that fails (here a deferred foreign key the file's own trigger
-// breaks, as a full disk would at the commit) leaves them as they were.
-TEST_F(StorageTest, NothingIsSeenBeforeTheCommitNorAfterAFailedOne) {
+// committed; a commit that fails (here a deferred foreign key the database's own
+// trigger breaks, as a full disk would at the commit) leaves them as they were.
+TEST_P(StorageTest, NothingIsSeenBeforeTheCommitNorAfterAFailedOne) {
   int64_t a = 0, b = 0;
   {
     auto s = Open();
@@ -169,15 +234,15 @@ TEST_F(StorageTest, NothingIsSeenBeforeTheCommitNorAfterAFailedOne) {
       b = tx.CreatePlayer(Player{});
     }));
   }
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "CREATE TABLE veto(player_id INTEGER REFERENCES players(id) DEFERRABLE INITIALLY DEFERRED);"
-                         "CREATE TRIGGER veto_boom AFTER UPDATE ON players WHEN NEW.nickname = 'boom' "
-                         "BEGIN INSERT INTO veto VALUES(-1); END;",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
+  if (Kind() == Backend::kSqlite)
+    Sql("CREATE TABLE veto(player_id INTEGER REFERENCES players(id) DEFERRABLE INITIALLY DEFERRED);"
+        "CREATE TRIGGER veto_boom AFTER UPDATE ON players WHEN NEW.nickname = 'boom' "
+        "BEGIN INSERT INTO veto VALUES(-1); END;");
+  else
+    Sql("CREATE TABLE veto(player_id BIGINT REFERENCES players(id) DEFERRABLE INITIALLY DEFERRED);"
+        "CREATE FUNCTION veto_boom() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.nickname = 'boom' THEN INSERT INTO veto VALUES(-1); END IF; RETURN NEW; END $$;"
+        "CREATE TRIGGER veto_boom AFTER UPDATE ON players FOR EACH ROW EXECUTE FUNCTION veto_boom();");
   auto s = Open();
   ASSERT_TRUE(s);
   struct Seen {
@@ -283,7 +348,55 @@ TEST(RankingIndex, ABuildOrdersAsPuttingOneByOne) {
   EXPECT_EQ(built.Count(), 500);
 }
 
-TEST_F(StorageTest, LoginNamesCompareWithoutCaseAndValuesStayLiteral) {
+// Every player's positions in both rankings, and the player at each position, are
+// those of the ranking order itself, ties included, also after players move up.
+TEST_P(StorageTest, PositionsAreThoseOfTheRankingOrder) {
+  auto s = Open();
+  ASSERT_TRUE(s);
+  std::mt19937 random(3);
+  std::vector<Player> players(60);
+  auto shuffle_figures = [&](Player& p) {
+    p.stars_total = static_cast<int>(random() % 4);  // few totals: many share one
+    p.level_top = static_cast<int>(random() % 3);
+    p.time_total = static_cast<double>(random() % 3) / 2;
+    p.level_reach_at = static_cast<int64_t>(random() % 2);
+    p.wins = static_cast<int>(random() % 3);
+    p.win_time = static_cast<double>(random() % 2);
+    p.win_reach_at = static_cast<int64_t>(random() % 2);
+  };
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+    for (auto& p : players) {
+      shuffle_figures(p);
+      p.id = tx.CreatePlayer(p);
+    }
+  }));
+  for (int round = 0; round < 2; ++round) {
+    s->Read([&](StorageTx& tx) {
+      for (const auto& p : players) {
+        const auto key = RankingIndex::EntryOf(p);
+        int64_t level_ahead = 0, win_ahead = 0;
+        for (const auto& q : players) {
+          level_ahead += RankingIndex::EntryOf(q).level < key.level ? 1 : 0;
+          win_ahead += RankingIndex::EntryOf(q).win < key.win ? 1 : 0;
+        }
+        EXPECT_EQ(tx.LevelRankPosition(p), level_ahead) << p.id;
+        EXPECT_EQ(tx.WinRankPosition(p), win_ahead) << p.id;
+        EXPECT_EQ(tx.LevelRankAt(level_ahead)->id, p.id);
+        EXPECT_EQ(tx.WinRankAt(win_ahead)->id, p.id);
+      }
+      EXPECT_EQ(tx.PlayerCount(), static_cast<int64_t>(players.size()));
+    });
+    ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+      for (size_t i = 0; i < players.size(); i += 3) {
+        shuffle_figures(players[i]);
+        players[i].stars_total += 2;
+        tx.UpdatePlayer(players[i]);
+      }
+    }));
+  }
+}
+
+TEST_P(StorageTest, LoginNamesCompareWithoutCaseAndValuesStayLiteral) {
   auto s = Open();
   ASSERT_TRUE(s);
   Player p;
@@ -297,7 +410,7 @@ TEST_F(StorageTest, LoginNamesCompareWithoutCaseAndValuesStayLiteral) {
   EXPECT_EQ(found->nickname, p.nickname);
 }
 
-TEST_F(StorageTest, NextUnclearedLevel) {
+TEST_P(StorageTest, NextUnclearedLevel) {
   auto s = Open();
   ASSERT_TRUE(s);
   int64_t id = 0;
@@ -353,7 +466,7 @@ TEST(PlayerCache, AnOlderReadNeverReplacesAWrite) {
   EXPECT_EQ(cache.FindPages(7, 1000)->at(0).cleared, 5);
 }
 
-TEST_F(StorageTest, ReadsFromMemoryFollowCommitsAndRollbacks) {
+TEST_P(StorageTest, ReadsFromMemoryFollowCommitsAndRollbacks) {
   auto s = Open();
   ASSERT_TRUE(s);
   int64_t id = 0;
@@ -392,7 +505,7 @@ TEST_F(StorageTest, ReadsFromMemoryFollowCommitsAndRollbacks) {
 // A writer that reads, changes and writes a row, and abandons every other change,
 // while readers keep loading the row from older snapshots: no update is lost, and
 // reads end at the last one.
-TEST_F(StorageTest, ConcurrentReadersLoseNoWrite) {
+TEST_P(StorageTest, ConcurrentReadersLoseNoWrite) {
   auto s = Open();
   ASSERT_TRUE(s);
   int64_t id = 0;
@@ -427,18 +540,11 @@ TEST_F(StorageTest, ConcurrentReadersLoseNoWrite) {
   int hints = 0;
   s->Read([&](StorageTx& tx) { hints = tx.FindPlayer(id)->hints; });
   EXPECT_EQ(hints, kWrites);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* stmt = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT hints FROM players", -1, &stmt, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(stmt, 0), kWrites);
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
+  EXPECT_EQ(SqlInt("SELECT hints FROM players"), kWrites);
 }
 
 // Writers at once share commits; a work that fails takes back only its own changes.
-TEST_F(StorageTest, ConcurrentWritersKeepEachOthersWork) {
+TEST_P(StorageTest, ConcurrentWritersKeepEachOthersWork) {
   auto s = Open();
   ASSERT_TRUE(s);
   constexpr int kThreads = 4, kWrites = 100;
@@ -479,7 +585,7 @@ TEST_F(StorageTest, ConcurrentWritersKeepEachOthersWork) {
   EXPECT_EQ(cleared, (std::vector<int64_t>{kWrites, kWrites, kWrites, 0}));
   ASSERT_TRUE(top);
   EXPECT_NE(top->id, ids.back());
-  auto reopened = (s.reset(), Open());  // the file agrees with what was answered
+  auto reopened = (s.reset(), Open());  // the database agrees with what was answered
   ASSERT_TRUE(reopened);
   reopened->Read([&](StorageTx& tx) {
     for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(tx.FindPlayer(ids[i])->hints, hints[i]);
@@ -490,7 +596,7 @@ TEST_F(StorageTest, ConcurrentWritersKeepEachOthersWork) {
 class ServerProcess {
  public:
   // fd_limit: the process's limit of open descriptors, when not 0.
-  bool Start(const std::string& data_dir, rlim_t fd_limit = 0) {
+  bool Start(const std::string& data_dir, rlim_t fd_limit = 0, const std::vector<std::string>& extra = {}) {
     int out[2];
     if (pipe(out) != 0) return false;
     posix_spawn_file_actions_t actions;
@@ -499,6 +605,7 @@ class ServerProcess {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string bin = QUELLOR_SERVER_BIN;
     std::vector<std::string> args = {bin, "--listen", "127.0.0.1:0", "--data-dir", data_dir, "--threads", "2"};
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -560,7 +667,7 @@ class ServerProcess {
   uint16_t port_ = 0;
 };
 
-class Process : public StorageTest {};
+class Process : public SqliteFileTest {};
 
 bool PlayAndSubmit(uint16_t port, const std::string& session, int level) {
   TReq_Play_Game play;
@@ -623,7 +730,7 @@ TEST_F(Process, NothingAcknowledgedIsLostWhenKilled) {
   EXPECT_EQ(again.Signal(SIGTERM), 0);  // a graceful stop ends with status 0
 }
 
-TEST_F(StorageTest, EmbeddedServerKeepsItsDatabaseInTheDataFolder) {
+TEST_F(SqliteFileTest, EmbeddedServerKeepsItsDatabaseInTheDataFolder) {
   const std::string folder = (dir_ / "game-data").string();
   int player = 0;
   {
@@ -678,6 +785,77 @@ TEST_F(Process, OutOfDescriptorsANewClientIsRefusedAndLaterServed) {
   }
   EXPECT_EQ(reply.status, 200u);
   EXPECT_EQ(server.Signal(SIGTERM), 0);
+}
+
+class PgProcesses : public StorageTest {
+ protected:
+  Backend Kind() const override { return Backend::kPostgres; }
+};
+
+// Three processes on one PostgreSQL database, with readers busy on two of them: what
+// one process writes (progress, ranking positions, sessions) the others answer with
+// at once, from the next command on.
+TEST_F(PgProcesses, ThreeProcessesOnOneDatabaseAnswerAsOne) {
+  ServerProcess servers[3];
+  for (auto& server : servers) ASSERT_TRUE(server.Start(dir_.string(), 0, {"--db", url_}));
+  const uint16_t a = servers[0].Port(), b = servers[1].Port(), c = servers[2].Port();
+  const std::string ann = GuestSession(a, "ann-phone");
+  const std::string bob = GuestSession(c, "bob-phone");
+  ASSERT_FALSE(ann.empty());
+  ASSERT_FALSE(bob.empty());
+  auto title = [](uint16_t port, const std::string& session) {
+    return Send<TRet_Title_Data>(port, session, TReq_Title_Data{});
+  };
+  auto stars = [](uint16_t port, const std::string& session, int level) {
+    TReq_Level_Page_Data page;
+    page.Page = 0;
+    auto ret = Send<TRet_Level_Page_Data>(port, session, page);
+    return ret && ret->Star_ary ? (*ret->Star_ary)[static_cast<size_t>(level - 1)] : -1;
+  };
+  // Everything read once on every process before it changes elsewhere.
+  for (uint16_t port : {a, b, c}) {
+    ASSERT_TRUE(title(port, ann));
+    ASSERT_EQ(stars(port, bob, 1), 0);
+  }
+
+  std::atomic<bool> done{false};
+  std::atomic<int> failed_reads{0};
+  std::vector<std::thread> readers;
+  for (uint16_t port : {b, c})
+    readers.emplace_back([&, port] {
+      while (!done) {
+        const auto t = Send<TRet_Title_Data>(port, bob, TReq_Title_Data{});
+        if (!t || t->Total_LeaderBoard_User_Count != 2) ++failed_reads;
+      }
+    });
+  for (int level = 1; level <= 4; ++level) {
+    ASSERT_TRUE(PlayAndSubmit(a, ann, level));
+    for (uint16_t port : {b, c}) {
+      EXPECT_EQ(stars(port, ann, level), 2) << level;
+      const auto t = title(port, bob);
+      ASSERT_TRUE(t);
+      EXPECT_EQ(t->Owner_LeaderBoard_User_Data->Idx, 1) << level;  // behind ann from her first level on
+    }
+  }
+  // Bob overtakes her through the third process: the first two see it at once.
+  for (int level = 1; level <= 5; ++level) ASSERT_TRUE(PlayAndSubmit(c, bob, level));
+  for (uint16_t port : {a, b}) {
+    EXPECT_EQ(title(port, ann)->Owner_LeaderBoard_User_Data->Idx, 1);
+    EXPECT_EQ(title(port, bob)->Owner_LeaderBoard_User_Data->Idx, 0);
+    EXPECT_EQ(stars(port, bob, 5), 2);
+  }
+  done = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(failed_reads, 0);
+
+  // A session ended on one process is refused by every other at once.
+  const std::string ann_again = GuestSession(c, "ann-phone");
+  ASSERT_FALSE(ann_again.empty());
+  for (uint16_t port : {a, b}) {
+    EXPECT_EQ(StatusOf(port, ann, TReq_Title_Data{}), 401u);
+    EXPECT_EQ(StatusOf(port, ann_again, TReq_Title_Data{}), 200u);
+  }
+  for (auto& server : servers) EXPECT_EQ(server.Signal(SIGTERM), 0);
 }
 
 }  // namespace

@@ -1,0 +1,656 @@
+#include "server/pg_storage.h"
+
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <charconv>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "common/debug_log.h"
+#include "server/pg_migrations.h"
+
+namespace quellor::server {
+namespace {
+
+// Writers of every process take turns on this lock, held to the end of their transaction.
+constexpr const char* kWriterLock = "SELECT pg_advisory_xact_lock(5170001)";
+constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(5170002)";
+
+constexpr const char* kPlayerColumns =
+    "id, nickname, image_name, os, country, hints, admin, remove_ad_flag, remove_ad_time, "
+    "remove_ad_day, COALESCE(login_name, ''), key_hash, created_at, login_at, free_hint_day, "
+    "free_hint_count, stars_total, level_top, time_total, level_reach_at, wins, win_time, "
+    "win_reach_at, cleared_count";
+constexpr const char* kLevelOrder = "level_key_stars, level_key_top, time_total, level_reach_at, id";
+constexpr const char* kWinOrder = "win_key, win_time, win_reach_at, id";
+
+// Values travel as text (binary for bytes), never inside the statement's text.
+class PgParams {
+ public:
+  PgParams& Add(int64_t v) { return Push(std::to_string(v)); }
+  PgParams& Add(int v) { return Add(static_cast<int64_t>(v)); }
+  PgParams& Add(double v) {
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;  // shortest exact form
+    return Push(std::string(buffer, end));
+  }
+  PgParams& Add(const std::string& v) { return Push(v); }
+  PgParams& AddNull() {
+    values_.emplace_back();
+    nulls_.push_back(true);
+    binary_.push_back(0);
+    return *this;
+  }
+  PgParams& AddBytes(const std::string& v) {
+    Push(v);
+    binary_.back() = 1;
+    return *this;
+  }
+
+  int Count() const { return static_cast<int>(values_.size()); }
+  void Arrays(std::vector<const char*>& values, std::vector<int>& lengths) const {
+    for (size_t i = 0; i < values_.size(); ++i) {
+      values.push_back(nulls_[i] ? nullptr : values_[i].data());
+      lengths.push_back(static_cast<int>(values_[i].size()));
+    }
+  }
+  const int* Formats() const { return binary_.data(); }
+
+ private:
+  PgParams& Push(std::string v) {
+    values_.push_back(std::move(v));
+    nulls_.push_back(false);
+    binary_.push_back(0);
+    return *this;
+  }
+  std::vector<std::string> values_;
+  std::vector<bool> nulls_;
+  std::vector<int> binary_;
+};
+
+class PgResult {
+ public:
+  explicit PgResult(PGresult* r) : r_(r) {}
+  ~PgResult() { PQclear(r_); }
+  PgResult(PgResult&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
+  PgResult(const PgResult&) = delete;
+  PgResult& operator=(const PgResult&) = delete;
+
+  int Rows() const { return PQntuples(r_); }
+  int64_t Affected() const { return std::atoll(PQcmdTuples(r_)); }
+  int64_t Int(int row, int col) const { return std::strtoll(PQgetvalue(r_, row, col), nullptr, 10); }
+  double Real(int row, int col) const { return std::strtod(PQgetvalue(r_, row, col), nullptr); }
+  std::string Text(int row, int col) const {
+    return std::string(PQgetvalue(r_, row, col), static_cast<size_t>(PQgetlength(r_, row, col)));
+  }
+
+ private:
+  PGresult* r_;
+};
+
+Player ReadPlayer(const PgResult& s, int row) {
+  Player p;
+  p.id = s.Int(row, 0);
+  p.nickname = s.Text(row, 1);
+  p.image_name = s.Text(row, 2);
+  p.os = s.Text(row, 3);
+  p.country = s.Text(row, 4);
+  p.hints = static_cast<int>(s.Int(row, 5));
+  p.admin = s.Int(row, 6) != 0;
+  p.remove_ad_flag = static_cast<int>(s.Int(row, 7));
+  p.remove_ad_time = s.Int(row, 8);
+  p.remove_ad_day = static_cast<int>(s.Int(row, 9));
+  p.login_name = s.Text(row, 10);
+  p.key_hash = s.Text(row, 11);
+  p.created_at = s.Int(row, 12);
+  p.login_at = s.Int(row, 13);
+  p.free_hint_day = s.Int(row, 14);
+  p.free_hint_count = static_cast<int>(s.Int(row, 15));
+  p.stars_total = static_cast<int>(s.Int(row, 16));
+  p.level_top = static_cast<int>(s.Int(row, 17));
+  p.time_total = s.Real(row, 18);
+  p.level_reach_at = s.Int(row, 19);
+  p.wins = static_cast<int>(s.Int(row, 20));
+  p.win_time = s.Real(row, 21);
+  p.win_reach_at = s.Int(row, 22);
+  p.cleared_count = static_cast<int>(s.Int(row, 23));
+  return p;
+}
+
+PgParams PlayerParams(const Player& p) {
+  PgParams a;
+  a.Add(p.nickname).Add(p.image_name).Add(p.os).Add(p.country).Add(p.hints).Add(p.admin ? 1 : 0);
+  a.Add(p.remove_ad_flag).Add(p.remove_ad_time).Add(p.remove_ad_day);
+  if (p.login_name.empty()) a.AddNull(); else a.Add(p.login_name);
+  a.Add(p.key_hash).Add(p.created_at).Add(p.login_at).Add(p.free_hint_day).Add(p.free_hint_count);
+  a.Add(p.stars_total).Add(p.level_top).Add(p.time_total).Add(p.level_reach_at).Add(p.wins);
+  a.Add(p.win_time).Add(p.win_reach_at).Add(p.cleared_count);
+  return a;
+}
+
+LevelProgress ReadProgress(const PgResult& s, int row) {
+  return {static_cast<int>(s.Int(row, 0)), static_cast<int>(s.Int(row, 1)), s.Real(row, 2), s.Int(row, 3) != 0};
+}
+
+void IgnoreNotice(void*, const char*) {}
+
+}  // namespace
+
+struct PgStorage::Connection : public StorageTx {
+  PGconn* conn = nullptr;
+  // Statement text to the name it was prepared under on this connection; the texts
+  // are literals or statics that outlive it.
+  std::unordered_map<std::string_view, std::string> prepared;
+
+  ~Connection() override {
+    if (conn) PQfinish(conn);
+  }
+
+  static std::string ErrorOf(const PGresult* r, PGconn* conn) {
+    // The primary message only: its detail may quote a row's values.
+    const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    return std::string("postgres: ") + (primary ? primary : PQerrorMessage(conn));
+  }
+
+  PgResult Check(PGresult* r) {
+    const auto status = PQresultStatus(r);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return PgResult(r);
+    const std::string message = ErrorOf(r, conn);
+    PQclear(r);
+    throw StorageError(message);
+  }
+
+  // A whole script of fixed text (transactions, migrations).
+  void Exec(const char* sql) { Check(PQexec(conn, sql)); }
+
+  PgResult Query(std::string_view sql, const PgParams& params = {}, bool binary_result = false) {
+    auto it = prepared.find(sql);
+    if (it == prepared.end()) {
+      std::string name = "q" + std::to_string(prepared.size());
+      Check(PQprepare(conn, name.c_str(), std::string(sql).c_str(), 0, nullptr));
+      it = prepared.emplace(sql, std::move(name)).first;
+    }
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    params.Arrays(values, lengths);
+    return Check(PQexecPrepared(conn, it->second.c_str(), params.Count(), values.data(), lengths.data(),
+                                params.Formats(), binary_result ? 1 : 0));
+  }
+
+  std::optional<Player> OnePlayer(std::string_view sql, const PgParams& params) {
+    auto r = Query(sql, params);
+    if (r.Rows() == 0) return std::nullopt;
+    return ReadPlayer(r, 0);
+  }
+
+  int64_t OneInt(std::string_view sql, const PgParams& params) {
+    auto r = Query(sql, params);
+    return r.Rows() ? r.Int(0, 0) : 0;
+  }
+
+  std::optional<int64_t> MaybeInt(std::string_view sql, const PgParams& params) {
+    auto r = Query(sql, params);
+    if (r.Rows() == 0) return std::nullopt;
+    return r.Int(0, 0);
+  }
+
+  std::vector<std::string> Texts(std::string_view sql, const PgParams& params) {
+    auto r = Query(sql, params);
+    std::vector<std::string> out;
+    for (int i = 0; i < r.Rows(); ++i) out.push_back(r.Text(i, 0));
+    return out;
+  }
+
+  std::optional<Player> FindPlayer(int64_t id) override {
+    static const std::string sql = std::string("SELECT ") + kPlayerColumns + " FROM players WHERE id = $1";
+    return OnePlayer(sql, PgParams().Add(id));
+  }
+
+  std::optional<int64_t> FindPlayerByDevice(const std::string& device_id) override {
+    return MaybeInt("SELECT player_id FROM devices WHERE device_id = $1", PgParams().Add(device_id));
+  }
+
+  std::optional<Player> FindPlayerByLoginName(const std::string& name) override {
+    if (name.empty()) return std::nullopt;
+    static const std::string sql = std::string("SELECT ") + kPlayerColumns +
+                                   " FROM players WHERE lower(login_name COLLATE \"C\") = lower($1 COLLATE \"C\")";
+    return OnePlayer(sql, PgParams().Add(name));
+  }
+
+  int64_t CreatePlayer(const Player& p) override {
+    return OneInt(
+        "INSERT INTO players(nickname, image_name, os, country, hints, admin, remove_ad_flag, "
+        "remove_ad_time, remove_ad_day, login_name, key_hash, created_at, login_at, free_hint_day, "
+        "free_hint_count, stars_total, level_top, time_total, level_reach_at, wins, win_time, "
+        "win_reach_at, cleared_count) VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, "
+        "$14, $15, $16, $17, $18, $19, $20, $21, $22, $23) RETURNING id",
+        PlayerParams(p));
+  }
+
+  void UpdatePlayer(const Player& p) override {
+    Query(
+        "UPDATE players SET nickname = $1, image_name = $2, os = $3, country = $4, hints = $5, "
+        "admin = $6, remove_ad_flag = $7, remove_ad_time = $8, remove_ad_day = $9, login_name = $10, "
+        "key_hash = $11, created_at = $12, login_at = $13, free_hint_day = $14, free_hint_count = $15, "
+        "stars_total = $16, level_top = $17, time_total = $18, level_reach_at = $19, wins = $20, "
+        "win_time = $21, win_reach_at = $22, cleared_count = $23 WHERE id = $24",
+        PlayerParams(p).Add(p.id));
+  }
+
+  void LinkDevice(const std::string& device_id, int64_t player_id) override {
+    Query("INSERT INTO devices(device_id, player_id) VALUES($1, $2) "
+          "ON CONFLICT(device_id) DO UPDATE SET player_id = excluded.player_id",
+          PgParams().Add(device_id).Add(player_id));
+  }
+
+  std::vector<std::string> CreateSession(const std::string& digest, const SessionRow& row) override {
+    auto ended = Texts("DELETE FROM sessions WHERE device_id = $1 RETURNING digest", PgParams().Add(row.device_id));
+    Query("INSERT INTO sessions(digest, player_id, device_id, created_at, last_seen) VALUES($1, $2, $3, $4, $5)",
+          PgParams().Add(digest).Add(row.player_id).Add(row.device_id).Add(row.created_at).Add(row.last_seen));
+    return ended;
+  }
+
+  std::optional<SessionRow> FindSession(const std::string& digest) override {
+    auto r = Query("SELECT player_id, device_id, created_at, last_seen FROM sessions WHERE digest = $1",
+                   PgParams().Add(digest));
+    if (r.Rows() == 0) return std::nullopt;
+    return SessionRow{r.Int(0, 0), r.Text(0, 1), r.Int(0, 2), r.Int(0, 3)};
+  }
+
+  void TouchSession(const std::string& digest, int64_t now) override {
+    Query("UPDATE sessions SET last_seen = $2 WHERE digest = $1", PgParams().Add(digest).Add(now));
+  }
+
+  void DeleteSession(const std::string& digest) override {
+    Query("DELETE FROM sessions WHERE digest = $1", PgParams().Add(digest));
+  }
+
+  std::optional<LevelProgress> GetProgress(int64_t player_id, int level) override {
+    auto r = Query("SELECT level, stars, best_time, won FROM progress WHERE player_id = $1 AND level = $2",
+                   PgParams().Add(player_id).Add(level));
+    if (r.Rows() == 0) return std::nullopt;
+    return ReadProgress(r, 0);
+  }
+
+  std::vector<LevelProgress> ProgressRange(int64_t player_id, int from, int to) override {
+    auto r = Query(
+        "SELECT level, stars, best_time, won FROM progress WHERE player_id = $1 AND level BETWEEN $2 AND $3 "
+        "ORDER BY level",
+        PgParams().Add(player_id).Add(from).Add(to));
+    std::vector<LevelProgress> out;
+    for (int i = 0; i < r.Rows(); ++i) out.push_back(ReadProgress(r, i));
+    return out;
+  }
+
+  void PutProgress(int64_t player_id, const LevelProgress& p) override {
+    Query("INSERT INTO progress(player_id, level, stars, best_time, won) VALUES($1, $2, $3, $4, $5) "
+          "ON CONFLICT(player_id, level) DO UPDATE SET stars = excluded.stars, "
+          "best_time = excluded.best_time, won = excluded.won",
+          PgParams().Add(player_id).Add(p.level).Add(p.stars).Add(p.best_time).Add(p.won ? 1 : 0));
+  }
+
+  std::vector<PageCount> ClearedPerPage(int64_t player_id, int page_size) override {
+    std::vector<PageCount> out;
+    if (page_size <= 0) return out;
+    auto r = Query(
+        "SELECT (level - 1) / $2 AS page, COUNT(*) FROM progress WHERE player_id = $1 AND level >= 1 "
+        "GROUP BY page ORDER BY page",
+        PgParams().Add(player_id).Add(page_size));
+    for (int i = 0; i < r.Rows(); ++i) out.push_back({static_cast<int>(r.Int(i, 0)), static_cast<int>(r.Int(i, 1))});
+    return out;
+  }
+
+  int NextUnclearedLevel(int64_t player_id) override {
+    return static_cast<int>(OneInt(
+        "SELECT CASE WHEN NOT EXISTS(SELECT 1 FROM progress WHERE player_id = $1 AND level = 1) "
+        "THEN 1 ELSE (SELECT MIN(p.level) + 1 FROM progress p WHERE p.player_id = $1 AND NOT EXISTS("
+        "SELECT 1 FROM progress q WHERE q.player_id = $1 AND q.level = p.level + 1)) END",
+        PgParams().Add(player_id)));
+  }
+
+  void SumProgress(Player& player) override {
+    auto r = Query(
+        "SELECT COALESCE(SUM(stars), 0), COALESCE(MAX(level), 0), COALESCE(SUM(best_time), 0), "
+        "COUNT(*) FROM progress WHERE player_id = $1",
+        PgParams().Add(player.id));
+    player.stars_total = static_cast<int>(r.Int(0, 0));
+    player.level_top = static_cast<int>(r.Int(0, 1));
+    player.time_total = r.Real(0, 2);
+    player.cleared_count = static_cast<int>(r.Int(0, 3));
+  }
+
+  int64_t PlayerCount() override { return OneInt("SELECT COUNT(*) FROM players", {}); }
+
+  // Players strictly ahead: those of higher totals from the triggers' counts, those of
+  // the same total along the ranking's own index.
+  int64_t LevelRankPosition(const Player& p) override {
+    static const std::string sql = std::string(
+        "SELECT (SELECT COALESCE(SUM(players), 0) FROM level_rank_counts WHERE stars > $1) + "
+        "(SELECT COUNT(*) FROM players WHERE (") + kLevelOrder +
+        ") >= (-$1::bigint, -9223372036854775807, '-Infinity'::float8, -9223372036854775807, -9223372036854775807) "
+        "AND (" + kLevelOrder + ") < (-$1::bigint, $2::bigint, $3::float8, $4::bigint, $5::bigint))";
+    return OneInt(sql, PgParams()
+                           .Add(static_cast<int64_t>(p.stars_total))
+                           .Add(-static_cast<int64_t>(p.level_top))
+                           .Add(p.time_total)
+                           .Add(p.level_reach_at)
+                           .Add(p.id));
+  }
+
+  std::optional<Player> LevelRankAt(int64_t idx) override {
+    if (idx < 0) return std::nullopt;
+    static const std::string sql =
+        std::string("SELECT ") + kPlayerColumns + " FROM players ORDER BY " + kLevelOrder + " OFFSET $1 LIMIT 1";
+    return OnePlayer(sql, PgParams().Add(idx));
+  }
+
+  int64_t WinRankPosition(const Player& p) override {
+    static const std::string sql = std::string(
+        "SELECT (SELECT COALESCE(SUM(players), 0) FROM win_rank_counts WHERE wins > $1) + "
+        "(SELECT COUNT(*) FROM players WHERE (") + kWinOrder +
+        ") >= (-$1::bigint, '-Infinity'::float8, -9223372036854775807, -9223372036854775807) AND (" + kWinOrder +
+        ") < (-$1::bigint, $2::float8, $3::bigint, $4::bigint))";
+    return OneInt(sql, PgParams().Add(static_cast<int64_t>(p.wins)).Add(p.win_time).Add(p.win_reach_at).Add(p.id));
+  }
+
+  std::optional<Player> WinRankAt(int64_t idx) override {
+    if (idx < 0) return std::nullopt;
+    static const std::string sql =
+        std::string("SELECT ") + kPlayerColumns + " FROM players ORDER BY " + kWinOrder + " OFFSET $1 LIMIT 1";
+    return OnePlayer(sql, PgParams().Add(idx));
+  }
+
+  std::optional<PlayRecord> GetRecord(int64_t player_id, int level) override {
+    auto r = Query("SELECT game_data, play_time, updated_at FROM records WHERE player_id = $1 AND level = $2",
+                   PgParams().Add(player_id).Add(level));
+    if (r.Rows() == 0) return std::nullopt;
+    return PlayRecord{player_id, level, r.Text(0, 0), r.Real(0, 1), r.Int(0, 2)};
+  }
+
+  void PutRecord(const PlayRecord& rec) override {
+    Query("INSERT INTO records(player_id, level, game_data, play_time, updated_at) VALUES($1, $2, $3, $4, $5) "
+          "ON CONFLICT(player_id, level) DO UPDATE SET game_data = excluded.game_data, "
+          "play_time = excluded.play_time, updated_at = excluded.updated_at",
+          PgParams().Add(rec.player_id).Add(rec.level).Add(rec.game_data).Add(rec.play_time).Add(rec.updated_at));
+  }
+
+  std::vector<int64_t> RecordHolders(int level, int64_t excluded, int limit) override {
+    auto r = Query(
+        "SELECT player_id FROM records WHERE level = $1 AND player_id <> $2 "
+        "ORDER BY updated_at DESC, player_id DESC LIMIT $3",
+        PgParams().Add(level).Add(excluded).Add(limit));
+    std::vector<int64_t> out;
+    for (int i = 0; i < r.Rows(); ++i) out.push_back(r.Int(i, 0));
+    return out;
+  }
+
+  int64_t CreateTicket(const PlayTicket& t) override {
+    // Only the latest play of a level can be submitted.
+    Query("DELETE FROM tickets WHERE player_id = $1 AND level = $2", PgParams().Add(t.player_id).Add(t.level));
+    return OneInt(
+        "INSERT INTO tickets(player_id, level, challenger_id, state, issued_at) VALUES($1, $2, $3, $4, $5) "
+        "RETURNING id",
+        PgParams().Add(t.player_id).Add(t.level).Add(t.challenger_id).Add(t.state).Add(t.issued_at));
+  }
+
+  std::optional<PlayTicket> OpenTicket(int64_t player_id, int level) override {
+    auto r = Query(
+        "SELECT id, challenger_id, state, issued_at, shuffles, bombers FROM tickets WHERE player_id = $1 AND "
+        "level = $2 ORDER BY id DESC LIMIT 1",
+        PgParams().Add(player_id).Add(level));
+    if (r.Rows() == 0) return std::nullopt;
+    return PlayTicket{r.Int(0, 0), player_id, level, r.Int(0, 1), static_cast<int>(r.Int(0, 2)), r.Int(0, 3),
+                      static_cast<int>(r.Int(0, 4)), static_cast<int>(r.Int(0, 5))};
+  }
+
+  void CloseTicket(int64_t ticket_id) override {
+    Query("DELETE FROM tickets WHERE id = $1", PgParams().Add(ticket_id));
+  }
+
+  void AddTicketPurchase(int64_t player_id, int shuffles, int bombers) override {
+    Query("UPDATE tickets SET shuffles = shuffles + $2, bombers = bombers + $3 WHERE id = "
+          "(SELECT MAX(id) FROM tickets WHERE player_id = $1)",
+          PgParams().Add(player_id).Add(shuffles).Add(bombers));
+  }
+
+  bool AddChallengeWin(int64_t player_id, int level, int64_t challenger_id) override {
+    return Query("INSERT INTO challenge_wins(player_id, level, challenger_id) VALUES($1, $2, $3) "
+                 "ON CONFLICT DO NOTHING",
+                 PgParams().Add(player_id).Add(level).Add(challenger_id))
+               .Affected() > 0;
+  }
+
+  std::optional<LoginFailures> GetLoginFailures(const std::string& key) override {
+    auto r = Query("SELECT count, window_start, locked_until, lock_level FROM login_failures WHERE key = $1",
+                   PgParams().Add(key));
+    if (r.Rows() == 0) return std::nullopt;
+    return LoginFailures{static_cast<int>(r.Int(0, 0)), r.Int(0, 1), r.Int(0, 2), static_cast<int>(r.Int(0, 3))};
+  }
+
+  void PutLoginFailures(const std::string& key, const LoginFailures& f) override {
+    Query("INSERT INTO login_failures(key, count, window_start, locked_until, lock_level) "
+          "VALUES($1, $2, $3, $4, $5) ON CONFLICT(key) DO UPDATE SET count = excluded.count, "
+          "window_start = excluded.window_start, locked_until = excluded.locked_until, "
+          "lock_level = excluded.lock_level",
+          PgParams().Add(key).Add(f.count).Add(f.window_start).Add(f.locked_until).Add(f.lock_level));
+  }
+
+  void ClearLoginFailures(const std::string& key) override {
+    Query("DELETE FROM login_failures WHERE key = $1", PgParams().Add(key));
+  }
+
+  void PutResetToken(const std::string& digest, int64_t player_id, int64_t now, int64_t expires_at) override {
+    Query("DELETE FROM reset_tokens WHERE created_at < $1", PgParams().Add(now - 86400));
+    Query("UPDATE reset_tokens SET expires_at = 0 WHERE player_id = $1", PgParams().Add(player_id));
+    Query("INSERT INTO reset_tokens(digest, player_id, created_at, expires_at) VALUES($1, $2, $3, $4)",
+          PgParams().Add(digest).Add(player_id).Add(now).Add(expires_at));
+  }
+
+  int64_t CountResetTokens(int64_t player_id, int64_t since) override {
+    return OneInt("SELECT COUNT(*) FROM reset_tokens WHERE player_id = $1 AND created_at >= $2",
+                  PgParams().Add(player_id).Add(since));
+  }
+
+  std::optional<int64_t> FindResetToken(const std::string& digest, int64_t now) override {
+    return MaybeInt("SELECT player_id FROM reset_tokens WHERE digest = $1 AND used_at = 0 AND expires_at > $2",
+                    PgParams().Add(digest).Add(now));
+  }
+
+  std::optional<int64_t> UseResetToken(const std::string& digest, int64_t now) override {
+    return MaybeInt(
+        "UPDATE reset_tokens SET used_at = $2 WHERE digest = $1 AND used_at = 0 AND expires_at > $2 "
+        "RETURNING player_id",
+        PgParams().Add(digest).Add(now));
+  }
+
+  std::vector<std::string> DeleteSessionsOf(int64_t player_id) override {
+    return Texts("DELETE FROM sessions WHERE player_id = $1 RETURNING digest", PgParams().Add(player_id));
+  }
+
+  void UnlinkDevices(int64_t player_id) override {
+    Query("DELETE FROM devices WHERE player_id = $1", PgParams().Add(player_id));
+  }
+
+  void AddForgetRequest(const std::string& name, int64_t player_id, const std::string& address,
+                        int64_t now) override {
+    Query("INSERT INTO forget_requests(name, player_id, address, requested_at) VALUES($1, $2, $3, $4)",
+          PgParams().Add(name).Add(player_id).Add(address).Add(now));
+  }
+
+  int64_t CountForgetRequests(const std::string& address, int64_t since) override {
+    return OneInt("SELECT COUNT(*) FROM forget_requests WHERE address = $1 AND requested_at >= $2",
+                  PgParams().Add(address).Add(since));
+  }
+
+  void PutPicture(const std::string& name, const std::string& png, int64_t now) override {
+    Query("INSERT INTO pictures(name, png, created_at) VALUES($1, $2, $3)",
+          PgParams().Add(name).AddBytes(png).Add(now));
+  }
+
+  std::optional<std::string> GetPicture(const std::string& name) override {
+    auto r = Query("SELECT png FROM pictures WHERE name = $1", PgParams().Add(name), /*binary_result=*/true);
+    if (r.Rows() == 0) return std::nullopt;
+    return r.Text(0, 0);
+  }
+
+  void DeletePicture(const std::string& name) override {
+    Query("DELETE FROM pictures WHERE name = $1", PgParams().Add(name));
+  }
+};
+
+struct PgStorage::Pool {
+  PgSettings settings;
+  std::string where;  // what may be logged of the connection string
+  std::mutex mutex;
+  std::condition_variable available;
+  std::vector<std::unique_ptr<Connection>> idle;
+  std::atomic<uint64_t> failures{0};
+
+  std::unique_ptr<Connection> OpenConnection() {
+    auto c = std::make_unique<Connection>();
+    c->conn = PQconnectdb(settings.url.c_str());
+    if (!c->conn || PQstatus(c->conn) != CONNECTION_OK) {
+      std::string message = c->conn ? PQerrorMessage(c->conn) : "out of memory";
+      while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+      throw StorageError("cannot connect to postgres " + where + ": " + message);
+    }
+    PQsetNoticeProcessor(c->conn, IgnoreNotice, nullptr);
+    // Every statement is a look-up or a short range: starting parallel workers for one
+    // costs milliseconds and saves nothing.
+    c->Exec("SET max_parallel_workers_per_gather = 0");
+    return c;
+  }
+
+  std::unique_ptr<Connection> Acquire() {
+    std::unique_lock lock(mutex);
+    available.wait(lock, [&] { return !idle.empty(); });
+    auto c = std::move(idle.back());
+    idle.pop_back();
+    return c;
+  }
+
+  void Release(std::unique_ptr<Connection> c) {
+    // A connection the server dropped comes back new; its statements are to prepare again.
+    if (PQstatus(c->conn) != CONNECTION_OK) {
+      PQreset(c->conn);
+      c->prepared.clear();
+    }
+    {
+      std::lock_guard lock(mutex);
+      idle.push_back(std::move(c));
+    }
+    available.notify_one();
+  }
+};
+
+PgStorage::~PgStorage() = default;
+
+int PgStorage::LatestSchemaVersion() { return static_cast<int>(PgMigrations().size()); }
+
+std::string PgStorage::Describe(const std::string& url) {
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(url.c_str(), &error);
+  if (!options) {
+    if (error) PQfreemem(error);
+    return "(a connection string that does not parse)";
+  }
+  std::string host = "localhost", port, db;
+  for (auto* o = options; o->keyword; ++o) {
+    if (!o->val) continue;
+    const std::string key = o->keyword;
+    if (key == "host" || key == "hostaddr") host = o->val;
+    if (key == "port") port = o->val;
+    if (key == "dbname") db = o->val;
+  }
+  PQconninfoFree(options);
+  return host + (port.empty() ? "" : ":" + port) + "/" + db;
+}
+
+std::unique_ptr<PgStorage> PgStorage::Open(const PgSettings& settings, std::string* error) {
+  std::unique_ptr<PgStorage> storage(new PgStorage());
+  storage->pool_ = std::make_unique<Pool>();
+  Pool& pool = *storage->pool_;
+  pool.settings = settings;
+  pool.where = Describe(settings.url);
+  try {
+    auto first = pool.OpenConnection();
+    // Processes starting at once migrate one after the other.
+    first->Exec("BEGIN");
+    try {
+      first->Exec(kMigrationLock);
+      first->Exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
+      auto r = first->Query("SELECT version FROM schema_version");
+      int version = 0;
+      if (r.Rows() == 0) first->Exec("INSERT INTO schema_version VALUES(0)");
+      else version = static_cast<int>(r.Int(0, 0));
+      if (version > LatestSchemaVersion())
+        throw StorageError("database schema " + std::to_string(version) + " is newer than this server");
+      for (int v = version; v < LatestSchemaVersion(); ++v) {
+        first->Exec(PgMigrations()[static_cast<size_t>(v)]);
+        first->Query("UPDATE schema_version SET version = $1", PgParams().Add(v + 1));
+      }
+      first->Exec("COMMIT");
+    } catch (...) {
+      PQclear(PQexec(first->conn, "ROLLBACK"));
+      throw;
+    }
+    pool.idle.push_back(std::move(first));
+    for (int i = 1; i < settings.pool_size; ++i) pool.idle.push_back(pool.OpenConnection());
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return nullptr;
+  }
+  quellor::DebugLog("storage: postgres " + pool.where);
+  return storage;
+}
+
+int PgStorage::SchemaVersion() {
+  int version = -1;
+  Read([&](StorageTx& tx) {
+    version = static_cast<int>(static_cast<Connection&>(tx).OneInt("SELECT version FROM schema_version", {}));
+  });
+  return version;
+}
+
+bool PgStorage::Run(const Work& work, bool write) {
+  auto c = pool_->Acquire();
+  bool ok = false;
+  bool begun = false;
+  try {
+    if (write) {
+      c->Exec("BEGIN");
+      begun = true;
+      c->Exec(kWriterLock);
+    } else {
+      c->Exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
+      begun = true;
+    }
+    work(*c);
+    c->Exec("COMMIT");
+    ok = true;
+  } catch (const std::exception& e) {
+    quellor::DebugLog(std::string("storage: transaction failed: ") + e.what());
+  } catch (...) {
+    quellor::DebugLog("storage: transaction failed: unknown error");
+  }
+  if (!ok) {
+    pool_->failures.fetch_add(1, std::memory_order_relaxed);
+    if (begun && PQstatus(c->conn) == CONNECTION_OK) PQclear(PQexec(c->conn, "ROLLBACK"));
+  }
+  pool_->Release(std::move(c));
+  return ok;
+}
+
+bool PgStorage::Read(const Work& work) { return Run(work, false); }
+bool PgStorage::Write(const Work& work) { return Run(work, true); }
+uint64_t PgStorage::Failures() const { return pool_->failures.load(std::memory_order_relaxed); }
+
+bool PgStorage::Ping() {
+  return Read([](StorageTx& tx) { static_cast<Connection&>(tx).OneInt("SELECT 1", {}); });
+}
+
+}  // namespace quellor::server

@@ -1,0 +1,52 @@
+#pragma once
+// Storage on a PostgreSQL database (libpq), shared by several server processes.
+//
+// Nothing is kept beside the database: every process reads player rows, sessions and
+// ranking positions from it, so a change committed by one process is what the next
+// command of any other sees. Writers take one transaction-level advisory lock, so
+// they take turns across every process as SQLite's writers do on one file, and a
+// writer's reads are of the newest committed rows (no lost update between processes).
+// Readers run in a REPEATABLE READ snapshot. Parameterised statements only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "server/storage.h"
+
+namespace quellor::server {
+
+struct PgSettings {
+  std::string url;  // postgres://… or postgresql://…; may carry a password
+  int pool_size = 4;
+};
+
+class PgStorage : public Storage {
+ public:
+  // Connects and migrates; null with a reason (never the password) when that fails.
+  static std::unique_ptr<PgStorage> Open(const PgSettings& settings, std::string* error);
+  ~PgStorage() override;
+
+  bool Read(const Work& work) override;
+  bool Write(const Work& work) override;
+  bool Ping() override;
+  uint64_t Failures() const override;
+  bool SharedAcrossProcesses() const override { return true; }
+
+  int SchemaVersion();
+  static int LatestSchemaVersion();
+
+  // "host:port/dbname" of a connection string: what may be logged of it.
+  static std::string Describe(const std::string& url);
+
+  struct Connection;
+
+ private:
+  PgStorage() = default;
+  bool Run(const Work& work, bool write);
+
+  struct Pool;
+  std::unique_ptr<Pool> pool_;
+};
+
+}  // namespace quellor::server
