@@ -91,7 +91,9 @@ TEST_P(Record, ReplaysOnTheLevelsBoard) {
   EXPECT_EQ(board.Count(), 0);
   EXPECT_EQ(pairs, dealt.size() / 2);
   EXPECT_EQ(cmds.back().Cmd_Type, TCmd_Type::Complete);
-  if (window->Pa_Move_Flag()) EXPECT_GT(slides, 0u);
+  if (window->Pa_Move_Flag()) {
+    EXPECT_GT(slides, 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Record,

@@ -89,7 +89,9 @@ class LevelsScreens : public MenusTest {
     h->Step(2);
   }
   void Open_Page(int page) {
-    if (!TGameData::Instance().Display_All_Level_Flag()) ASSERT_TRUE(h->Tap("Dispay_All_Level_Button"));
+    if (!TGameData::Instance().Display_All_Level_Flag()) {
+      ASSERT_TRUE(h->Tap("Dispay_All_Level_Button"));
+    }
     h->Step();
     engine::GameObject* tile = nullptr;
     for (auto* group : h->FindAny("Canvas")->GetComponentsInChildren<TLevel_Page_Group>()) {

@@ -42,10 +42,14 @@ TEST_P(PlayAnswers, OpenWhatTheAnswerCallsFor) {
   EXPECT_FALSE(h->IsActive("Busy_Window"));
   const bool plays = c.expected_state >= 2;
   // A game opens under the cover, which lifts again.
-  if (plays) ASSERT_TRUE(Until([&] { return shown == 1 && !h->IsActive("Fader_Image"); }));
+  if (plays) {
+    ASSERT_TRUE(Until([&] { return shown == 1 && !h->IsActive("Fader_Image"); }));
+  }
   EXPECT_EQ(shown, plays ? 1 : 0);
   EXPECT_EQ(TLevels_Window::Is_Active(), !plays);
-  if (plays) EXPECT_EQ(TPlay_Link::Instance().Challenger_Flag, c.expected_state - 2);
+  if (plays) {
+    EXPECT_EQ(TPlay_Link::Instance().Challenger_Flag, c.expected_state - 2);
+  }
   EXPECT_EQ(TChallenger_User_Window::Is_Active(), c.expected_state == 1);
   if (c.expected_state == 0) {
     ASSERT_TRUE(h->IsActive("Message_Window"));
