@@ -26,30 +26,22 @@
 #include "net/net_glue.h"
 #include "net/send_cmd.h"
 #include "server/game_server.h"
+#include "tests/headless_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::pair<std::string, int> Run_Program(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(("timeout -k 2 120 " + command).c_str(), "r");
-  if (!pipe) return {"", -1};
-  std::array<char, 512> chunk{};
-  while (fgets(chunk.data(), chunk.size(), pipe)) out += chunk.data();
-  const int status = pclose(pipe);
-  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
+using quellor::test::Run_Program;
 
 class ProgramChallenge : public ::testing::Test {
  protected:
   // The first run, once: its database is copied for each challenge.
   static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "quellor-challenge-XXXXXX").string();
-    first_ = mkdtemp(pattern.data());
+    first_ = quellor::test::Fresh_Temp_Dir("quellor-challenge");
     const auto [out, status] = Run_Program(std::string(QUELLOR_PROGRAM) + " --headless --fixed-dt 0.0333333 --data-dir '" +
                                            first_.string() + "' --play-level 7 --autoplay --log '" +
-                                           (first_ / "log.txt").string() + "'");
+                                           (first_ / "log.txt").string() + "'",
+                                           120);
     first_out_ = out;
     first_status_ = status;
   }
