@@ -5,25 +5,15 @@
 // and frames per second drawn by the offscreen software renderer at 450 x 800.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 
-#include "app/game_behaviours.h"
 #include "bench/allocation_count.h"
-#include "common/debug_log.h"
-#include "common/random_source.h"
-#include "core/zuvo.h"
+#include "bench/gameplay/board_bench_fixture.h"
 #include "core/zuvo_data.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/null_backend.h"
 #include "engine/rect_transform.h"
-#include "engine/sdl/sdl_image_codec.h"
-#include "engine/sdl/sdl_renderer.h"
-#include "engine/sdl/sdl_window.h"
-#include "engine/sdl/ttf_text_measurer.h"
 #include "gameplay/fx_camera.h"
 #include "gameplay/pa_image.h"
 #include "gameplay/play_game_window.h"
@@ -31,24 +21,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using TFX_Type = TFX_Camera::TFX_Type;
-constexpr float kDt = 1.0f / 30;
+using namespace quellor::bench;
 
-engine::EngineOptions Options() {
-  engine::EngineOptions eo;
-  eo.paths = engine::AppPaths::UnderFolder(std::filesystem::temp_directory_path() / "quellor-bench-effects",
-                                           QUELLOR_SOURCE_ASSETS_DIR);
-  eo.extra_resource_roots.push_back(QUELLOR_GENERATED_RESOURCES_DIR);
-  eo.screen_width = 450;
-  eo.screen_height = 800;
-  return eo;
-}
+engine::EngineOptions Options() { return Bench_Options("quellor-bench-effects"); }
 
 TFX_Camera* Effects_Layer(engine::Engine& e) {
-  quellor::SetDebugLogSink([](std::string_view) {});
-  RandomSource::Shared().Seed(5);
-  RegisterGameBehaviours();
+  Quiet_Game();
   e.Instantiate("Window/FX_Camera", nullptr);
   e.Step(kDt);
   return TFX_Camera::Instance();
@@ -97,20 +75,10 @@ BENCHMARK(BM_EffectAllocations)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A challenge on a full board against the computer, waiting for taps.
 TPlay_Game_Window* Challenge_Board(engine::Engine& e) {
-  quellor::SetDebugLogSink([](std::string_view) {});
-  RandomSource::Shared().Seed(5);
-  RegisterGameBehaviours();
-  engine::GameObject& canvas = e.Scene().CreateObject("Canvas");
-  canvas.SetCanvas(true);
-  e.Instantiate("Window/TPlay_Game_Window", &canvas);
-  e.Instantiate("Window/Info_Window", &canvas);
+  Quiet_Game();
+  TPlay_Game_Window* window = Full_Board_Window(e);
   e.Instantiate("Window/FX_Camera", nullptr);
-  TPlay_Game_Window* window = TPlay_Game_Window::Instance();
   if (!window || !TFX_Camera::Instance()) return nullptr;
-  auto& cells = TZuvo::Instance().Pa_ary;
-  cells.clear();
-  for (int y = 0; y < 10; ++y)
-    for (int x = 0; x < 10; ++x) cells.push_back({x, y});
   TZuvo_Data::Instance0().Clear();
   TZuvo_Data::Instance0().User = nullptr;  // the computer
   TTitle_Client::Instance().Play_Game_Cmd_State = 3;
@@ -141,59 +109,21 @@ void BM_BusiestMomentLogic(benchmark::State& state) {
     state.SkipWithError("no play window");
     return;
   }
-  double seconds = 0;
   int frame = 0;
-  for (auto _ : state) {
+  Time_Logic_Frames(state, e, [&] {
     if (frame++ % 90 == 0) Busiest_Moment(*window);
-    const auto t0 = Clock::now();
-    e.Step(kDt);
-    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-  }
-  state.counters["frame_pct"] = seconds / static_cast<double>(state.iterations()) / (1.0 / 30) * 100;
+  });
 }
 BENCHMARK(BM_BusiestMomentLogic)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
 void BM_BusiestMomentDrawn(benchmark::State& state) {
-  engine::sdl::WindowOptions wo;
-  wo.headless = true;
-  wo.width = 450;
-  wo.height = 800;
-  std::string error;
-  auto sdl_window = engine::sdl::SdlWindow::Open(wo, error);
-  if (!sdl_window) {
-    state.SkipWithError("no offscreen window");
-    return;
-  }
-  auto fonts = std::make_shared<engine::sdl::TtfTextMeasurer>();
-  engine::sdl::SdlRenderer renderer(sdl_window->Renderer(), fonts);
-  engine::EngineOptions eo = Options();
-  eo.screen_width = sdl_window->PixelWidth();
-  eo.screen_height = sdl_window->PixelHeight();
-  eo.text_measurer = fonts;
-  eo.image_codec = std::make_shared<engine::sdl::SdlImageCodec>();
-  engine::Engine e(std::move(eo));
-  TPlay_Game_Window* window = Challenge_Board(e);
-  if (!window) {
-    state.SkipWithError("no play window");
-    return;
-  }
-  double logic_s = 0, draw_s = 0;
+  TPlay_Game_Window* window = nullptr;
   int frame = 0;
-  for (auto _ : state) {
-    if (frame++ % 90 == 0) Busiest_Moment(*window);
-    const auto t0 = Clock::now();
-    e.Step(kDt);
-    const auto t1 = Clock::now();
-    renderer.Draw(e.Scene());
-    sdl_window->Present();
-    const auto t2 = Clock::now();
-    logic_s += std::chrono::duration<double>(t1 - t0).count();
-    draw_s += std::chrono::duration<double>(t2 - t1).count();
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["fps"] = n / (logic_s + draw_s);
-  state.counters["logic_ms"] = logic_s / n * 1000;
-  state.counters["draw_ms"] = draw_s / n * 1000;
+  Time_Drawn_Frames(
+      state, Options(), [&](engine::Engine& e) { return (window = Challenge_Board(e)) != nullptr; },
+      [&] {
+        if (frame++ % 90 == 0) Busiest_Moment(*window);
+      });
 }
 BENCHMARK(BM_BusiestMomentDrawn)->Unit(benchmark::kMillisecond)->MinTime(2);
 
