@@ -94,16 +94,6 @@ class GameServer {
   std::unique_ptr<Parts> parts_;
 };
 
-// The names before the house-style rename that other rooms use, kept while their
-// branches still do.
-using TGame_Server [[deprecated("use GameServer")]] = GameServer;
-using TSqlite_Settings [[deprecated("use SqliteSettings")]] = SqliteSettings;
-using TSqlite_Storage [[deprecated("use SqliteStorage")]] = SqliteStorage;
-using TStorage_Tx [[deprecated("use StorageTx")]] = StorageTx;
-using TPlayer [[deprecated("use Player")]] = Player;
-using TLevel_Progress [[deprecated("use LevelProgress")]] = LevelProgress;
-using TPlay_Record [[deprecated("use PlayRecord")]] = PlayRecord;
-
 // The game's embedded default: a server on 127.0.0.1 with a free port and the
 // database "quellor-server.sqlite" in data_dir (created when missing). Null with a
 // reason when it cannot start; the caller keeps the server for the run and may
