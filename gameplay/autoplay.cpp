@@ -23,6 +23,24 @@ void TAutoplay::Tap(const TPa_Image& tile) {
   engine::Input().QueuePointerUp({at.x, at.y});
 }
 
+TPa_Image* TAutoplay::Next_Tile(TPlay_Game_Window& window) {
+  if (window.Select_B() || !window.Check_Can_Zuvo()) return nullptr;
+  TPa_Image* first = window.Select_A();
+  if (!first) return window.Hint_Pa();
+  TPa_Image* partner = window.Hint_Pa() == first ? window.Hint_Pb() : nullptr;
+  return partner ? partner : first;
+}
+
+std::string TAutoplay::Cleared_Line() {
+  const TStar_Score_Window* card = TStar_Score_Window::Instance();
+  int pairs = 0;
+  for (const auto& cmd : TZuvo_Data::Instance1().Zuvo_Cmd_List()) pairs += cmd.Cmd_Type == TCmd_Type::Zuvo;
+  char line[160];
+  std::snprintf(line, sizeof line, "autoplay: level %d cleared in %.2f s, %d stars, %d pairs", card->Level(),
+                static_cast<double>(card->Play_Time()), card->Star(), pairs);
+  return line;
+}
+
 void TAutoplay::Finish(int status, const std::string& line) {
   FDone = true;
   Exit_Status = status;
@@ -46,12 +64,7 @@ void TAutoplay::OnFrame() {
     return;
   }
   if (auto* card = TStar_Score_Window::Instance(); card && TStar_Score_Window::Is_Active() && card->Acknowledged()) {
-    int pairs = 0;
-    for (const auto& cmd : TZuvo_Data::Instance1().Zuvo_Cmd_List()) pairs += cmd.Cmd_Type == TCmd_Type::Zuvo;
-    char line[160];
-    std::snprintf(line, sizeof line, "autoplay: level %d cleared in %.2f s, %d stars, %d pairs", card->Level(),
-                  static_cast<double>(card->Play_Time()), card->Star(), pairs);
-    Finish(0, line);
+    Finish(0, Cleared_Line());
     return;
   }
   if (FElapsed > Give_Up_After) {
@@ -64,16 +77,8 @@ void TAutoplay::OnFrame() {
     FWait -= dt;
     return;
   }
-  TPa_Image* first = window->Select_A();
-  if (window->Select_B()) return;
-  if (!first) {
-    if (!window->Check_Can_Zuvo()) return;  // the window reshuffles by itself
-    Tap(*window->Hint_Pa());
-  } else {
-    // The partner the hint would pick for the tile already chosen.
-    if (!window->Check_Can_Zuvo()) return;
-    TPa_Image* partner = window->Hint_Pa() == first ? window->Hint_Pb() : nullptr;
-    Tap(partner ? *partner : *first);  // a stray first tile is tapped again: a failed link
-  }
+  TPa_Image* tile = Next_Tile(*window);
+  if (!tile) return;
+  Tap(*tile);
   FWait = Pace / 2;
 }

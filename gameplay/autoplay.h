@@ -12,6 +12,7 @@
 #include "engine/geometry.h"
 
 class TPa_Image;
+class TPlay_Game_Window;
 
 class TAutoplay : public engine::Behaviour {
  public:
@@ -24,6 +25,15 @@ class TAutoplay : public engine::Behaviour {
   // Set when the run ends: 0 cleared and acknowledged, 1 not.
   static inline int Exit_Status = -1;
   static inline std::string Summary;
+  // The tile to tap next on a board waiting for a tap, chosen as the hint does (a stray
+  // first tile is tapped again: a failed link). Null while a second tile is chosen or the
+  // board has no move (the window reshuffles by itself).
+  static TPa_Image* Next_Tile(TPlay_Game_Window& window);
+  // "autoplay: level L cleared in T s, S stars, M pairs" for the result window's play.
+  static std::string Cleared_Line();
+  // A tap where the tile is drawn, through the real input queue.
+  static void Tap(const TPa_Image& tile);
+
   static inline const quellor::StateReset Settings_Reset{"TAutoplay", [] {
     Pace = 0.6f;
     Give_Up_After = 900;
@@ -36,7 +46,6 @@ class TAutoplay : public engine::Behaviour {
   void OnFrame() override;
 
  private:
-  void Tap(const TPa_Image& tile);
   void Finish(int status, const std::string& line);
   float FWait = 0;
   float FElapsed = 0;

@@ -15,6 +15,7 @@
 #include "engine/game_object.h"
 #include "engine/input_state.h"
 #include "engine/scroll_view.h"
+#include "gameplay/autoplay.h"
 #include "gameplay/pa_image.h"
 #include "gameplay/play_game_window.h"
 #include "gameplay/star_score_window.h"
@@ -82,11 +83,7 @@ void TMenus_Autoplay::On_Result() {
   auto* card = TStar_Score_Window::Instance();
   if (!FResult_Seen) {
     FResult_Seen = true;
-    int pairs = 0;
-    for (const auto& cmd : TZuvo_Data::Instance1().Zuvo_Cmd_List()) pairs += cmd.Cmd_Type == TCmd_Type::Zuvo;
-    char line[160];
-    std::snprintf(line, sizeof line, "autoplay: level %d cleared in %.2f s, %d stars, %d pairs", card->Level(),
-                  static_cast<double>(card->Play_Time()), card->Star(), pairs);
+    const std::string line = TAutoplay::Cleared_Line();
     // A retried level is printed again but counts once.
     if (FCounted.insert(card->Level()).second) ++Cleared;
     if (Cleared >= Levels) {
@@ -113,13 +110,9 @@ void TMenus_Autoplay::On_Result() {
 bool TMenus_Autoplay::On_Board() {
   TPlay_Game_Window* window = TPlay_Game_Window::Instance();
   if (!window->IsNext(TGameState::Wait_Input) || !THelper::IsTop_Transform(&window->Object())) return true;
-  if (window->Select_B() || !window->Check_Can_Zuvo()) return true;  // the window reshuffles by itself
-  TPa_Image* first = window->Select_A();
-  TPa_Image* tile = !first ? window->Hint_Pa() : window->Hint_Pa() == first ? window->Hint_Pb() : first;
+  TPa_Image* tile = TAutoplay::Next_Tile(*window);
   if (!tile) return true;
-  const engine::Vec3 at = tile->Rect().WorldPosition();
-  engine::Input().QueuePointerDown({at.x, at.y});
-  engine::Input().QueuePointerUp({at.x, at.y});
+  TAutoplay::Tap(*tile);
   FWait = Pace / 2;
   FStuck = 0;
   return true;
