@@ -916,5 +916,20 @@ TEST_F(PgProcesses, ThreeProcessesOnOneDatabaseAnswerAsOne) {
   for (auto& server : servers) EXPECT_EQ(server.Signal(SIGTERM), 0);
 }
 
+// One address's hour of new accounts is one count, whichever process it asks.
+TEST_F(PgProcesses, NewAccountsOfAnAddressAreCountedAcrossProcesses) {
+  ServerProcess servers[3];
+  for (auto& server : servers)
+    ASSERT_TRUE(server.Start(dir_.string(), 0, {"--db", url_, "--new-accounts-per-hour", "4"}));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_FALSE(GuestSession(servers[i % 3].Port(), "phone-" + std::to_string(i)).empty()) << i;
+  for (auto& server : servers) {
+    TReq_Login login;
+    login.Device_Id = "phone-new";
+    EXPECT_EQ(StatusOf(server.Port(), "", login), 429u);
+  }
+  EXPECT_FALSE(GuestSession(servers[2].Port(), "phone-0").empty());  // a known device logs in as ever
+}
+
 }  // namespace
 }  // namespace quellor::server::testing
