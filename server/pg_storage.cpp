@@ -40,14 +40,19 @@ std::string KeyList(const Ranking& r, const std::string& prefix = "", const std:
   return out;
 }
 
-// The players strictly ahead of the key given as $1, $2, … (the ranking's order).
+// The players strictly ahead of the key given as $1, $2, … (the ranking's order). The
+// count within the block walks the block's own players, as many as its count says:
+// PostgreSQL's index scan stops at a row comparison's upper bound only where the
+// first column differs, so "< key" alone would walk on through every player who
+// shares the first figure (tens of thousands of one win count).
 std::string PositionSql(const Ranking& r) {
   std::string params;
   for (size_t i = 1; i <= r.keys.size(); ++i) params += (i > 1 ? ", $" : "$") + std::to_string(i);
   const std::string keys = "(" + KeyList(r) + ")", block = "(" + KeyList(r, "b.") + ")";
   return "SELECT (SELECT COALESCE(SUM(x.players), 0) FROM " + std::string(r.blocks) + " x WHERE (" +
-         KeyList(r, "x.") + ") < " + block + ") + (SELECT COUNT(*) FROM players WHERE " + keys + " >= " + block +
-         " AND " + keys + " < (" + params + ")) FROM (SELECT * FROM " + r.blocks + " WHERE " + keys + " <= (" +
+         KeyList(r, "x.") + ") < " + block + ") + (SELECT COUNT(*) FROM (SELECT " + KeyList(r) +
+         " FROM players WHERE " + keys + " >= " + block + " ORDER BY " + KeyList(r) + " LIMIT b.players) w WHERE (" +
+         KeyList(r, "w.") + ") < (" + params + ")) FROM (SELECT * FROM " + r.blocks + " WHERE " + keys + " <= (" +
          params + ") ORDER BY " + KeyList(r, "", " DESC") + " LIMIT 1) b";
 }
 
