@@ -22,6 +22,7 @@ struct WebClient::Transfer {
   char error_buffer[CURL_ERROR_SIZE] = {};
   size_t limit = 0;
   bool too_large = false;
+  std::string refused_redirect;  // why a redirect's address was refused
 
   ~Transfer() {
     if (mime) curl_mime_free(mime);
@@ -40,6 +41,23 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   }
   t->response.body.append(data, n);
   return n;
+}
+
+// Before each request goes out, the first and every redirect's: a redirect may not
+// lead where the address rule would not let a request start (plain http elsewhere
+// than this machine, credentials in the address).
+int BeforeRequest(void* user, char*, char*, int, int) {
+  auto* t = static_cast<WebClient::Transfer*>(user);
+  char* url = nullptr;
+  if (curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url) {
+    t->refused_redirect = "no address to check";
+    return CURL_PREREQFUNC_ABORT;
+  }
+  if (std::string why; !quellor::IsAllowedWebAddress(url, &why)) {
+    t->refused_redirect = why;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  return CURL_PREREQFUNC_OK;
 }
 
 int Hex(char c) {
@@ -129,6 +147,8 @@ RequestId WebClient::Start(std::unique_ptr<Transfer> t, const std::string& url) 
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(settings_.max_redirects));
+  curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, BeforeRequest);
+  curl_easy_setopt(e, CURLOPT_PREREQDATA, t.get());
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!settings_.ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, settings_.ca_file.c_str());
@@ -249,7 +269,8 @@ void WebClient::Poll() {
     } else {
       t->response.status = 0;
       t->response.body.clear();
-      t->response.error = t->too_large ? "response too large"
+      t->response.error = t->too_large                  ? "response too large"
+                          : !t->refused_redirect.empty() ? "redirect to an unsupported address: " + t->refused_redirect
                           : code == CURLE_OPERATION_TIMEDOUT
                               ? std::string("timed out: ") + t->error_buffer
                               : std::string(curl_easy_strerror(code)) +

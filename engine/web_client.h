@@ -2,8 +2,9 @@
 // Web requests on libcurl's multi interface. Sending never blocks: the frame loop
 // polls the transfers once per frame and runs each completion callback on the main
 // thread, in the async phase. TLS peers and host names are always verified. Only
-// http and https are fetched (redirects too); "file://" addresses are read from the
-// allowed folders only (the shipped files), for loaders that treat both alike.
+// addresses the web-address rule allows are fetched, redirects' included; "file://"
+// addresses are read from the allowed folders only (the shipped files), for loaders
+// that treat both alike.
 //
 //   engine::Web().Get(url, [this](const engine::WebResponse& r) {
 //     if (!r.Ok()) { ...failed: r.error or r.status... }

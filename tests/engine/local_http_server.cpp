@@ -164,6 +164,9 @@ void LocalHttpServer::Serve(int fd) {
     respond(200, req.method + "\n" + req.content_type + "\n" + req.body);
   } else if (req.path.rfind("/status/", 0) == 0) {
     respond(std::stoi(req.path.substr(8)), "status");
+  } else if (req.path.rfind("/redirect?to=", 0) == 0) {
+    SendAll(fd, "HTTP/1.1 302 Found\r\nLocation: " + req.path.substr(13) +
+                    "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
   } else if (req.path == "/big") {
     respond(200, std::string(1 << 20, 'x'));
   } else if (req.path == "/stall") {

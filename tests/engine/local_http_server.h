@@ -2,6 +2,7 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 for the engine's web tests. Paths:
 //   /echo         200, body = "<method>\n<content-type>\n<request body>"
 //   /status/<n>   status n, body "status"
+//   /redirect?to=<address>   302 to that address
 //   /stall        sends the headers and a few bytes, then nothing until stopped
 //   /big          200 with a 1 MiB body
 // One thread per connection; Stop (or the destructor) ends them all.

@@ -79,6 +79,32 @@ TEST_F(Web, MultipartPostWithAFilePart) {
             std::string::npos);
 }
 
+// A redirect is followed only where a request could have started: plain http only to
+// this machine (0.0.0.0 reaches it too, but is no loopback name), no credentials.
+TEST_F(Web, RedirectsFollowTheAddressRule) {
+  const std::string port = std::to_string(server.Port());
+  const struct {
+    std::string to;
+    bool followed;
+  } cases[] = {
+      {"http://127.0.0.1:" + port + "/echo", true},
+      {"http://localhost:" + port + "/echo", true},
+      {"http://0.0.0.0:" + port + "/echo", false},
+      {"http://ann:secret@127.0.0.1:" + port + "/echo", false},
+  };
+  for (const auto& c : cases) {
+    const size_t before = server.Requests().size();
+    std::optional<WebResponse> r;
+    web.Get(server.Url("/redirect?to=" + c.to), Into(r));
+    ASSERT_TRUE(Await(r)) << c.to;
+    EXPECT_EQ(r->Ok(), c.followed) << c.to << ": " << r->error;
+    EXPECT_EQ(server.Requests().size() - before, c.followed ? 2u : 1u) << c.to;
+    if (!c.followed) {
+      EXPECT_NE(r->error.find("redirect to an unsupported address"), std::string::npos) << r->error;
+    }
+  }
+}
+
 TEST_F(Web, RefusedPortIsATransportError) {
   std::optional<WebResponse> r;
   web.Get("http://127.0.0.1:" + std::to_string(LocalHttpServer::RefusedPort()) + "/", Into(r));
