@@ -131,18 +131,17 @@ void AccountService::ForgetSessions(const std::vector<std::string>& digests) {
   for (const auto& digest : digests) sessions_.Forget(digest);
 }
 
-bool AccountService::AllowNewAccount(const std::string& address, int64_t now) {
+// Kept in the database beside the login failures, so that every process on it counts
+// the same hour and a restart forgets nothing.
+bool AccountService::AllowNewAccount(StorageTx& tx, const std::string& address, int64_t now) {
   const int limit = settings_.new_accounts_per_address_per_hour;
   if (limit <= 0) return true;
-  std::lock_guard lock(accounts_mutex_);
-  if (new_accounts_.size() > 100'000) {
-    for (auto it = new_accounts_.begin(); it != new_accounts_.end();)
-      it = now - it->second.start >= 3600 ? new_accounts_.erase(it) : std::next(it);
-  }
-  AccountWindow& window = new_accounts_[address];
-  if (now - window.start >= 3600) window = {now, 0};
+  const std::string key = "new-accounts:" + address;
+  LoginFailures window = tx.GetLoginFailures(key).value_or(LoginFailures{0, now, 0, 0});
+  if (now - window.window_start >= 3600) window = {0, now, 0, 0};
   if (window.count >= limit) return false;
   ++window.count;
+  tx.PutLoginFailures(key, window);
   return true;
 }
 
@@ -250,7 +249,7 @@ CommandResult AccountService::Login(const TReq_Login& req, const CommandContext&
       if (auto id = tx.FindPlayerByDevice(device)) p = tx.FindPlayer(*id);
     }
     if (!p) {
-      if (!AllowNewAccount(ctx.peer_address, now)) {
+      if (!AllowNewAccount(tx, ctx.peer_address, now)) {
         too_many = true;
         return;
       }

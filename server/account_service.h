@@ -58,7 +58,7 @@ class AccountService {
   // false while either is locked.
   bool AllowSetLogin(int64_t player_id, const std::string& address);
   // Counts a new account of the address; false when it has made its hour's share.
-  bool AllowNewAccount(const std::string& address, int64_t now);
+  bool AllowNewAccount(StorageTx& tx, const std::string& address, int64_t now);
 
   // Sessions recently seen, so that most commands need no look-up. Used only when
   // this process alone writes sessions, so that a cached one holds until it is
@@ -68,12 +68,6 @@ class AccountService {
   std::mutex pending_mutex_;
   std::unordered_map<std::string, int64_t> pending_touches_;  // digest -> last seen
   std::vector<std::string> pending_ends_;                     // expired sessions
-  std::mutex accounts_mutex_;
-  struct AccountWindow {
-    int64_t start = 0;
-    int count = 0;
-  };
-  std::unordered_map<std::string, AccountWindow> new_accounts_;  // by address
 
   std::function<void(int64_t, const std::string&)> forgotten_key_;
 

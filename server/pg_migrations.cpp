@@ -1,5 +1,8 @@
 #include "server/pg_migrations.h"
 
+#include <string>
+#include <vector>
+
 namespace quellor::server {
 namespace {
 
@@ -7,10 +10,9 @@ namespace {
 // folded only, whatever the database's locale (lower() under the "C" collation).
 // The rankings' orders have indexes of their own, in ranking order (on stored negated
 // columns rather than expressions, so that counting along them reads the index
-// alone), and the players
-// of each star total (each win count) are counted by triggers, so that a position is
-// a sum over the totals ahead plus a count along the index within the player's own
-// total, not a count over every player ahead.
+// alone), and the players of each star total (each win count) are counted by
+// triggers, so that a position is a sum over the totals ahead plus a count along the
+// index within the player's own total; the blocks below replace those counts.
 const char* const kMigrations[] = {
     R"sql(
 CREATE TABLE players(
@@ -137,8 +139,140 @@ CREATE INDEX reset_tokens_player ON reset_tokens(player_id, created_at);
 )sql",
 };
 
+// A ranking's order, for the blocks that count it.
+struct RankingColumns {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> keys;  // ranking order: column, type
+  const char* moved_by;                                  // the player columns the keys follow
+};
+
+// Each ranking is cut into blocks of consecutive players, each block named by the key
+// of its first place (the lowest key, below every player, names the first) and holding
+// how many players it has. A position is the sum of the blocks before the player's
+// own plus a count along the ranking's index within that block; the player at a
+// position is found the same way, so neither costs more than a few thousand index
+// entries however many players there are, nor depends on how many share a figure.
+// A block that outgrows twice the block size is split at its middle; one that shrinks
+// below a quarter is merged into the block before it. Writers take turns (the writers'
+// lock), so the blocks never see two changes at once; the counts follow one player row
+// per statement, as the storage writes them. Every write changes a block's count: room
+// on each page keeps those updates on their page (the table stays a few pages long).
+std::string RankingBlocksSql(const RankingColumns& r) {
+  auto join = [&](const std::string& prefix, const std::string& suffix) {
+    std::string out;
+    for (const auto& [column, type] : r.keys) out += (out.empty() ? "" : ", ") + prefix + column + suffix;
+    return out;
+  };
+  std::string columns, lowest;
+  for (const auto& [column, type] : r.keys) {
+    columns += std::string(column) + " " + type + " NOT NULL, ";
+    lowest += lowest.empty() ? "" : ", ";
+    lowest += std::string(type) == "DOUBLE PRECISION" ? "'-Infinity'::float8" : "-9223372036854775807";
+  }
+  const std::string blocks = std::string(r.name) + "_rank_blocks";
+  const std::string keys = "(" + join("", "") + ")";
+  const std::string descending = join("", " DESC");
+  std::string sql = R"sql(
+CREATE TABLE @blocks(@columns players BIGINT NOT NULL, PRIMARY KEY @keys) WITH (fillfactor = 50);
+INSERT INTO @blocks SELECT @lowest, 0;
+WITH ranked AS (SELECT @keys_bare, row_number() OVER (ORDER BY @keys_bare) - 1 AS place,
+                       count(*) OVER () AS total FROM players),
+     size AS (SELECT players AS n FROM rank_block_size)
+INSERT INTO @blocks SELECT @keys_bare, LEAST(n, total - place) FROM ranked, size WHERE place % n = 0 AND place > 0;
+UPDATE @blocks SET players = LEAST((SELECT players FROM rank_block_size), (SELECT count(*) FROM players))
+  WHERE @keys = (@lowest);
+CREATE FUNCTION @blocks_follow() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+  size CONSTANT BIGINT := (SELECT players FROM rank_block_size);
+  b @blocks;
+  prior @blocks;
+  cut RECORD;
+BEGIN
+  IF TG_OP IN ('UPDATE', 'DELETE') THEN
+    SELECT * INTO b FROM @blocks WHERE @keys <= (@old_keys) ORDER BY @descending LIMIT 1;
+    IF 4 * (b.players - 1) < size AND @b_keys > (@lowest) THEN
+      SELECT * INTO prior FROM @blocks WHERE @keys < @b_keys ORDER BY @descending LIMIT 1;
+      UPDATE @blocks SET players = players + b.players - 1 WHERE @keys = @prior_keys;
+      DELETE FROM @blocks WHERE @keys = @b_keys;
+    ELSE
+      UPDATE @blocks SET players = players - 1 WHERE @keys = @b_keys;
+    END IF;
+  END IF;
+  IF TG_OP IN ('INSERT', 'UPDATE') THEN
+    SELECT * INTO b FROM @blocks WHERE @keys <= (@new_keys) ORDER BY @descending LIMIT 1;
+    IF b.players + 1 > 2 * size THEN
+      -- The new row is in the table already: the block holds b.players + 1 rows.
+      SELECT @keys_bare INTO cut FROM players WHERE @keys >= @b_keys ORDER BY @keys_bare OFFSET size LIMIT 1;
+      INSERT INTO @blocks VALUES(@cut_keys, b.players + 1 - size);
+      UPDATE @blocks SET players = size WHERE @keys = @b_keys;
+    ELSE
+      UPDATE @blocks SET players = players + 1 WHERE @keys = @b_keys;
+    END IF;
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER players_@name_rank_added AFTER INSERT OR DELETE ON players
+  FOR EACH ROW EXECUTE FUNCTION @blocks_follow();
+CREATE TRIGGER players_@name_rank_moved AFTER UPDATE OF @moved_by ON players
+  FOR EACH ROW WHEN (@old_keys_row IS DISTINCT FROM @new_keys_row)
+  EXECUTE FUNCTION @blocks_follow();
+)sql";
+  const std::pair<std::string, std::string> fills[] = {
+      {"@blocks", blocks},
+      {"@columns", columns},
+      {"@keys_bare", join("", "")},
+      {"@keys", keys},
+      {"@lowest", lowest},
+      {"@descending", descending},
+      {"@old_keys_row", "(" + join("OLD.", "") + ")"},
+      {"@new_keys_row", "(" + join("NEW.", "") + ")"},
+      {"@old_keys", join("OLD.", "")},
+      {"@new_keys", join("NEW.", "")},
+      {"@b_keys", "(" + join("b.", "") + ")"},
+      {"@prior_keys", "(" + join("prior.", "") + ")"},
+      {"@cut_keys", join("cut.", "")},
+      {"@moved_by", r.moved_by},
+      {"@name", r.name},
+  };
+  for (const auto& [mark, text] : fills)
+    for (size_t at = sql.find(mark); at != std::string::npos; at = sql.find(mark, at + text.size()))
+      sql.replace(at, mark.size(), text);
+  return sql;
+}
+
+// Counts by star total and by win count left a win position counting along every
+// player of the same win count (tens of thousands at a million players).
+std::string RankingBlocksMigration() {
+  return R"sql(
+DROP TRIGGER players_rank_added ON players;
+DROP TRIGGER players_rank_moved ON players;
+DROP FUNCTION count_rank_buckets();
+DROP TABLE level_rank_counts;
+DROP TABLE win_rank_counts;
+CREATE TABLE rank_block_size(players BIGINT NOT NULL CHECK (players >= 2));
+INSERT INTO rank_block_size VALUES(1024);
+)sql" + RankingBlocksSql({"level",
+                          {{"level_key_stars", "BIGINT"},
+                           {"level_key_top", "BIGINT"},
+                           {"time_total", "DOUBLE PRECISION"},
+                           {"level_reach_at", "BIGINT"},
+                           {"id", "BIGINT"}},
+                          "stars_total, level_top, time_total, level_reach_at"}) +
+         RankingBlocksSql({"win",
+                           {{"win_key", "BIGINT"}, {"win_time", "DOUBLE PRECISION"}, {"win_reach_at", "BIGINT"}, {"id", "BIGINT"}},
+                           "wins, win_time, win_reach_at"});
+}
+
 }  // namespace
 
-std::span<const char* const> PgMigrations() { return kMigrations; }
+std::span<const char* const> PgMigrations() {
+  static const std::vector<std::string> generated = {RankingBlocksMigration()};
+  static const std::vector<const char*> all = [] {
+    std::vector<const char*> out(std::begin(kMigrations), std::end(kMigrations));
+    for (const auto& sql : generated) out.push_back(sql.c_str());
+    return out;
+  }();
+  return all;
+}
 
 }  // namespace quellor::server

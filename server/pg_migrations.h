@@ -1,6 +1,7 @@
 #pragma once
 // The PostgreSQL schema: the same tables as the SQLite one, step by step, so that
-// both databases are at the same version number for the same tables.
+// both databases are at the same version number for the same tables; versions past
+// SQLite's change only what PostgreSQL keeps of its own (the rankings' blocks).
 
 #include <span>
 

@@ -28,8 +28,43 @@ constexpr const char* kPlayerColumns =
     "remove_ad_day, COALESCE(login_name, ''), key_hash, created_at, login_at, free_hint_day, "
     "free_hint_count, stars_total, level_top, time_total, level_reach_at, wins, win_time, "
     "win_reach_at, cleared_count";
-constexpr const char* kLevelOrder = "level_key_stars, level_key_top, time_total, level_reach_at, id";
-constexpr const char* kWinOrder = "win_key, win_time, win_reach_at, id";
+
+// A ranking's blocks and its order, as the players table and the blocks table name it.
+struct Ranking {
+  const char* blocks;
+  std::vector<const char*> keys;
+};
+const Ranking kLevelRanking{"level_rank_blocks", {"level_key_stars", "level_key_top", "time_total", "level_reach_at", "id"}};
+const Ranking kWinRanking{"win_rank_blocks", {"win_key", "win_time", "win_reach_at", "id"}};
+
+std::string KeyList(const Ranking& r, const std::string& prefix = "", const std::string& suffix = "") {
+  std::string out;
+  for (const char* key : r.keys) out += (out.empty() ? "" : ", ") + prefix + key + suffix;
+  return out;
+}
+
+// The players strictly ahead of the key given as $1, $2, … (the ranking's order).
+std::string PositionSql(const Ranking& r) {
+  std::string params;
+  for (size_t i = 1; i <= r.keys.size(); ++i) params += (i > 1 ? ", $" : "$") + std::to_string(i);
+  const std::string keys = "(" + KeyList(r) + ")", block = "(" + KeyList(r, "b.") + ")";
+  return "SELECT (SELECT COALESCE(SUM(x.players), 0) FROM " + std::string(r.blocks) + " x WHERE (" +
+         KeyList(r, "x.") + ") < " + block + ") + (SELECT COUNT(*) FROM players WHERE " + keys + " >= " + block +
+         " AND " + keys + " < (" + params + ")) FROM (SELECT * FROM " + r.blocks + " WHERE " + keys + " <= (" +
+         params + ") ORDER BY " + KeyList(r, "", " DESC") + " LIMIT 1) b";
+}
+
+// The player at position $1: its block from the running sum of the blocks' counts,
+// then a short walk along the ranking's index from the block's first key, reading the
+// index alone; the row itself is then read by its id.
+std::string PlayerAtSql(const Ranking& r) {
+  const std::string keys = "(" + KeyList(r) + ")";
+  return std::string("SELECT ") + kPlayerColumns + " FROM players WHERE id = (SELECT q.id FROM (SELECT * FROM (SELECT " +
+         KeyList(r) + ", (SUM(players) OVER (ORDER BY " + KeyList(r) + ") - players)::bigint AS before FROM " +
+         r.blocks + ") c WHERE before <= $1 ORDER BY " + KeyList(r, "", " DESC") +
+         " LIMIT 1) b, LATERAL (SELECT id FROM players WHERE " + keys + " >= (" + KeyList(r, "b.") + ") ORDER BY " +
+         KeyList(r) + " OFFSET $1 - b.before LIMIT 1) q)";
+}
 
 // Values travel as text (binary for bytes), never inside the statement's text.
 class PgParams {
@@ -335,16 +370,12 @@ struct PgStorage::Connection : public StorageTx {
 
   int64_t PlayerCount() override { return OneInt("SELECT COUNT(*) FROM players", {}); }
 
-  // Players strictly ahead: those of higher totals from the triggers' counts, those of
-  // the same total along the ranking's own index.
+  // Players strictly ahead: those of the blocks before the player's own, and those of
+  // its own block before it along the ranking's index (pg_migrations.cpp).
   int64_t LevelRankPosition(const Player& p) override {
-    static const std::string sql = std::string(
-        "SELECT (SELECT COALESCE(SUM(players), 0) FROM level_rank_counts WHERE stars > $1) + "
-        "(SELECT COUNT(*) FROM players WHERE (") + kLevelOrder +
-        ") >= (-$1::bigint, -9223372036854775807, '-Infinity'::float8, -9223372036854775807, -9223372036854775807) "
-        "AND (" + kLevelOrder + ") < (-$1::bigint, $2::bigint, $3::float8, $4::bigint, $5::bigint))";
+    static const std::string sql = PositionSql(kLevelRanking);
     return OneInt(sql, PgParams()
-                           .Add(static_cast<int64_t>(p.stars_total))
+                           .Add(-static_cast<int64_t>(p.stars_total))
                            .Add(-static_cast<int64_t>(p.level_top))
                            .Add(p.time_total)
                            .Add(p.level_reach_at)
@@ -353,24 +384,18 @@ struct PgStorage::Connection : public StorageTx {
 
   std::optional<Player> LevelRankAt(int64_t idx) override {
     if (idx < 0) return std::nullopt;
-    static const std::string sql =
-        std::string("SELECT ") + kPlayerColumns + " FROM players ORDER BY " + kLevelOrder + " OFFSET $1 LIMIT 1";
+    static const std::string sql = PlayerAtSql(kLevelRanking);
     return OnePlayer(sql, PgParams().Add(idx));
   }
 
   int64_t WinRankPosition(const Player& p) override {
-    static const std::string sql = std::string(
-        "SELECT (SELECT COALESCE(SUM(players), 0) FROM win_rank_counts WHERE wins > $1) + "
-        "(SELECT COUNT(*) FROM players WHERE (") + kWinOrder +
-        ") >= (-$1::bigint, '-Infinity'::float8, -9223372036854775807, -9223372036854775807) AND (" + kWinOrder +
-        ") < (-$1::bigint, $2::float8, $3::bigint, $4::bigint))";
-    return OneInt(sql, PgParams().Add(static_cast<int64_t>(p.wins)).Add(p.win_time).Add(p.win_reach_at).Add(p.id));
+    static const std::string sql = PositionSql(kWinRanking);
+    return OneInt(sql, PgParams().Add(-static_cast<int64_t>(p.wins)).Add(p.win_time).Add(p.win_reach_at).Add(p.id));
   }
 
   std::optional<Player> WinRankAt(int64_t idx) override {
     if (idx < 0) return std::nullopt;
-    static const std::string sql =
-        std::string("SELECT ") + kPlayerColumns + " FROM players ORDER BY " + kWinOrder + " OFFSET $1 LIMIT 1";
+    static const std::string sql = PlayerAtSql(kWinRanking);
     return OnePlayer(sql, PgParams().Add(idx));
   }
 

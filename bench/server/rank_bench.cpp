@@ -1,7 +1,8 @@
 // A player's ranking position in a database of many players, as the title data asks
 // it: QUELLOR_RANK_DB names a database seeded by quellor_seed_players (a SQLite file's
 // path, or postgres://…). Each iteration is one read transaction asking the level and
-// the win position of a random player; p99_us is the 99th percentile of them (each thread's, averaged).
+// the win position of a random player, or the players at a random position of both
+// rankings; p99_us is the 99th percentile of them (each thread's, averaged).
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +37,10 @@ quellor::server::Storage* RankDatabase(std::string* error) {
   return storage.get();
 }
 
-void BM_RankPosition(benchmark::State& state) {
+// Runs ask(tx, random) in one read transaction per iteration, and reports each
+// thread's 99th percentile (averaged over the threads).
+template <typename Ask>
+void MeasureReads(benchmark::State& state, Ask ask) {
   std::string error;
   auto* storage = RankDatabase(&error);
   if (!storage) {
@@ -48,24 +52,37 @@ void BM_RankPosition(benchmark::State& state) {
   std::mt19937_64 random(static_cast<uint64_t>(state.thread_index()) + 1);
   std::vector<double> micros;
   for (auto _ : state) {
-    const int64_t id = static_cast<int64_t>(random() % static_cast<uint64_t>(count)) + 1;
+    const int64_t pick = static_cast<int64_t>(random() % static_cast<uint64_t>(count));
     const auto start = std::chrono::steady_clock::now();
-    int64_t level = -1, win = -1;
-    storage->Read([&](quellor::server::StorageTx& tx) {
-      const auto player = tx.FindPlayer(id);
-      if (!player) return;
-      level = tx.LevelRankPosition(*player);
-      win = tx.WinRankPosition(*player);
-    });
+    int64_t answer = 0;
+    storage->Read([&](quellor::server::StorageTx& tx) { answer = ask(tx, pick); });
     micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-    benchmark::DoNotOptimize(level + win);
+    benchmark::DoNotOptimize(answer);
   }
   std::sort(micros.begin(), micros.end());
-  // Averaged over the threads, not summed: each thread's own p99.
   state.counters["players"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kAvgThreads);
   if (!micros.empty())
     state.counters["p99_us"] = benchmark::Counter(micros[micros.size() * 99 / 100], benchmark::Counter::kAvgThreads);
 }
+
+// A random player's row and both its positions, as the title data asks them.
+void BM_RankPosition(benchmark::State& state) {
+  MeasureReads(state, [](quellor::server::StorageTx& tx, int64_t pick) -> int64_t {
+    const auto player = tx.FindPlayer(pick + 1);
+    if (!player) return -1;
+    return tx.LevelRankPosition(*player) + tx.WinRankPosition(*player);
+  });
+}
 BENCHMARK(BM_RankPosition)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Threads(1)->Threads(4);
+
+// The players at a random position of both rankings, as a ranking row asks them.
+void BM_RankRow(benchmark::State& state) {
+  MeasureReads(state, [](quellor::server::StorageTx& tx, int64_t pick) -> int64_t {
+    const auto level = tx.LevelRankAt(pick);
+    const auto win = tx.WinRankAt(pick);
+    return (level ? level->id : 0) + (win ? win->id : 0);
+  });
+}
+BENCHMARK(BM_RankRow)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Threads(1)->Threads(4);
 
 }  // namespace

@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
   }
   std::mt19937_64 random(42);
   const int64_t now = 1'800'000'000;
-  constexpr int64_t kBatch = 20'000;
+  // Short transactions, as a server's: a long one leaves every version of the ranking
+  // blocks' counts it wrote in their tables.
+  constexpr int64_t kBatch = 100;
   for (int64_t first = 0; first < players; first += kBatch) {
     const bool ok = storage->Write([&](StorageTx& tx) {
       for (int64_t i = first; i < std::min(players, first + kBatch); ++i) {

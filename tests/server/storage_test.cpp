@@ -19,6 +19,7 @@
 #include <set>
 #include <thread>
 
+#include "server/pg_migrations.h"
 #include "server/pg_storage.h"
 #include "server/player_cache.h"
 #include "server/ranking_index.h"
@@ -351,10 +352,13 @@ TEST(RankingIndex, ABuildOrdersAsPuttingOneByOne) {
 }
 
 // Every player's positions in both rankings, and the player at each position, are
-// those of the ranking order itself, ties included, also after players move up.
+// those of the ranking order itself, ties included, also after players move. On
+// PostgreSQL blocks of 8 players make the rankings split and merge their blocks,
+// ties straddling the cuts.
 TEST_P(StorageTest, PositionsAreThoseOfTheRankingOrder) {
   auto s = Open();
   ASSERT_TRUE(s);
+  if (Kind() == Backend::kPostgres) Sql("UPDATE rank_block_size SET players = 8");
   std::mt19937 random(3);
   std::vector<Player> players(60);
   auto shuffle_figures = [&](Player& p) {
@@ -372,7 +376,7 @@ TEST_P(StorageTest, PositionsAreThoseOfTheRankingOrder) {
       p.id = tx.CreatePlayer(p);
     }
   }));
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 4; ++round) {
     s->Read([&](StorageTx& tx) {
       for (const auto& p : players) {
         const auto key = RankingIndex::EntryOf(p);
@@ -388,8 +392,18 @@ TEST_P(StorageTest, PositionsAreThoseOfTheRankingOrder) {
       }
       EXPECT_EQ(tx.PlayerCount(), static_cast<int64_t>(players.size()));
     });
+    if (Kind() == Backend::kPostgres) {
+      for (const std::string blocks : {"level_rank_blocks", "win_rank_blocks"}) {
+        EXPECT_GT(SqlInt("SELECT count(*) FROM " + blocks), 3) << blocks;
+        EXPECT_EQ(SqlInt("SELECT sum(players) FROM " + blocks), static_cast<int64_t>(players.size())) << blocks;
+        // Split above twice the size, merged below a quarter of it (the first block excepted).
+        EXPECT_EQ(SqlInt("SELECT count(*) FROM " + blocks + " WHERE players > 18 OR (players < 2 AND id > 0)"), 0)
+            << blocks;
+      }
+    }
+    if (round == 3) break;
     ASSERT_TRUE(s->Write([&](StorageTx& tx) {
-      for (size_t i = 0; i < players.size(); i += 3) {
+      for (size_t i = round % 3; i < players.size(); i += 3) {
         shuffle_figures(players[i]);
         players[i].stars_total += 2;
         tx.UpdatePlayer(players[i]);
@@ -801,6 +815,50 @@ class PgProcesses : public StorageTest {
   Backend Kind() const override { return Backend::kPostgres; }
 };
 
+// A database of the schema before the ranking blocks, with players, gets blocks that
+// count it as it stands, and they follow the players who move afterwards.
+TEST_F(PgProcesses, RankingBlocksAreBuiltForTheRankingsAlreadyThere) {
+  std::string sql = "CREATE TABLE schema_version(version INTEGER NOT NULL); INSERT INTO schema_version VALUES(3);";
+  for (int v = 0; v < 3; ++v) sql += PgMigrations()[static_cast<size_t>(v)];
+  // 2 500 players of 40 star totals and 7 win counts: three blocks of the first size.
+  sql += "INSERT INTO players(nickname, created_at, login_at, stars_total, level_top, level_reach_at, wins, "
+         "win_reach_at) SELECT 'p', 0, 0, i % 40, i % 13, i % 5, i % 7, i % 3 FROM generate_series(1, 2500) i;";
+  Sql(sql);
+  auto s = Open();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(SqlInt("SELECT count(*) FROM level_rank_blocks"), 3);
+  EXPECT_EQ(SqlInt("SELECT sum(players) FROM win_rank_blocks"), 2500);
+  auto check = [&] {
+    s->Read([&](StorageTx& tx) {
+      for (int64_t id = 1; id <= 2500; id += 37) {
+        const auto p = tx.FindPlayer(id);
+        ASSERT_TRUE(p);
+        const std::string level = "(level_key_stars, level_key_top, time_total, level_reach_at, id)";
+        const std::string win = "(win_key, win_time, win_reach_at, id)";
+        const auto ahead = [&](const std::string& keys) {
+          return SqlInt("SELECT count(*) FROM players q WHERE " + keys + " < (SELECT " + keys.substr(1, keys.size() - 2) +
+                        " FROM players WHERE id = " + std::to_string(id) + ")");
+        };
+        const int64_t level_ahead = ahead(level), win_ahead = ahead(win);
+        EXPECT_EQ(tx.LevelRankPosition(*p), level_ahead) << id;
+        EXPECT_EQ(tx.WinRankPosition(*p), win_ahead) << id;
+        EXPECT_EQ(tx.LevelRankAt(level_ahead)->id, id);
+        EXPECT_EQ(tx.WinRankAt(win_ahead)->id, id);
+      }
+    });
+  };
+  check();
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+    for (int64_t id = 1; id <= 2500; id += 5) {
+      auto p = tx.FindPlayer(id);
+      p->stars_total += static_cast<int>(id % 11);
+      p->wins = static_cast<int>(id % 9);
+      tx.UpdatePlayer(*p);
+    }
+  }));
+  check();
+}
+
 // Three processes on one PostgreSQL database, with readers busy on two of them: what
 // one process writes (progress, ranking positions, sessions) the others answer with
 // at once, from the next command on.
@@ -865,6 +923,21 @@ TEST_F(PgProcesses, ThreeProcessesOnOneDatabaseAnswerAsOne) {
     EXPECT_EQ(StatusOf(port, ann_again, TReq_Title_Data{}), 200u);
   }
   for (auto& server : servers) EXPECT_EQ(server.Signal(SIGTERM), 0);
+}
+
+// One address's hour of new accounts is one count, whichever process it asks.
+TEST_F(PgProcesses, NewAccountsOfAnAddressAreCountedAcrossProcesses) {
+  ServerProcess servers[3];
+  for (auto& server : servers)
+    ASSERT_TRUE(server.Start(dir_.string(), 0, {"--db", url_, "--new-accounts-per-hour", "4"}));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_FALSE(GuestSession(servers[i % 3].Port(), "phone-" + std::to_string(i)).empty()) << i;
+  for (auto& server : servers) {
+    TReq_Login login;
+    login.Device_Id = "phone-new";
+    EXPECT_EQ(StatusOf(server.Port(), "", login), 429u);
+  }
+  EXPECT_FALSE(GuestSession(servers[2].Port(), "phone-0").empty());  // a known device logs in as ever
 }
 
 // Two processes' writers, many at once, all incrementing one player's hints: no
