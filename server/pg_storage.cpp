@@ -7,11 +7,14 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <span>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "common/debug_log.h"
 #include "server/pg_migrations.h"
+#include "server/write_batcher.h"
 
 namespace quellor::server {
 namespace {
@@ -122,6 +125,7 @@ class PgResult {
 
   int Rows() const { return PQntuples(r_); }
   int64_t Affected() const { return std::atoll(PQcmdTuples(r_)); }
+  std::string_view Command() const { return PQcmdStatus(r_); }
   int64_t Int(int row, int col) const { return std::strtoll(PQgetvalue(r_, row, col), nullptr, 10); }
   double Real(int row, int col) const { return std::strtod(PQgetvalue(r_, row, col), nullptr); }
   std::string Text(int row, int col) const {
@@ -206,6 +210,12 @@ struct PgStorage::Connection : public StorageTx {
 
   // A whole script of fixed text (transactions, migrations).
   void Exec(const char* sql) { Check(PQexec(conn, sql)); }
+
+  void Commit() {
+    // PostgreSQL answers the COMMIT of a transaction in error with ROLLBACK, not an error.
+    if (Check(PQexec(conn, "COMMIT")).Command() != "COMMIT")
+      throw StorageError("postgres: the transaction was rolled back");
+  }
 
   PgResult Query(std::string_view sql, const PgParams& params = {}, bool binary_result = false) {
     auto it = prepared.find(sql);
@@ -539,6 +549,14 @@ struct PgStorage::Pool {
   std::condition_variable available;
   std::vector<std::unique_ptr<Connection>> idle;
   std::atomic<uint64_t> failures{0};
+  // Writers of this process take turns here, and a batch of them takes the lock that
+  // writers of every process take turns on once: one commit for the batch.
+  WriteBatcher writers;
+
+  void RunBatch(std::span<WriteBatcher::Job* const> batch);
+  void RollBack(Connection& c) {
+    if (PQstatus(c.conn) == CONNECTION_OK) PQclear(PQexec(c.conn, "ROLLBACK"));
+  }
 
   std::unique_ptr<Connection> OpenConnection() {
     auto c = std::make_unique<Connection>();
@@ -647,32 +665,55 @@ int PgStorage::SchemaVersion() {
 }
 
 bool PgStorage::Run(const Work& work, bool write) {
+  if (write) return pool_->writers.Run(work, [this](auto batch) { pool_->RunBatch(batch); });
   auto c = pool_->Acquire();
   bool ok = false;
   bool begun = false;
   try {
-    if (write) {
-      c->Exec("BEGIN");
-      begun = true;
-      c->Exec(kWriterLock);
-    } else {
-      c->Exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
-      begun = true;
-    }
+    c->Exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
+    begun = true;
     work(*c);
-    c->Exec("COMMIT");
+    c->Commit();
     ok = true;
-  } catch (const std::exception& e) {
-    quellor::DebugLog(std::string("storage: transaction failed: ") + e.what());
   } catch (...) {
-    quellor::DebugLog("storage: transaction failed: unknown error");
-  }
-  if (!ok) {
+    LogStorageFailure();
     pool_->failures.fetch_add(1, std::memory_order_relaxed);
-    if (begun && PQstatus(c->conn) == CONNECTION_OK) PQclear(PQexec(c->conn, "ROLLBACK"));
+    if (begun) pool_->RollBack(*c);
   }
   pool_->Release(std::move(c));
   return ok;
+}
+
+void PgStorage::Pool::RunBatch(std::span<WriteBatcher::Job* const> batch) {
+  auto c = Acquire();
+  bool begun = false;
+  try {
+    c->Exec("BEGIN");
+    begun = true;
+    c->Exec(kWriterLock);
+    for (WriteBatcher::Job* job : batch) {
+      try {
+        c->Exec("SAVEPOINT work");
+        (*job->work)(*c);
+        c->Exec("RELEASE work");
+        job->ok = true;
+      } catch (...) {
+        LogStorageFailure();
+        failures.fetch_add(1, std::memory_order_relaxed);
+        // Takes back this work's statements and nothing before them; after an error
+        // inside the savepoint this also makes the transaction usable again.
+        if (PQstatus(c->conn) != CONNECTION_OK) throw StorageError("postgres: the connection was lost");
+        c->Exec("ROLLBACK TO SAVEPOINT work; RELEASE work");
+      }
+    }
+    c->Commit();
+  } catch (...) {
+    LogStorageFailure();
+    failures.fetch_add(1, std::memory_order_relaxed);
+    if (begun) RollBack(*c);
+    for (WriteBatcher::Job* job : batch) job->ok = false;
+  }
+  Release(std::move(c));
 }
 
 bool PgStorage::Read(const Work& work) { return Run(work, false); }

@@ -3,9 +3,11 @@
 //
 // Nothing is kept beside the database: every process reads player rows, sessions and
 // ranking positions from it, so a change committed by one process is what the next
-// command of any other sees. Writers take one transaction-level advisory lock, so
-// they take turns across every process as SQLite's writers do on one file, and a
-// writer's reads are of the newest committed rows (no lost update between processes).
+// command of any other sees. The writers of a process are batched as SQLite's are:
+// one transaction, each work under its own savepoint, one commit. The transaction
+// takes one transaction-level advisory lock, so batches take turns across every
+// process as SQLite's writers do on one file, and a writer's reads are of the newest
+// committed rows (no lost update between processes).
 // Readers run in a REPEATABLE READ snapshot. Parameterised statements only.
 
 #include <cstdint>

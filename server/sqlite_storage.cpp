@@ -7,14 +7,15 @@
 #include <filesystem>
 #include <iterator>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
-#include "common/debug_log.h"
 #include "server/player_cache.h"
 #include "server/ranking_index.h"
 #include "server/sqlite_migrations.h"
 #include "server/sqlite_statement.h"
+#include "server/write_batcher.h"
 
 namespace quellor::server {
 namespace {
@@ -580,19 +581,11 @@ struct SqliteStorage::Pool {
 
   // Writers of this process queue here instead of in SQLite's busy handler, which
   // polls with sleeps of up to 100 ms; the busy time-out is left for other processes.
-  // The writer that finds no batch running runs everything queued in one transaction,
-  // each work under its own savepoint: one commit (one fsync) for the batch.
-  struct WriteJob {
-    const Work* work = nullptr;
-    bool done = false;
-    bool ok = false;
-  };
-  std::mutex write_mutex;
-  std::condition_variable write_done;
-  std::vector<WriteJob*> write_queue;
-  bool batch_running = false;
+  // A batch runs in one transaction, each work under its own savepoint: one commit
+  // (one fsync) for the batch.
+  WriteBatcher writers;
 
-  void RunBatch(const std::vector<WriteJob*>& batch);
+  void RunBatch(std::span<WriteBatcher::Job* const> batch);
 
   std::unique_ptr<Connection> OpenConnection() {
     // SQLite's memory statistics take one global lock per allocation; nobody reads them.
@@ -710,40 +703,8 @@ int SqliteStorage::SchemaVersion() {
   return version;
 }
 
-// Called in a catch block.
-static void LogFailure() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    quellor::DebugLog(std::string("storage: transaction failed: ") + e.what());
-  } catch (...) {
-    quellor::DebugLog("storage: transaction failed: unknown error");
-  }
-}
-
 bool SqliteStorage::Run(const Work& work, bool write) {
-  if (write) {
-    Pool::WriteJob job;
-    job.work = &work;
-    std::unique_lock lock(pool_->write_mutex);
-    pool_->write_queue.push_back(&job);
-    while (!job.done) {
-      if (pool_->batch_running) {
-        pool_->write_done.wait(lock);
-        continue;
-      }
-      std::vector<Pool::WriteJob*> batch;
-      batch.swap(pool_->write_queue);
-      pool_->batch_running = true;
-      lock.unlock();
-      pool_->RunBatch(batch);
-      lock.lock();
-      for (auto* j : batch) j->done = true;
-      pool_->batch_running = false;
-      pool_->write_done.notify_all();
-    }
-    return job.ok;
-  }
+  if (write) return pool_->writers.Run(work, [this](auto batch) { pool_->RunBatch(batch); });
   auto c = pool_->Acquire();
   bool ok = false;
   c->writing = false;
@@ -752,7 +713,7 @@ bool SqliteStorage::Run(const Work& work, bool write) {
     if (c->in_tx) c->PrepareRaw("COMMIT").Run();  // prepared once per connection like the rest
     ok = true;
   } catch (...) {
-    LogFailure();
+    LogStorageFailure();
     pool_->failures.fetch_add(1, std::memory_order_relaxed);
     if (c->in_tx) sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
@@ -762,14 +723,14 @@ bool SqliteStorage::Run(const Work& work, bool write) {
   return ok;
 }
 
-void SqliteStorage::Pool::RunBatch(const std::vector<WriteJob*>& batch) {
+void SqliteStorage::Pool::RunBatch(std::span<WriteBatcher::Job* const> batch) {
   auto c = Acquire();
   c->writing = true;
   Changes kept;  // of the works that succeeded
   c->batch = &kept;
   try {
     c->Begin();
-    for (WriteJob* job : batch) {
+    for (WriteBatcher::Job* job : batch) {
       try {
         c->PrepareRaw("SAVEPOINT work").Run();
         (*job->work)(*c);
@@ -777,8 +738,8 @@ void SqliteStorage::Pool::RunBatch(const std::vector<WriteJob*>& batch) {
         kept.Add(std::move(c->changes));
         job->ok = true;
       } catch (...) {
-        LogFailure();
-    failures.fetch_add(1, std::memory_order_relaxed);
+        LogStorageFailure();
+        failures.fetch_add(1, std::memory_order_relaxed);
         // Takes back this work's statements and nothing before them.
         sqlite3_exec(c->db, "ROLLBACK TO work; RELEASE work", nullptr, nullptr, nullptr);
         c->changes = {};
@@ -790,11 +751,11 @@ void SqliteStorage::Pool::RunBatch(const std::vector<WriteJob*>& batch) {
     c->in_tx = false;
     kept.Committed(ranking, cache);
   } catch (...) {
-    LogFailure();
+    LogStorageFailure();
     failures.fetch_add(1, std::memory_order_relaxed);
     if (c->in_tx) sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
     c->in_tx = false;
-    for (WriteJob* job : batch) job->ok = false;
+    for (WriteBatcher::Job* job : batch) job->ok = false;
   }
   c->changes = {};
   c->batch = nullptr;

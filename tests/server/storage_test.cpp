@@ -264,6 +264,7 @@ TEST_P(StorageTest, NothingIsSeenBeforeTheCommitNorAfterAFailedOne) {
   ASSERT_EQ(seen().top, a);  // a tie goes to the older account
 
   for (const std::string nickname : {"boom", "fine"}) {
+    const uint64_t failures_before = s->Failures();
     std::mutex mutex;
     std::condition_variable changed;
     bool inside = false, release = false;
@@ -302,6 +303,7 @@ TEST_P(StorageTest, NothingIsSeenBeforeTheCommitNorAfterAFailedOne) {
     EXPECT_EQ(writer_view.b_position, 0) << nickname;
     EXPECT_EQ(writer_view.count, 3) << nickname;
     const Seen after = seen();
+    EXPECT_EQ(s->Failures() - failures_before, nickname == "boom" ? 1u : 0u) << nickname;
     if (nickname == "boom") {
       EXPECT_FALSE(written);
       EXPECT_EQ(after.stars, 0);
@@ -557,14 +559,18 @@ TEST_P(StorageTest, ConcurrentReadersLoseNoWrite) {
   EXPECT_EQ(SqlInt("SELECT hints FROM players"), kWrites);
 }
 
-// Writers at once share commits; a work that fails takes back only its own changes.
+// Writers at once share commits; a work that fails, by its own throw or by the
+// database's error, takes back only its own changes.
 TEST_P(StorageTest, ConcurrentWritersKeepEachOthersWork) {
   auto s = Open();
   ASSERT_TRUE(s);
   constexpr int kThreads = 4, kWrites = 100;
   std::vector<int64_t> ids(kThreads);
+  Player taken;
+  taken.login_name = "taken@example.com";
   ASSERT_TRUE(s->Write([&](StorageTx& tx) {
     for (auto& id : ids) id = tx.CreatePlayer(Player{});
+    tx.CreatePlayer(taken);
   }));
   std::atomic<int> refused{0};
   std::vector<std::thread> writers;
@@ -577,13 +583,16 @@ TEST_P(StorageTest, ConcurrentWritersKeepEachOthersWork) {
           p->stars_total = p->hints;
           tx.UpdatePlayer(*p);
           tx.PutProgress(p->id, {i + 1, 1, 1, false});
-          if (t == kThreads - 1) throw StorageError("abandoned");
+          if (t != kThreads - 1) return;
+          if (i % 2) throw StorageError("abandoned");
+          tx.CreatePlayer(taken);  // the name is unique: the database refuses it
         });
         if (!ok) ++refused;
       }
     });
   for (auto& t : writers) t.join();
   EXPECT_EQ(refused, kWrites);
+  EXPECT_EQ(s->Failures(), static_cast<uint64_t>(kWrites));
   std::vector<int> hints;
   std::vector<int64_t> cleared;
   std::optional<Player> top;
@@ -929,6 +938,42 @@ TEST_F(PgProcesses, NewAccountsOfAnAddressAreCountedAcrossProcesses) {
     EXPECT_EQ(StatusOf(server.Port(), "", login), 429u);
   }
   EXPECT_FALSE(GuestSession(servers[2].Port(), "phone-0").empty());  // a known device logs in as ever
+}
+
+// Two processes' writers, many at once, all incrementing one player's hints: no
+// update is lost, and a process's writers share commits (a trigger logs the top-level
+// transaction of every committed update).
+TEST_F(PgProcesses, ManyWritersLoseNoUpdateAndShareCommits) {
+  auto first = Open(), second = Open();
+  ASSERT_TRUE(first && second);
+  int64_t id = 0;
+  ASSERT_TRUE(first->Write([&](StorageTx& tx) { id = tx.CreatePlayer(Player{}); }));
+  Sql("CREATE TABLE updates(xid BIGINT);"
+      "CREATE FUNCTION log_update() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+      "INSERT INTO updates VALUES(txid_current()); RETURN NEW; END $$;"
+      "CREATE TRIGGER log_update AFTER UPDATE ON players FOR EACH ROW EXECUTE FUNCTION log_update();");
+  constexpr int kThreads = 32, kWrites = 25;
+  std::atomic<int> refused{0};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t)
+    writers.emplace_back([&, t] {
+      Storage& s = t % 2 ? *second : *first;
+      for (int i = 0; i < kWrites; ++i) {
+        const bool ok = s.Write([&](StorageTx& tx) {
+          auto p = tx.FindPlayer(id);
+          ++p->hints;
+          tx.UpdatePlayer(*p);
+        });
+        if (!ok) ++refused;
+      }
+    });
+  for (auto& t : writers) t.join();
+  EXPECT_EQ(refused, 0);
+  constexpr int64_t kTotal = kThreads * kWrites;
+  EXPECT_EQ(SqlInt("SELECT hints FROM players WHERE id = " + std::to_string(id)), kTotal);
+  EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM updates"), kTotal);
+  const int64_t commits = SqlInt("SELECT COUNT(DISTINCT xid) FROM updates");
+  EXPECT_LT(commits, kTotal / 4) << "commits of " << kTotal << " updates";
 }
 
 }  // namespace
