@@ -373,7 +373,11 @@ struct PgStorage::Connection : public StorageTx {
     player.cleared_count = static_cast<int>(r.Int(0, 3));
   }
 
-  int64_t PlayerCount() override { return OneInt("SELECT COUNT(*) FROM players", {}); }
+  // Every player has a place in the level ranking: its blocks' counts, a few pages,
+  // rather than a count over the whole table (tens of milliseconds at a million).
+  int64_t PlayerCount() override {
+    return OneInt("SELECT COALESCE(SUM(players), 0) FROM level_rank_blocks", {});
+  }
 
   // Players strictly ahead: those of the blocks before the player's own, and those of
   // its own block before it along the ranking's index (pg_migrations.cpp).

@@ -10,6 +10,9 @@
 # bench/server/run_load.sh [seconds] [workers] postgres: four server processes on one
 # PostgreSQL database (a cluster of the script's own, run as nobody when root), each
 # wrk thread posting to one of them: title data, ranking rows, play + submit.
+# bench/server/run_load.sh [seconds] [workers] postgres-scale: the same four processes
+# on a PostgreSQL database seeded with 1 000 000 players (sessions for 200 000):
+# title data and ranking rows spread over the whole ranking.
 # Everything on 127.0.0.1.
 set -euo pipefail
 
@@ -84,7 +87,7 @@ run() {  # name, wrk args...
 }
 
 echo "$WORKERS workers, $CONNECTIONS connections, ${SECONDS_EACH}s each, $(nproc) cores"
-if [ "$KIND" = postgres ]; then
+if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ]; then
   PG_BIN="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)"
   [ -x "$PG_BIN/postgres" ] || { echo "no PostgreSQL (/usr/lib/postgresql/*/bin): ./dev setup installs it" >&2; exit 1; }
   PG_DIR="$(mktemp -d /tmp/quellor-load-pg.XXXXXX)"
@@ -98,6 +101,10 @@ if [ "$KIND" = postgres ]; then
   for _ in $(seq 500); do "$PG_BIN/pg_isready" -q -h 127.0.0.1 -p "$PG_PORT" && break; sleep 0.02; done
   "$PG_BIN/psql" -q -h 127.0.0.1 -p "$PG_PORT" -U quellor -d postgres -c "CREATE DATABASE quellor"
   DB="postgres://quellor@127.0.0.1:$PG_PORT/quellor"
+  if [ "$KIND" = postgres-scale ]; then
+    echo "== seeding 1000000 players, 200000 sessions"
+    "$BUILD/bench/quellor_seed_players" "$DB" 1000000 200000 "$WORK/sessions"
+  fi
   PORTS=""
   SERVER_PIDS=""
   for i in 1 2 3 4; do
@@ -107,10 +114,15 @@ if [ "$KIND" = postgres ]; then
     SERVER_PID=""
     mv "$WORK/server.out" "$WORK/server-$i.out"
   done
-  "$BUILD/bench/quellor_load_setup" "$PORT" 256 "$WORK/sessions" "$WORK/records"
   echo "four quellor-server processes on 127.0.0.1 ports $PORTS, one PostgreSQL database; nginx 127.0.0.1:$NGINX_PORT"
-  run "nginx, 100-byte file" "http://127.0.0.1:$NGINX_PORT/file"
   export QUELLOR_LOAD_PORTS="$PORTS"
+  if [ "$KIND" = postgres-scale ]; then
+    run "title data, 1000000 players, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
+    run "ranking row, 1000000 players, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions" 1000000
+    exit 0
+  fi
+  "$BUILD/bench/quellor_load_setup" "$PORT" 256 "$WORK/sessions" "$WORK/records"
+  run "nginx, 100-byte file" "http://127.0.0.1:$NGINX_PORT/file"
   run "title data, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
   run "ranking row, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions"
   run "play + submit, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- play "$WORK/sessions" "$WORK/records"
