@@ -361,14 +361,16 @@ TEST_P(StorageTest, PositionsAreThoseOfTheRankingOrder) {
   if (Kind() == Backend::kPostgres) Sql("UPDATE rank_block_size SET players = 8");
   std::mt19937 random(3);
   std::vector<Player> players(60);
+  // Times of several magnitudes, ties among them.
+  const double times[] = {0, 0.5, 1, 1e-9, 0.1 + 0.2, 98765.4321, 3e9};
   auto shuffle_figures = [&](Player& p) {
     p.stars_total = static_cast<int>(random() % 4);  // few totals: many share one
     p.level_top = static_cast<int>(random() % 3);
-    p.time_total = static_cast<double>(random() % 3) / 2;
+    p.time_total = times[random() % 4];
     p.level_reach_at = static_cast<int64_t>(random() % 2);
     p.wins = static_cast<int>(random() % 3);
-    p.win_time = static_cast<double>(random() % 2);
-    p.win_reach_at = static_cast<int64_t>(random() % 2);
+    p.win_time = times[random() % std::size(times)];
+    p.win_reach_at = static_cast<int64_t>(random() % 2) * 1'800'000'000;
   };
   ASSERT_TRUE(s->Write([&](StorageTx& tx) {
     for (auto& p : players) {
@@ -833,8 +835,8 @@ TEST_F(PgProcesses, RankingBlocksAreBuiltForTheRankingsAlreadyThere) {
       for (int64_t id = 1; id <= 2500; id += 37) {
         const auto p = tx.FindPlayer(id);
         ASSERT_TRUE(p);
-        const std::string level = "(level_key_stars, level_key_top, time_total, level_reach_at, id)";
-        const std::string win = "(win_key, win_time, win_reach_at, id)";
+        const std::string level = "(-stars_total, -level_top, time_total, level_reach_at, id)";
+        const std::string win = "(-wins, win_time, win_reach_at, id)";
         const auto ahead = [&](const std::string& keys) {
           return SqlInt("SELECT count(*) FROM players q WHERE " + keys + " < (SELECT " + keys.substr(1, keys.size() - 2) +
                         " FROM players WHERE id = " + std::to_string(id) + ")");
