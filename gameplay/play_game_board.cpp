@@ -423,6 +423,14 @@ void TPlay_Game_Window::Frame_Board() {
   // The board area is scaled about its centre, so the shift that brings the shape's
   // centre there is scaled with it; unscaled, a zoomed corner shape would sit off centre.
   content.anchored_position = FGame_Content_Position + engine::Vec2{-74 * a, 74 * b} * zoom;
+  engine::RectTransform& overlay = FBoard_Overlay->Rect();
+  overlay.anchor_min = content.anchor_min;
+  overlay.anchor_max = content.anchor_max;
+  overlay.pivot = content.pivot;
+  overlay.anchored_position = content.anchored_position;
+  overlay.size_delta = content.size_delta;
+  overlay.scale = content.scale;
+  overlay.rotation = content.rotation;
   quellor::DebugLog("Frame: x " + std::to_string(FPa_X0) + ".." + std::to_string(FPa_X1) + ", y " +
                     std::to_string(FPa_Y0) + ".." + std::to_string(FPa_Y1) + "; centre " +
                     quellor::FormatFloat7(a) + ", " + quellor::FormatFloat7(b) + "; w " + std::to_string(w) +

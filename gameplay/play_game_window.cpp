@@ -78,6 +78,7 @@ void TPlay_Game_Window::Setup(TSetup& s) {
   FSelf_Rect = &Object().Rect();
   FTimer_Group = s.Object("Timer_Group");
   FGame_Content = s.Object("Game_Content");
+  FBoard_Overlay = s.Object("Board_Overlay");
   FPa_Group = s.Object("Pa_Group");
   Challenger_Group = s.Object("Challenger_Group");
   FPaShdow_Group = s.Object("PaShdow_Group");

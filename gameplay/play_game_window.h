@@ -200,6 +200,9 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   engine::GameObject *FTimer_Group = nullptr, *FGame_Content = nullptr, *FPa_Group = nullptr,
                      *Challenger_Group = nullptr, *FPaShdow_Group = nullptr,
                      *FPower_Group = nullptr;
+  // The path, the marks, the cursor and the hand, drawn after the strips (a link through
+  // the ring outside the shape reaches under them), framed exactly as Game_Content.
+  engine::GameObject* FBoard_Overlay = nullptr;
   engine::Vec2 FDefault_anchoredPosition;
   engine::Vec2 FGame_Content_Position;  // where the offsets put the board area
 

@@ -1,15 +1,20 @@
 // The board framed into the room the strips leave: for every shape, in a plain game and
 // in a challenge, on a phone and on squarer and taller screens, no tile lies under the
-// timer strip, the challenger's board, the power-up buttons or the piece counter.
+// timer strip, the challenger's board, the power-up buttons or the piece counter; a
+// link through the ring outside the shape is drawn over the strips, where its cells are.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <tuple>
 
 #include "challenge_fixture.h"
 #include "engine/rect_transform.h"
+#include "engine/world.h"
+#include "gameplay/pa_point_image.h"
 
 namespace {
 
@@ -27,6 +32,7 @@ void PrintTo(const TScreen& s, std::ostream* os) { *os << s.width << "x" << s.he
 bool Overlap(const engine::Bounds& a, const engine::Bounds& b) {
   return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
 }
+using engine::GameObject;
 std::string Str(const engine::Bounds& b) {
   return "[" + std::to_string(b.min.x) + ", " + std::to_string(b.min.y) + " .. " + std::to_string(b.max.x) + ", " +
          std::to_string(b.max.y) + "]";
@@ -110,5 +116,109 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_challenge_" : "_plain_") +
              std::to_string(screen.width) + "x" + std::to_string(screen.height);
     });
+
+struct TRing_Case {
+  const char* name;
+  bool challenge;
+  std::vector<TCell> cells;  // pair 0 is joined, only through the ring
+  std::vector<TCell> path;   // the link it must take, cell by cell
+  const char* under;         // the strip element the ring reaches into, or none
+};
+
+void PrintTo(const TRing_Case& c, std::ostream* os) { *os << c.name; }
+
+class Ring_Path : public ChallengeFixture, public ::testing::WithParamInterface<TRing_Case> {};
+
+bool Inside(const GameObject* o, const GameObject* group) {
+  for (; o; o = o->Parent())
+    if (o == group) return true;
+  return false;
+}
+
+TEST_P(Ring_Path, DrawnOverTheStripsWhereItsCellsAre) {
+  const TRing_Case& c = GetParam();
+  if (c.challenge) Start_Challenge(7, c.cells, nullptr, nullptr);
+  else Start(7, c.cells);
+  if (HasFatalFailure()) return;
+  // Where the board draws a cell, from the tiles of the shape's first column and rows.
+  const TCell a = c.cells[0], b = c.cells[1], low = c.cells.back();
+  ASSERT_EQ(a.x, low.x);
+  const engine::Vec3 wa = window->Pa_At(a.x, a.y)->Rect().WorldPosition();
+  const engine::Vec3 wb = window->Pa_At(b.x, b.y)->Rect().WorldPosition();
+  const engine::Vec3 wl = window->Pa_At(low.x, low.y)->Rect().WorldPosition();
+  const float sx = (wb.x - wa.x) / static_cast<float>(b.x - a.x), sy = (wa.y - wl.y) / static_cast<float>(low.y - a.y);
+  auto cell_at = [&](TCell t) {
+    return engine::Vec2{wa.x + sx * static_cast<float>(t.x - a.x), wa.y - sy * static_cast<float>(t.y - a.y)};
+  };
+
+  Tap_Cell(a.x, a.y);
+  Tap_Cell(b.x, b.y);
+  ASSERT_EQ(window->GameState(), TGameState::Disp_Zuvo_OK0);
+  auto text = [](const std::vector<TCell>& cells) {
+    std::string s;
+    for (const TCell t : cells) s += t.ToString();
+    return s;
+  };
+  ASSERT_EQ(text(TZuvo::Instance().Link_Path_List()), text(c.path));
+  h->Step(3);  // the dots fading in
+
+  std::vector<const TPa_Point_Image*> dots;
+  for (const TPa_Point_Image* dot : window->Pa_Point_Image_ary)
+    if (dot->Object().ActiveInScene()) dots.push_back(dot);
+  ASSERT_EQ(dots.size(), 5 * (c.path.size() - 1));  // each step: its two ends and three between
+  // Every dot on the polyline through the cells, and a dot on every cell of the link.
+  auto on_segment = [](engine::Vec2 p, engine::Vec2 s, engine::Vec2 e) {
+    const float cross = (e.x - s.x) * (p.y - s.y) - (e.y - s.y) * (p.x - s.x);
+    return std::abs(cross) < 0.5f * std::max(1.0f, std::abs(e.x - s.x) + std::abs(e.y - s.y)) &&
+           std::min(s.x, e.x) - 0.01f <= p.x && p.x <= std::max(s.x, e.x) + 0.01f &&
+           std::min(s.y, e.y) - 0.01f <= p.y && p.y <= std::max(s.y, e.y) + 0.01f;
+  };
+  for (const TPa_Point_Image* dot : dots) {
+    const engine::Vec3 p = dot->Rect().WorldPosition();
+    bool on = false;
+    for (size_t k = 0; k + 1 < c.path.size(); ++k) on = on || on_segment({p.x, p.y}, cell_at(c.path[k]), cell_at(c.path[k + 1]));
+    EXPECT_TRUE(on) << dot->Object().Name() << " at " << p.x << ", " << p.y;
+  }
+  for (const TCell t : c.path) {
+    const engine::Vec2 want = cell_at(t);
+    const bool found = std::any_of(dots.begin(), dots.end(), [&](const TPa_Point_Image* dot) {
+      const engine::Vec3 p = dot->Rect().WorldPosition();
+      return std::abs(p.x - want.x) < 0.01f && std::abs(p.y - want.y) < 0.01f;
+    });
+    EXPECT_TRUE(found) << "no dot on " << t.ToString();
+  }
+
+  // The ring reaches into the strip here, so the link shows only if drawn after it.
+  const engine::Bounds ring_dot = dots[5]->Rect().WorldRect();
+  if (*c.under) {
+    EXPECT_TRUE(Overlap(ring_dot, window->Object().FindChild(c.under)->Rect().WorldRect())) << Str(ring_dot);
+  }
+  const GameObject* strips[] = {window->Object().FindChild("Timer_Group"), window->Object().FindChild("Power_Group"),
+                                window->Object().FindChild("Challenger_Group")};
+  int last_strip = -1, i = 0;
+  std::vector<int> drawn(dots.size(), -1);
+  h->Scene().VisitDrawOrder([&](GameObject& o) {
+    for (const GameObject* strip : strips)
+      if (Inside(&o, strip)) last_strip = i;
+    for (size_t k = 0; k < dots.size(); ++k)
+      if (&o == &dots[k]->Object()) drawn[k] = i;
+    ++i;
+  });
+  ASSERT_GT(last_strip, 0);
+  for (size_t k = 0; k < dots.size(); ++k) EXPECT_GT(drawn[k], last_strip) << dots[k]->Object().Name();
+}
+
+// Columns 1..4; the shape spans rows 0..9 so that its outer rows lie against the strips.
+// The pair is blocked between, and beside on the inner row, so the link goes round.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Ring_Path,
+    ::testing::Values(
+        TRing_Case{"above_challenge", true, {{1, 0}, {4, 0}, {2, 0}, {3, 0}, {4, 1}, {1, 1}, {2, 9}, {1, 9}},
+                   {{1, 0}, {1, -1}, {2, -1}, {3, -1}, {4, -1}, {4, 0}}, "Timer_Plate"},
+        TRing_Case{"below_challenge", true, {{1, 9}, {4, 9}, {2, 9}, {3, 9}, {4, 8}, {1, 8}, {2, 0}, {1, 0}},
+                   {{1, 9}, {1, 10}, {2, 10}, {3, 10}, {4, 10}, {4, 9}}, "Piece_Text"},
+        TRing_Case{"above_plain", false, {{1, 0}, {4, 0}, {2, 0}, {3, 0}, {4, 1}, {1, 1}, {2, 9}, {1, 9}},
+                   {{1, 0}, {1, -1}, {2, -1}, {3, -1}, {4, -1}, {4, 0}}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Pictures of the screens of a challenge, drawn with the SDL backend offscreen, for a
 // person to look at: QUELLOR_SCREENSHOT_DIR=/tmp/shots build/debug/tests/gameplay/gameplay_test
-// --gtest_filter='*Shot*' writes Challenge_Play.png, Pause_Game_Window.png and
-// Star_Score_Window.png (the cases are skipped without the variable).
+// --gtest_filter='*Shot*' writes Challenge_Play.png, Challenge_Link_Above.png,
+// Pause_Game_Window.png and Star_Score_Window.png (the cases are skipped without the variable).
 // QUELLOR_SCREENSHOT_RESOURCES adds a folder of generated pictures to search.
 
 #include <gtest/gtest.h>
@@ -62,23 +62,27 @@ class ScreensShot : public ChallengeFixture {
     std::string why;
     ASSERT_TRUE(sdl_window->SaveScreenshot(file, codec, why)) << why;
   }
-  // A mid-game challenge: the player has joined a few pairs, the opponent more.
-  void Mid_Game() {
+  // A challenge of level 23 on these cells; the opponent clears the board pair by pair
+  // in their order, a pair every 0.6 s.
+  void Challenge(const std::vector<TCell>& cells) {
     TGameData::Instance().Set_systemLanguage(TGameData::English);
     TText_Datas::Instance().Init();
-    // A board as the server deals them, in a clearable order; the opponent clears it
-    // pair by pair in that order, a pair every 0.6 s.
-    TBoard_Mask mask(10, 10);
-    for (int y = 1; y < 9; ++y)
-      for (int x = 0; x < 10; ++x) mask.Set(x, y, (x + y) % 7 != 0);
-    RandomSource random(11);
-    const std::vector<TCell> cells = TZuvo::Instance().Generate_Level(mask, &random);
     TZuvo_Data opponent;
     float t = 0.4f;
     for (size_t k = 0; k + 1 < cells.size(); k += 2, t += 0.6f) opponent.Add_Zuvo(t, cells[k], cells[k + 1]);
     opponent.Add_Complete(t);
     TUsers::Instance().Hints = 30;
     Start_Challenge(23, cells, &opponent, Opponent());
+  }
+  // A mid-game challenge: the player has joined a few pairs, the opponent more.
+  void Mid_Game() {
+    // A board as the server deals them, in a clearable order.
+    TBoard_Mask mask(10, 10);
+    for (int y = 1; y < 9; ++y)
+      for (int x = 0; x < 10; ++x) mask.Set(x, y, (x + y) % 7 != 0);
+    RandomSource random(11);
+    Challenge(TZuvo::Instance().Generate_Level(mask, &random));
+    if (HasFatalFailure()) return;
     auto pair = [&] {
       ASSERT_TRUE(Run_Until([&] { return window->IsNext(TGameState::Wait_Input); }, 300));
       ASSERT_TRUE(window->Check_Can_Zuvo());
@@ -128,6 +132,25 @@ TEST_F(ScreensShot, ABombersEffects) {
   ASSERT_TRUE(Run_Until([&] { return window->GameState() == TGameState::Disp_Zuvo_OK1; }, 300));
   h->Step(5);
   Save("Effects_Bomber.png");
+}
+
+// A link round the top row of a full board: its path runs through the ring above the
+// shape, over the timer's plate, while the challenger's board replays.
+TEST_F(ScreensShot, ALinkAboveTheTopRow) {
+  TBoard_Mask mask(10, 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) mask.Set(x, y, !(y == 0 && (x == 2 || x == 7)));
+  RandomSource random(11);
+  std::vector<TCell> cells = {{2, 0}, {7, 0}};
+  for (const TCell c : TZuvo::Instance().Generate_Level(mask, &random)) cells.push_back(c);
+  Challenge(cells);
+  if (HasFatalFailure()) return;
+  h->StepSeconds(2);
+  Tap_Cell(2, 0);
+  Tap_Cell(7, 0);
+  ASSERT_EQ(window->GameState(), TGameState::Disp_Zuvo_OK0);
+  h->Step(5);
+  Save("Challenge_Link_Above.png");
 }
 
 }  // namespace
