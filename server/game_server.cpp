@@ -59,10 +59,10 @@ struct GameServer::Parts {
   std::unique_ptr<CommandDispatch> dispatch;
   std::unique_ptr<WorkLane> slow;
   std::unique_ptr<WorkLane> writes;
+  ServerMetrics metrics;  // before the fronts, whose threads count into it: it outlives them
   std::unique_ptr<HttpFront> front;
   std::unique_ptr<HttpFront> admin;  // the operators' address, when it has its own
   bool admin_on_front = false;       // else: /healthz and /metrics on the game's address
-  ServerMetrics metrics;
   // Writes the sessions' touches now and then.
   std::thread flusher;
   std::mutex flusher_mutex;
@@ -85,8 +85,13 @@ bool GameServer::Start(std::string* error) {
   if (settings_.sqlite.pool_size < settings_.http.threads) settings_.sqlite.pool_size = settings_.http.threads;
   parts_->storage = OpenStorage(settings_, error);
   if (!parts_->storage) return false;
+  HttpSettings http = settings_.http;
+  auto count_refusal = [metrics = &parts_->metrics](unsigned status, std::chrono::steady_clock::duration took) {
+    metrics->Count(ServerMetrics::kRefusedRequest, status, took);
+  };
+  http.on_refused = count_refusal;
   parts_->front = std::make_unique<HttpFront>(
-      settings_.http, [this](HttpRequest r, HttpResponder respond) { HandleAsync(std::move(r), std::move(respond)); });
+      http, [this](HttpRequest r, HttpResponder respond) { HandleAsync(std::move(r), std::move(respond)); });
   if (!parts_->front->Bind(settings_.listen_host, settings_.listen_port, error)) {
     parts_->front.reset();
     parts_->storage.reset();
@@ -98,6 +103,7 @@ bool GameServer::Start(std::string* error) {
   if (!settings_.admin_host.empty()) {
     HttpSettings admin_http;
     admin_http.threads = 1;
+    admin_http.on_refused = count_refusal;
     parts_->admin = std::make_unique<HttpFront>(admin_http, [this](HttpRequest r, HttpResponder respond) {
       const auto start = std::chrono::steady_clock::now();
       size_t route = ServerMetrics::kOther;

@@ -153,6 +153,7 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
   }
 
   void ReadHeader() {
+    request_start_ = std::chrono::steady_clock::now();
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(front_.settings.header_limit));
     parser_->body_limit(front_.settings.file_body_limit);
@@ -248,6 +249,7 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
 
   void Refuse(unsigned status, const char* reason) {
     quellor::DebugLog(std::string("http: ") + std::to_string(status) + " " + reason + " from " + peer_);
+    if (front_.settings.on_refused) front_.settings.on_refused(status, std::chrono::steady_clock::now() - request_start_);
     lingering_ = true;
     Send({status, "text/plain; charset=utf-8", std::string(reason) + "\n", {}, {}}, false, 11);
   }
@@ -329,6 +331,7 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
   bool busy_ = false;
   bool lingering_ = false;
   size_t drained_ = 0;
+  std::chrono::steady_clock::time_point request_start_ = std::chrono::steady_clock::now();
 };
 
 bool HttpFront::Impl::Admit(const std::string& address) {
@@ -360,6 +363,7 @@ void HttpFront::Impl::Accept() {
       std::string peer = peer_ec ? std::string() : endpoint.address().to_string();
       if (!Admit(peer)) {
         quellor::DebugLog("http: too many connections from " + peer + ", 503");
+        if (settings.on_refused) settings.on_refused(503, std::chrono::steady_clock::duration::zero());
         beast::error_code write_ec;
         if (!tls) asio::write(socket, asio::buffer(kBusy), write_ec);  // a fresh socket's buffer takes it
         socket.close(write_ec);
@@ -386,6 +390,7 @@ void HttpFront::Impl::OnAcceptError(const beast::error_code& ec) {
     if (fd >= 0) {
       if (!tls) (void)!::send(fd, kBusy.data(), kBusy.size(), MSG_NOSIGNAL);
       ::close(fd);
+      if (settings.on_refused) settings.on_refused(503, std::chrono::steady_clock::duration::zero());
     }
     reserve_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   }

@@ -53,6 +53,9 @@ struct HttpSettings {
   // HTTPS when both are set: a PEM certificate chain and its private key.
   std::string tls_cert_file;
   std::string tls_key_file;
+  // Told of each request the front answers itself, before any handler (a malformed or
+  // oversized request, a connection over the address's share), from any worker thread.
+  std::function<void(unsigned status, std::chrono::steady_clock::duration took)> on_refused;
 };
 
 class HttpFront {

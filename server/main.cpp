@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   quellor::server::ServerOptions options;
   std::string problem;
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--") args.erase(args.begin());  // a launcher's separator
   // reset-key NAME: the operator's way to a new key when no relay mails the link.
   std::string reset_name;
   if (!args.empty() && args[0] == "reset-key") {

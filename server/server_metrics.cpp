@@ -13,6 +13,7 @@ std::string RouteName(size_t route) {
     case ServerMetrics::kMetrics: return "metrics";
     case ServerMetrics::kLevelPicture: return "level_picture";
     case ServerMetrics::kProfilePicture: return "profile_picture";
+    case ServerMetrics::kRefusedRequest: return "refused_request";
     default: return "other";
   }
 }

@@ -251,6 +251,9 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* out
     if (args[i] == "--config" && !ReadConfig(args[i + 1], out, error)) return false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    // The separator a launcher puts before the program's own options ("./dev server --
+    // --threads 2"); the server takes no operands, so what follows is read as options.
+    if (arg == "--") continue;
     if (arg == "--help" || arg == "-h") {
       out->help = true;
       return true;

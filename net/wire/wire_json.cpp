@@ -133,7 +133,7 @@ void Append_Json_Float(std::string& out, float value) {
     number = -number;
   }
   if (number == 0) {
-    out.append(buffer, p).append("0.0");
+    out.append(buffer, static_cast<size_t>(p - buffer)).append("0.0");
     return;
   }
   char shortest[32];
@@ -189,7 +189,7 @@ void Append_Json_Float(std::string& out, float value) {
     if (shown > -10 && shown < 10) *p++ = '0';
     p = std::to_chars(p, buffer + sizeof buffer, shown < 0 ? -shown : shown).ptr;
   }
-  out.append(buffer, p);
+  out.append(buffer, static_cast<size_t>(p - buffer));
 }
 
 void Append_Json(std::string& out, const Json& value) { out.append(Dump_Json(value)); }

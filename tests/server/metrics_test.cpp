@@ -28,6 +28,11 @@ TEST_F(Metrics, CountRequestsLatencyCachesAndRefusedRecords) {
   bad.Game_Data = std::string("hello");
   EXPECT_EQ(StatusOf(Port(), s, bad), 400u);
 
+  // Refused by the front before any route: header fields too large, a body too large.
+  EXPECT_EQ(HttpExchange(Port(), "GET", "/", "", "", {{"X-Filler", std::string(20000, 'a')}}).status, 431u);
+  EXPECT_EQ(HttpExchange(Port(), "POST", "/", "application/x-www-form-urlencoded", std::string(100000, 'a')).status,
+            413u);
+
   const HttpReply reply = HttpExchange(Port(), "GET", "/metrics");
   ASSERT_EQ(reply.status, 200u);
   EXPECT_EQ(reply.headers.at("content-type"), "text/plain; version=0.0.4; charset=utf-8");
@@ -36,6 +41,8 @@ TEST_F(Metrics, CountRequestsLatencyCachesAndRefusedRecords) {
   EXPECT_EQ(Sample(m, R"(quellor_requests_total{command="TReq_Login",status="200"})"), 1);
   EXPECT_EQ(Sample(m, R"(quellor_requests_total{command="refused_command",status="401"})"), 1);
   EXPECT_EQ(Sample(m, R"(quellor_requests_total{command="TReq_Update_LeaderBoard",status="400"})"), 1);
+  EXPECT_EQ(Sample(m, R"(quellor_requests_total{command="refused_request",status="431"})"), 1);
+  EXPECT_EQ(Sample(m, R"(quellor_requests_total{command="refused_request",status="413"})"), 1);
   EXPECT_EQ(Sample(m, R"(quellor_request_seconds_bucket{command="TReq_Title_Data",le="+Inf"})"), 3);
   EXPECT_EQ(Sample(m, R"(quellor_request_seconds_count{command="TReq_Title_Data"})"), 3);
   EXPECT_GT(Sample(m, R"(quellor_request_seconds_sum{command="TReq_Title_Data"})"), 0);

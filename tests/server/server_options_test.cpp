@@ -17,7 +17,7 @@ namespace {
 TEST(ServerOptions, SetWhatTheyName) {
   ServerOptions o;
   std::string error;
-  ASSERT_TRUE(ParseServerOptions({"--listen", "[::1]:0", "--db", "sqlite:/tmp/q.sqlite", "--threads", "8",
+  ASSERT_TRUE(ParseServerOptions({"--", "--listen", "[::1]:0", "--db", "sqlite:/tmp/q.sqlite", "--threads", "8",
                                   "--slow-threads", "3", "--write-threads", "5", "--cache-size", "250000",
                                   "--hash-passes", "3", "--hash-memory-kib", "65536", "--starting-hints", "7",
                                   "--free-hints-grant", "2", "--free-hints-per-day", "4", "--new-database"},
