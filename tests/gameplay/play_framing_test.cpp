@@ -140,7 +140,7 @@ TEST_P(Ring_Path, DrawnOverTheStripsWhereItsCellsAre) {
   if (c.challenge) Start_Challenge(7, c.cells, nullptr, nullptr);
   else Start(7, c.cells);
   if (HasFatalFailure()) return;
-  // Where the board draws a cell, from the tiles of the shape's first column and rows.
+  // Where the board draws a cell, from three tiles: the pair and the far end of a's column.
   const TCell a = c.cells[0], b = c.cells[1], low = c.cells.back();
   ASSERT_EQ(a.x, low.x);
   const engine::Vec3 wa = window->Pa_At(a.x, a.y)->Rect().WorldPosition();
