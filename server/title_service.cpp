@@ -195,23 +195,23 @@ CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& 
 
   const int64_t now = clock_();
   TRet_Update_LeaderBoard ret;
+  // The player's rows as written; their positions are read after the commit, so that
+  // the writers' turn (shared by every process on PostgreSQL) is not spent on them.
+  std::optional<Player> ranked;
   const bool ok = storage_.Write([&](StorageTx& tx) {
     auto player = tx.FindPlayer(ctx.player_id);
     if (!player) throw StorageError("no such player");
+    ranked = *player;
     const auto ticket = tx.OpenTicket(player->id, req.Level);
     if (!ticket || !judged || ticket->id != judged->id || ticket->shuffles != judged->shuffles ||
         ticket->bombers != judged->bombers) {
       quellor::DebugLog("result: player " + std::to_string(player->id) + " has no open play of level " +
                         std::to_string(req.Level) + " as judged; nothing ranked");
-      FillRanking(tx, *player, ret);
       return;
     }
     tx.CloseTicket(ticket->id);
-    if (!fair) {
-      // Refused (and logged) by the referee: the play is over, nothing of it is kept.
-      FillRanking(tx, *player, ret);
-      return;
-    }
+    // Refused (and logged) by the referee: the play is over, nothing of it is kept.
+    if (!fair) return;
     const double time = req.Play_Time;
     // A win counts once per level and challenger: beating the same record (or a player
     // without one) again adds nothing to the win ranking.
@@ -239,9 +239,10 @@ CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& 
       player->win_reach_at = now;
     }
     tx.UpdatePlayer(*player);
-    FillRanking(tx, *player, ret);
+    ranked = *player;
   });
-  if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  if (!ok || !ranked || !storage_.Read([&](StorageTx& tx) { FillRanking(tx, *ranked, ret); }))
+    return CommandResult::Refuse(503, "database unavailable");
   return CommandResult::Reply(std::move(ret));
 }
 
