@@ -226,12 +226,13 @@ bool TPlay_Game_Window::Is_You_Win() {
   return Partners().Challenger_Is_You_Win();
 }
 
+bool TPlay_Game_Window::OnBack() {
+  if (Ready()) Back_Button->Click();
+  return true;
+}
+
 void TPlay_Game_Window::OnFrame() {
   if (!Ready()) return;
-  if (THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) {
-    Back_Button->Click();
-    return;
-  }
   // A player who switches away (or whose phone sends the game to the background)
   // comes back to the pause window, not to a board whose clock ran on. The fader covers
   // the window this frame, so the clock stops at once.
@@ -706,8 +707,8 @@ bool TPlay_Game_Window::Is_Front() const {
   if (engine::Ads().CardShown()) return false;
   for (size_t i = parent->ChildCount(); i-- > 0;) {
     const engine::GameObject* sibling = parent->Child(i);
-    if (!sibling->ActiveSelf() || sibling->Destroying()) continue;
-    if (sibling->Name() == "TAD_Image" || sibling->Name() == "Info_Window") continue;
+    if (!sibling->ActiveSelf() || sibling->Destroying() || THelper::See_Through(*sibling)) continue;
+    if (sibling->Name() == "Info_Window") continue;  // a hint bubble leaves the board's keys alone
     return sibling == &Object();
   }
   return false;

@@ -152,6 +152,7 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   void Setup(TSetup& s) override;
   void OnFirstFrame() override;
   void OnFrame() override;
+  bool OnBack() override;
   void OnAfterFrame() override;
   void OnDestroy() override;
 
