@@ -9,6 +9,7 @@
 #include "common/debug_log.h"
 #include "common/random_source.h"
 #include "common/state_reset.h"
+#include "core/play_rules.h"
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
 #include "engine/ad_service.h"
@@ -396,7 +397,7 @@ void TPlay_Game_Window::Enter_Link(TGameState state) {
       Pa_Ptr0->Hide();
       Pa_Ptr1->Hide();
       if (Piece_Count() > 0) {
-        Add_Play_Time1(5);
+        Add_Play_Time1(kLink_Refund);
         Next(TGameState::Wait_Input, 0);
       } else {
         Next(TGameState::Display_Mission_Complete0, FBomber_Time > 0 ? 1.0f : 0.0f);
@@ -411,7 +412,7 @@ void TPlay_Game_Window::Enter_Link(TGameState state) {
         FSelect_Pa_ImageB->Shake(0);
         Pa_Ptr1->Shake(FSelect_Pa_ImageB->Object(), 0);
       }
-      Add_Play_Time1(-10);
+      Add_Play_Time1(-kFailed_Link_Cost);
       Sound(clips.Error_AudioClip);
       Next(TGameState::Disp_Zuvo_Error1, 0.25f);
       break;
