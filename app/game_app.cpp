@@ -18,6 +18,7 @@
 #include "engine/resource_store.h"
 #include "engine/sdl/frame_pacer.h"
 #include "engine/sdl/sdl_audio.h"
+#include "engine/sdl/sdl_clipboard.h"
 #include "engine/sdl/sdl_image_codec.h"
 #include "engine/sdl/sdl_input.h"
 #include "engine/sdl/sdl_renderer.h"
@@ -177,6 +178,8 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   eo.image_codec = codec;
   eo.renderer = renderer;
   eo.audio = audio;
+  if (window->VideoDriver() != "offscreen" && window->VideoDriver() != "dummy")
+    eo.clipboard = std::make_shared<engine::sdl::SdlClipboard>();
   eo.use_secret_service = settings.protected_storage == "keyring";
   engine::Engine game(std::move(eo));
   game.Device().SetScreen(window->PixelWidth(), window->PixelHeight(), 96 * window->PixelDensity());

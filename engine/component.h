@@ -43,6 +43,8 @@ class Component : public Trackable {
   // True when a pointer press on this object's rectangle stops here (an image or text
   // that receives taps). The front-most such object takes the press.
   virtual bool ReceivesTaps() const { return false; }
+  // True when the object's children are drawn only inside its rectangle.
+  virtual bool ClipsChildren() const { return false; }
 
  protected:
   virtual void OnCreate() {}

@@ -8,7 +8,6 @@
 #include "engine/group_alpha.h"
 #include "engine/image.h"
 #include "engine/particle_effect.h"
-#include "engine/scroll_view.h"
 #include "engine/sprite.h"
 #include "engine/sprite_view.h"
 #include "engine/text.h"
@@ -115,7 +114,10 @@ void SdlRenderer::DrawCanvasObject(const GameObject& object, float alpha, const 
   }
   Clip inner = clip;
   bool clipped_here = false;
-  if (auto* scroll = object.GetComponent<ScrollView>(); scroll && scroll->Enabled()) {
+  bool clips = false;
+  for (size_t i = 0; i < object.ComponentCount() && !clips; ++i)
+    clips = object.ComponentAt(i).Enabled() && object.ComponentAt(i).ClipsChildren();
+  if (clips) {
     SDL_FRect r = ToPixels(object.Rect().WorldRect());
     SDL_Rect mine{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
                   static_cast<int>(std::ceil(r.w)), static_cast<int>(std::ceil(r.h))};
@@ -224,7 +226,8 @@ void SdlRenderer::DrawText(const Text& text, float alpha) {
   Vec2 scale = rect.WorldScale();
   float bw = label->width_px / ppu_ * scale.x, bh = label->height_px / ppu_ * scale.y;
   int column = static_cast<int>(text.alignment) % 3, row = static_cast<int>(text.alignment) / 3;
-  float left = column == 0 ? r.min.x : column == 1 ? (r.min.x + r.max.x - bw) / 2 : r.max.x - bw;
+  float left = (column == 0 ? r.min.x : column == 1 ? (r.min.x + r.max.x - bw) / 2 : r.max.x - bw) +
+               text.offset_x * scale.x;
   float top = row == 0 ? r.max.y : row == 1 ? (r.min.y + r.max.y + bh) / 2 : r.min.y + bh;
   SDL_FRect dst = ToPixels(Bounds{{left, top - bh}, {left + bw, top}});
 
