@@ -228,7 +228,13 @@ void InputField::OnComposition(const std::string& utf8, int cursor) {
 
 bool InputField::OnEditKey(Key key, bool shift) {
   if (!editing_ || !IsFocused()) return false;
-  if (key == Key::Escape || key == Key::Up || key == Key::Down) return false;
+  // The letters and Space arrive as text as well; the back key and Up and Down stay
+  // the window's.
+  bool typed = key == Key::Space || key == Key::H || key == Key::S || key == Key::B;
+  if (typed) return true;
+  bool editing_key = key == Key::Enter || key == Key::Tab || key == Key::Left || key == Key::Right ||
+                     key == Key::Home || key == Key::End || key == Key::Backspace || key == Key::Delete;
+  if (!editing_key) return false;
   if (!composition_.empty()) return true;  // the input method's keys while it composes
   size_t a = std::min(anchor_, caret_), b = std::max(anchor_, caret_);
   switch (key) {
@@ -266,7 +272,7 @@ bool InputField::OnEditKey(Key key, bool shift) {
       }
       break;
     default:
-      break;  // letters and Space arrive as text as well
+      break;
   }
   return true;
 }
