@@ -31,7 +31,7 @@ size_t OffsetOfCodePoint(const std::string& utf8, size_t n) {
   return pos;
 }
 
-constexpr float kCaretWidth = 2.5f;
+constexpr float kCaretWidth = 3.5f;
 
 }  // namespace
 
@@ -406,6 +406,7 @@ void InputField::UpdateVisuals() {
   if (!label) return;
   label->rich_text = false;
   label->wrap = false;
+  label->clip = true;
   std::string shown = ShownText();
   label->SetText(shown);
 
@@ -444,7 +445,7 @@ void InputField::UpdateVisuals() {
     if (on) {
       float a = Advance(*label, ShownPrefix(std::min(anchor_, caret_)));
       float b = Advance(*label, ShownPrefix(std::max(anchor_, caret_)));
-      PlaceBar(selection, left + a, left + b, bottom, top);
+      PlaceBar(selection, std::max(box.min.x, left + a), std::min(box.max.x, left + b), bottom, top);
     }
     selection->Object().SetActive(on);
   }
@@ -460,8 +461,10 @@ void InputField::UpdateVisuals() {
     underline->Object().SetActive(on);
   }
   if (Image* mark = focus_bar_.Get()) {
+    // An underline inside the field's frame, clear of its rounded corners.
     Bounds field = Object().Rect().WorldRect();
-    PlaceBar(mark, field.min.x, field.max.x, field.min.y, field.min.y + 4);
+    float inset = std::min(16.0f, field.Width() / 8);
+    PlaceBar(mark, field.min.x + inset, field.max.x - inset, field.min.y + 7, field.min.y + 11);
     mark->Object().SetActive(focused);
   }
 }

@@ -109,7 +109,7 @@ void SdlRenderer::DrawCanvasObject(const GameObject& object, float alpha, const 
     const Component& c = object.ComponentAt(i);
     if (!c.Enabled()) continue;
     if (auto* image = dynamic_cast<const Image*>(&c)) DrawImage(*image, alpha);
-    else if (auto* text = dynamic_cast<const Text*>(&c)) DrawText(*text, alpha);
+    else if (auto* text = dynamic_cast<const Text*>(&c)) DrawText(*text, alpha, clip);
     else if (auto* fx = dynamic_cast<const ParticleEffect*>(&c)) DrawParticles(*fx, alpha, false);
   }
   Clip inner = clip;
@@ -118,12 +118,7 @@ void SdlRenderer::DrawCanvasObject(const GameObject& object, float alpha, const 
   for (size_t i = 0; i < object.ComponentCount() && !clips; ++i)
     clips = object.ComponentAt(i).Enabled() && object.ComponentAt(i).ClipsChildren();
   if (clips) {
-    SDL_FRect r = ToPixels(object.Rect().WorldRect());
-    SDL_Rect mine{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
-                  static_cast<int>(std::ceil(r.w)), static_cast<int>(std::ceil(r.h))};
-    if (clip.on) SDL_IntersectRect(&clip.rect, &mine, &inner.rect);
-    else inner.rect = mine;
-    inner.on = true;
+    inner = Intersect(clip, object.Rect().WorldRect());
     clipped_here = true;
     ApplyClip(inner);
   }
@@ -215,6 +210,28 @@ void SdlRenderer::DrawImage(const Image& image, float alpha) {
   dst.w *= fill;
   SDL_SetRenderDrawColor(renderer_, ToByte(tint.r), ToByte(tint.g), ToByte(tint.b), ToByte(tint.a));
   SDL_RenderFillRectF(renderer_, &dst);
+}
+
+void SdlRenderer::DrawText(const Text& text, float alpha, const Clip& clip) {
+  if (text.clip) {
+    Clip own = Intersect(clip, text.Rect().WorldRect());
+    ApplyClip(own);
+    DrawText(text, alpha);
+    ApplyClip(clip);
+    return;
+  }
+  DrawText(text, alpha);
+}
+
+SdlRenderer::Clip SdlRenderer::Intersect(const Clip& clip, const Bounds& bounds) const {
+  SDL_FRect r = ToPixels(bounds);
+  SDL_Rect mine{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
+                static_cast<int>(std::ceil(r.w)), static_cast<int>(std::ceil(r.h))};
+  Clip inner;
+  inner.on = true;
+  if (clip.on) SDL_IntersectRect(&clip.rect, &mine, &inner.rect);
+  else inner.rect = mine;
+  return inner;
 }
 
 void SdlRenderer::DrawText(const Text& text, float alpha) {
