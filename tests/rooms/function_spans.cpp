@@ -96,8 +96,8 @@ std::vector<FunctionSpan> FunctionSpans(std::string_view text) {
   std::vector<FunctionSpan> out;
   size_t head_start = 0;  // where the text before the next brace of this level begins
   int line = 1;
-  // A constructor's initialisers may hold braces of their own ("a_{1}, b_{2} {"): the
-  // head goes on past them.
+  // The head so far when it holds braces of its own (a default argument's, a
+  // constructor's initialisers').
   std::string pending;
   int parens = 0;  // open parentheses of the head
   for (size_t i = 0; i < code.size(); ++i) {
