@@ -9,6 +9,7 @@
 #include "base/flash_image.h"
 #include "base/info_window.h"
 #include "base/memo_window.h"
+#include "base/menu_cursor.h"
 #include "base/message_toast.h"
 #include "base/message_window.h"
 #include "base/music_player.h"
@@ -28,5 +29,6 @@ void RegisterBaseBehaviours() {
   registry.Add<TAD_Image>("TAD_Image");
   registry.Add<MusicPlayer>("MusicPlayer");
   registry.Add<TExitGame_Manger>("TExitGame_Manger");
+  registry.Add<TMenu_Cursor>("TMenu_Cursor");
   registry.Add<TFPSDisplay>("TFPSDisplay");
 }

@@ -8,7 +8,6 @@
 #include "menus/level_page_cells.h"
 #include "menus/levels_page_window.h"
 #include "menus/levels_window.h"
-#include "menus/menu_cursor.h"
 #include "menus/title_manger.h"
 #include "menus/unlocked_level_window.h"
 
@@ -34,5 +33,4 @@ void RegisterMenusBehaviours() {
   r.Add<TChallenger_User_Window>("TChallenger_User_Window");
   r.Add<TChallenger_User_Image>("TChallenger_User_Image");
   r.Add<TUnlocked_Level_Window>("TUnlocked_Level_Window");
-  r.Add<TMenu_Cursor>("TMenu_Cursor");
 }

@@ -1,8 +1,17 @@
 // The menus by keyboard or gamepad: arrows move the highlight, Enter presses.
 
+#include <functional>
+#include <set>
+
+#include "account/login_accout_window.h"
+#include "account/options_window.h"
+#include "base/menu_cursor.h"
 #include "engine/button.h"
-#include "menus/menu_cursor.h"
+#include "engine/slider.h"
+#include "menus/challenger_user_window.h"
 #include "menus/levels_page_window.h"
+#include "menus/title_manger.h"
+#include "menus/unlocked_level_window.h"
 #include "menus_fixture.h"
 
 #include "base/fader_image.h"
@@ -18,8 +27,26 @@ class MenuCursor : public MenusTest {
   }
   TMenu_Cursor* Cursor() { return Any("Menu_Cursor").GetComponent<TMenu_Cursor>(); }
   std::string Focus() {
-    engine::Button* b = Cursor()->Focused();
-    return b ? b->Object().Name() : std::string();
+    engine::GameObject* o = Cursor()->Focused_Object();
+    return o ? o->Name() : std::string();
+  }
+  // Every name the mark lands on, sweeping the window row by row from the bottom up:
+  // on each row all the way right and all the way left.
+  std::set<std::string> Reached() {
+    std::set<std::string> seen;
+    auto press = [&](engine::Key key, int times) {
+      for (int i = 0; i < times; ++i) {
+        Key(key);
+        seen.insert(Focus());
+      }
+    };
+    press(engine::Key::Down, 12);
+    for (int row = 0; row < 12; ++row) {
+      press(engine::Key::Right, 5);
+      press(engine::Key::Left, 10);
+      press(engine::Key::Up, 1);
+    }
+    return seen;
   }
   // Down until the named button has the highlight; false if it never does.
   bool Down_To(const std::string& name, int presses = 12) {
@@ -66,6 +93,72 @@ TEST_F(MenuCursor, DownPastTheEndOfTheViewScrollsTheGrid) {
   for (int i = 0; i < 20; ++i) Key(engine::Key::Down);
   EXPECT_GT(grid->scroller->ScrollPosition(), 0);
   ASSERT_NE(Cursor()->Focused(), nullptr);
+}
+
+struct TWindow_Case {
+  const char* window;
+  std::function<void()> open;
+  std::set<std::string> reached;  // every one of these takes the mark
+};
+
+TEST_F(MenuCursor, EveryButtonOfTheWindowsOverTheMenusIsReached) {
+  const TWindow_Case cases[] = {
+      {"unlock", [] { TUnlocked_Level_Window::Instance()->Show(nullptr, nullptr); }, {"OK_Button", "Cancel_Button"}},
+      {"challenger selection",
+       [this] {
+         TTitle_Manger::Instance()->OnClick_Level_Button(1);
+         ASSERT_TRUE(Until([] { return TChallenger_User_Window::Is_Active(); }));
+         h->StepSeconds(2);
+       },
+       {"Challenger_Button", "Single_Play_Button", "Cancel_Button"}},
+      {"options",
+       [this] { ASSERT_TRUE(h->Tap("Options_Button")); h->StepSeconds(1); },
+       {"Music_Button", "Music_Slider", "Sound_Button", "Sound_Slider", "zh_TW_Button", "zh_CN_Button", "en_US_Button",
+        "Cancel_Button"}},
+      {"login",
+       [this] {
+         ASSERT_TRUE(h->Tap("Options_Button"));
+         h->StepSeconds(1);
+         TLogin_Accout_Window::Instance()->Show(nullptr);
+         h->StepSeconds(1);
+       },
+       // The open tab is not a button to press.
+       {"Get_Account_Button", "Forget_Account_Button", "Close_Button"}},
+  };
+  for (const TWindow_Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    TMenus_Seed seed;
+    seed.owner_cleared = 2;
+    seed.ranked_players = 3;  // challengers to choose from
+    seed.record_level = {1};
+    Start(seed);
+    c.open();
+    const std::set<std::string> seen = Reached();
+    std::string all;
+    for (const std::string& name : seen) all += name + " ";
+    for (const std::string& name : c.reached) EXPECT_TRUE(seen.count(name)) << name << " not among " << all;
+    // The next case on a fresh game and server.
+    h.reset();
+    server->Stop();
+    server.reset();
+    std::filesystem::remove_all(folder);
+  }
+}
+
+TEST_F(MenuCursor, LeftAndRightMoveASliderThatHasTheMark) {
+  Start();
+  ASSERT_TRUE(h->Tap("Options_Button"));
+  h->StepSeconds(1);
+  for (int i = 0; i < 12 && Focus() != "Music_Slider"; ++i) Key(i < 6 ? engine::Key::Down : engine::Key::Up);
+  ASSERT_EQ(Focus(), "Music_Slider");
+  auto* slider = Any("Music_Slider").GetComponent<engine::Slider>();
+  slider->SetValue(0.5f);
+  Key(engine::Key::Right);
+  EXPECT_NEAR(slider->Value(), 0.6f, 1e-4);
+  Key(engine::Key::Left);
+  Key(engine::Key::Left);
+  EXPECT_NEAR(slider->Value(), 0.4f, 1e-4);
+  EXPECT_EQ(Focus(), "Music_Slider");
 }
 
 }  // namespace

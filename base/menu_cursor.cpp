@@ -1,6 +1,6 @@
-// TMenu_Cursor: which buttons it sees, how it moves, how it shows.
+// TMenu_Cursor: what it sees, how it moves, how it shows.
 
-#include "menus/menu_cursor.h"
+#include "base/menu_cursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +16,13 @@
 #include "engine/resource_store.h"
 #include "engine/scroll_list.h"
 #include "engine/scroll_view.h"
+#include "engine/slider.h"
+#include "engine/toggle.h"
 
 namespace {
+
+// One press of Left or Right moves a slider by a tenth.
+constexpr float kSlider_Step = 0.1f;
 
 engine::Vec2 Centre(const engine::GameObject& o) {
   const engine::Bounds b = o.Rect().WorldRect();
@@ -48,49 +53,81 @@ bool Holds_Buttons(const engine::Button& b) {
   return false;
 }
 
-std::vector<engine::Button*> Buttons(const engine::GameObject& window) {
-  std::vector<engine::Button*> out;
+bool Usable(const engine::Component& c) { return c.Object().ActiveInScene() && In_View(c.Object()); }
+
+// Buttons, switches and sliders the player can use now.
+std::vector<engine::Component*> Targets(const engine::GameObject& window) {
+  std::vector<engine::Component*> out;
   for (auto* b : window.GetComponentsInChildren<engine::Button>()) {
-    if (b->Object().ActiveInScene() && b->Interactable() && In_View(b->Object()) && !Holds_Buttons(*b)) {
-      out.push_back(b);
-    }
+    if (b->Interactable() && Usable(*b) && !Holds_Buttons(*b)) out.push_back(b);
+  }
+  for (auto* t : window.GetComponentsInChildren<engine::Toggle>()) {
+    if (t->interactable && Usable(*t)) out.push_back(t);
+  }
+  for (auto* s : window.GetComponentsInChildren<engine::Slider>()) {
+    if (s->interactable && Usable(*s)) out.push_back(s);
   }
   return out;
 }
 
+void Press(engine::Component& target) {
+  if (!target.Object().ActiveInScene()) return;
+  if (auto* button = dynamic_cast<engine::Button*>(&target)) {
+    if (button->Interactable()) button->Click();
+  } else if (auto* toggle = dynamic_cast<engine::Toggle*>(&target)) {
+    if (toggle->interactable) toggle->SetIsOn(!toggle->IsOn());
+  }
+}
+
+// Windows whose keys are not the cursor's: the board has its own cursor (a hint bubble
+// over it leaves the keys to the board), and a fade is between screens.
+bool Left_Alone(const engine::GameObject& window) {
+  return window.Name() == "TPlay_Game_Window" || window.Name() == "Info_Window" || window.Name() == "Fader_Image";
+}
+
 }  // namespace
 
-engine::GameObject* TMenu_Cursor::Front_Window() const {
+engine::Button* TMenu_Cursor::Focused() const { return dynamic_cast<engine::Button*>(FFocus.Get()); }
+
+engine::GameObject* TMenu_Cursor::Focused_Object() const {
+  engine::Component* focus = FFocus.Get();
+  return focus ? &focus->Object() : nullptr;
+}
+
+engine::GameObject* TMenu_Cursor::Front_Window() {
   engine::GameObject* canvas = THelper::Get_Object("Canvas", false);
   return canvas ? THelper::Front_Child(canvas) : nullptr;
 }
 
 void TMenu_Cursor::Move(engine::GameObject& window, engine::Vec2 direction) {
-  const auto buttons = Buttons(window);
-  engine::Button* current = FFocus.Get();
-  if (!current || std::find(buttons.begin(), buttons.end(), current) == buttons.end()) {
-    // First the top-left button.
-    engine::Button* best = nullptr;
+  const auto targets = Targets(window);
+  engine::Component* current = FFocus.Get();
+  if (!current || std::find(targets.begin(), targets.end(), current) == targets.end()) {
+    // First the top-left one.
+    engine::Component* best = nullptr;
     float best_score = std::numeric_limits<float>::max();
-    for (auto* b : buttons) {
-      const engine::Vec2 c = Centre(b->Object());
+    for (auto* t : targets) {
+      const engine::Vec2 c = Centre(t->Object());
       const float score = -c.y * 4 + c.x;
-      if (score < best_score) best_score = score, best = b;
+      if (score < best_score) best_score = score, best = t;
     }
     FFocus = best;
     return;
   }
   const engine::Vec2 from = Centre(current->Object());
-  engine::Button* best = nullptr;
+  engine::Component* best = nullptr;
   float best_score = std::numeric_limits<float>::max();
-  for (auto* b : buttons) {
-    if (b == current) continue;
-    const engine::Vec2 d = Centre(b->Object()) - from;
+  for (auto* t : targets) {
+    if (t == current) continue;
+    const engine::Vec2 d = Centre(t->Object()) - from;
     const float along = d.x * direction.x + d.y * direction.y;
     if (along <= 1) continue;
     const float across = std::fabs(d.x * direction.y - d.y * direction.x);
+    // Sideways stays on its row (more across than along is another row); up and down
+    // may go anywhere below or above, as a grid's rows are not always in line.
+    if (direction.y == 0 && across > along) continue;
     const float score = along + 2 * across;
-    if (score < best_score) best_score = score, best = b;
+    if (score < best_score) best_score = score, best = t;
   }
   if (best) {
     FFocus = best;
@@ -105,16 +142,22 @@ void TMenu_Cursor::Move(engine::GameObject& window, engine::Vec2 direction) {
   list->SetScrollPosition(list->ScrollPosition() - direction.y * row / view->ScrollRange().y);
 }
 
+bool TMenu_Cursor::Slide(float step) {
+  auto* slider = dynamic_cast<engine::Slider*>(FFocus.Get());
+  if (!slider || !slider->interactable || !slider->Object().ActiveInScene()) return false;
+  slider->SetValue(slider->Value() + step);
+  return true;
+}
+
 void TMenu_Cursor::Place() {
-  engine::Button* focus = FFocus.Get();
-  // The mark lives under the focused button (so it is drawn over it and goes with it).
+  engine::GameObject* focus = Focused_Object();
+  // The mark lives under what has it (so it is drawn over it and goes with it).
   engine::Image* image = FImage.Get();
   if (!image) {
     if (!FShown || !focus) return;
     engine::GameObject& o = engine::Engine::Current().Scene().CreateObject("Menu_Cursor_Mark");
     image = &o.AddComponent<engine::Image>();
-    image->sprite = engine::Resources().LoadSprite("Ui/Button_White");
-    image->color = {1, 0.86f, 0.3f, 0.45f};
+    image->sprite = engine::Resources().LoadSprite("Ui/Focus_Corners");
     image->receives_taps = false;
     FImage = image;
   }
@@ -123,9 +166,9 @@ void TMenu_Cursor::Place() {
     mark.SetActive(false);
     return;
   }
-  if (mark.Parent() != &focus->Object()) mark.SetParent(&focus->Object());
+  if (mark.Parent() != focus) mark.SetParent(focus);
   mark.BringToFront();
-  mark.Rect().Stretch({-8, -8}, {8, 8});
+  mark.Rect().Stretch({-10, -10}, {10, 10});
   mark.SetActive(true);
 }
 
@@ -135,19 +178,21 @@ void TMenu_Cursor::OnFrame() {
   if (input.PointerHeld() || input.PointerPosition() != FPointer) FShown = false;
   FPointer = input.PointerPosition();
   engine::GameObject* window = Front_Window();
-  const bool usable = window && window->Name() != "TPlay_Game_Window" && window->Name() != "Fader_Image";
+  const bool usable = window && !Left_Alone(*window);
   if (usable) {
     const std::pair<engine::Key, engine::Vec2> moves[] = {
         {engine::Key::Up, {0, 1}}, {engine::Key::Down, {0, -1}}, {engine::Key::Left, {-1, 0}}, {engine::Key::Right, {1, 0}}};
     for (const auto& [key, direction] : moves) {
       if (!input.KeyDown(key)) continue;
+      input.TakeKeyDown(key);
       const bool first = !FShown;
       FShown = true;
       if (first && FFocus.Get()) break;  // the first press shows where it is
+      if (direction.y == 0 && Slide(direction.x * kSlider_Step)) continue;
       Move(*window, direction);
     }
-    if (FShown && input.KeyDown(engine::Key::Enter)) {
-      if (engine::Button* focus = FFocus.Get(); focus && focus->Object().ActiveInScene()) focus->Click();
+    if (FShown && input.TakeKeyDown(engine::Key::Enter)) {
+      if (engine::Component* focus = FFocus.Get()) Press(*focus);
     }
   }
   if (FShown && usable && !FFocus.Get()) Move(*window, {0, -1});
