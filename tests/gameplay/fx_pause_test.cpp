@@ -196,6 +196,24 @@ TEST_F(PauseWindow, EachWayOut) {
   }
 }
 
+// The same ways out with the arrows and Enter alone.
+TEST_F(PauseWindow, EachWayOutByKeys) {
+  std::string went;
+  TPlay_Stand_In::On_Title_Data = [&] { went = "title"; };
+  TPlay_Stand_In::On_Play_Level = [&](int level) { went = "play " + std::to_string(level); };
+  for (const TPause_Button& c : {TPause_Button{"Back_Button", "title"}, TPause_Button{"Retry_Button", "play 6"},
+                                 TPause_Button{"Continue_Button", ""}}) {
+    SCOPED_TRACE(c.press);
+    went.clear();
+    Start(6, {{4, 4}, {5, 4}, {6, 4}, {7, 4}});
+    Open_Pause();
+    ASSERT_TRUE(Key_To(c.press)) << Cursor_Focus();
+    Press_Key(engine::Key::Enter);
+    EXPECT_EQ(went, c.went);
+    EXPECT_FALSE(TPause_Game_Window::Is_Active());
+  }
+}
+
 // Switching away from the game: where the board is in play and in front, the pause
 // window opens with the clocks stopped from that frame; elsewhere nothing happens.
 struct TFocus_Case {

@@ -12,6 +12,7 @@
 
 #include "../net/net_fixture.h"
 #include "base/base_behaviours.h"
+#include "base/menu_cursor.h"
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
 #include "engine/engine.h"
@@ -82,6 +83,33 @@ class PlayFixture : public NetFixture {
     const engine::Vec3 at = pa->Rect().WorldPosition();
     h->TapAt({at.x, at.y});
     Note_State();
+  }
+  // One key pressed and let go, one frame.
+  void Press_Key(engine::Key key) {
+    h->GetEngine().Input().QueueKeyDown(key);
+    h->GetEngine().Input().QueueKeyUp(key);
+    h->Step();
+  }
+  // What the menu cursor's mark is on ("" for nothing).
+  std::string Cursor_Focus() {
+    engine::GameObject* cursor = h->FindAny("Menu_Cursor");
+    engine::GameObject* o = cursor ? cursor->GetComponent<TMenu_Cursor>()->Focused_Object() : nullptr;
+    return o ? o->Name() : std::string();
+  }
+  // Arrows only, sweeping the front window from the bottom row up, until the mark is on
+  // the named element; false if it never is.
+  bool Key_To(const std::string& name) {
+    const std::pair<engine::Key, int> sweep[] = {{engine::Key::Right, 4}, {engine::Key::Left, 8}, {engine::Key::Up, 1}};
+    for (int i = 0; i < 8 && Cursor_Focus() != name; ++i) Press_Key(engine::Key::Down);
+    for (int row = 0; row < 8; ++row) {
+      for (const auto& [key, times] : sweep) {
+        for (int i = 0; i < times; ++i) {
+          if (Cursor_Focus() == name) return true;
+          Press_Key(key);
+        }
+      }
+    }
+    return Cursor_Focus() == name;
   }
   // The job ids of the commands posted so far.
   std::vector<std::string> Sent_Jobs() const {

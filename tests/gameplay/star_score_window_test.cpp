@@ -153,6 +153,24 @@ TEST_F(StarScoreWindow, EachButtonGoesItsWay) {
 
 }
 
+TEST_F(StarScoreWindow, EachButtonIsReachedAndPressedByKeys) {
+  std::string went;
+  TPlay_Stand_In::On_Title_Data = [&] { went = "title"; };
+  TPlay_Stand_In::On_Play_Level = [&](int level) { went = "play " + std::to_string(level); };
+  for (const TButton_Case& c : {TButton_Case{"Back_Button", "title"}, TButton_Case{"Retry_Button", "play 1"},
+                                TButton_Case{"Next_Button", "play 0"}}) {
+    SCOPED_TRACE(c.button);
+    went.clear();
+    Start(1, kPair);
+    Clear_Board();
+    Answer(Post_Of("TReq_Update_LeaderBoard"), Reply(50, 7, 12));
+    ASSERT_TRUE(Run_Until([&] { return h->IsActive(c.button); }, 300));
+    ASSERT_TRUE(Key_To(c.button)) << Cursor_Focus();
+    Press_Key(engine::Key::Enter);
+    EXPECT_EQ(went, c.went);
+  }
+}
+
 TEST_F(StarScoreWindow, AFailedSubmissionTakesTheDisconnectPath) {
   bool disconnected = false;
   TEventArgs::Add_OnEventArgs(window, [&](const TEventArgs& e) {
