@@ -1,5 +1,7 @@
 #include "gameplay/play_game_window.h"
 
+#include <cstdlib>
+
 #include "base/fader_image.h"
 #include "base/helper_ads.h"
 #include "base/helper_audio.h"
@@ -683,15 +685,18 @@ bool TPlay_Game_Window::Cursor_Shown() const { return Cursor_Image && Cursor_Ima
 
 void TPlay_Game_Window::Move_Cursor(int dx, int dy) {
   FCursor_Used = true;
-  // Skips empty cells of the level's shape towards the next standing tile in that line.
-  TCell c = FCursor;
-  for (int step = 0; step < 10; ++step) {
-    c.x = std::clamp(c.x + dx, FPa_X0, FPa_X1);
-    c.y = std::clamp(c.y + dy, FPa_Y0, FPa_Y1);
-    if (Pa_At(c.x, c.y)) break;
+  // To the next standing tile that way: in the same line if there is one, else the
+  // nearest one ahead; with none ahead it stays, never resting on an empty cell.
+  TPa_Image* best = nullptr;
+  int best_score = 0;
+  for (TPa_Image* pa : Active_Tiles()) {
+    const int ox = pa->Index_X - FCursor.x, oy = pa->Index_Y - FCursor.y;
+    const int along = ox * dx + oy * dy, across = std::abs(ox * dy - oy * dx);
+    if (along <= 0) continue;
+    const int score = across == 0 ? along : 1000 + along + 2 * across;
+    if (!best || score < best_score) best = pa, best_score = score;
   }
-  if (!Pa_At(c.x, c.y)) c = {std::clamp(FCursor.x + dx, FPa_X0, FPa_X1), std::clamp(FCursor.y + dy, FPa_Y0, FPa_Y1)};
-  FCursor = c;
+  if (best) FCursor = {best->Index_X, best->Index_Y};
 }
 
 bool TPlay_Game_Window::Is_In_Play() const {

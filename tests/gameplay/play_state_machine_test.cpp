@@ -219,6 +219,29 @@ TEST_F(PlayFixture, TheKeyboardCursorTapsTilesAndPressesThePowerUps) {
   EXPECT_NE(std::find(jobs.begin(), jobs.end(), "TReq_Use_Hint"), jobs.end());
 }
 
+struct TCursor_Step {
+  engine::Key key;
+  TCell at;  // where the cursor is after the key
+};
+
+// Over the gaps of the shape: along its line to the next tile, else to the nearest tile
+// ahead, else nowhere; never onto an empty cell.
+TEST_F(PlayFixture, TheKeyboardCursorSkipsEmptyCells) {
+  Start(6, {{2, 2}, {3, 2}, {2, 5}, {6, 6}});
+  const TCursor_Step walk[] = {
+      {engine::Key::Right, {3, 2}}, {engine::Key::Right, {6, 6}}, {engine::Key::Down, {6, 6}},
+      {engine::Key::Left, {2, 5}},  {engine::Key::Up, {2, 2}},    {engine::Key::Left, {2, 2}},
+      {engine::Key::Down, {2, 5}},  {engine::Key::Right, {6, 6}}, {engine::Key::Up, {2, 5}},  // the nearest row first
+      {engine::Key::Up, {2, 2}},
+  };
+  for (const TCursor_Step& step : walk) {
+    Key(*this, step.key);
+    EXPECT_EQ(window->Cursor().x, step.at.x);
+    EXPECT_EQ(window->Cursor().y, step.at.y);
+    EXPECT_NE(window->Pa_At(window->Cursor().x, window->Cursor().y), nullptr);
+  }
+}
+
 TEST_F(PlayFixture, TooFewPointsAWatchedVideoAsksForFreeHints) {
   engine::Ads().Initialize();
   engine::Ads().script.show_card = false;
