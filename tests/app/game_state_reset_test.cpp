@@ -17,7 +17,7 @@
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
 #include "engine/audio_system.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 #include "net/client.h"
 #include "net/event_args.h"
 #include "net/leaderboard_datas.h"

@@ -31,7 +31,7 @@ TEST_P(PlayAnswers, OpenWhatTheAnswerCallsFor) {
   if (c.records) seed.record_level = {1};
   Start(seed);
   int shown = 0;
-  TPlay_Link::Instance().Show = [&] { ++shown; };
+  Count_Play_Shows(shown);
   TTitle_Manger* title = TTitle_Manger::Instance();
   ASSERT_NE(title, nullptr);
   TPlay_Link::Instance().Challenger_Id = c.challenger == -2 ? static_cast<int>(ranked_ids[0]) : c.challenger;
