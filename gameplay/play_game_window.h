@@ -159,6 +159,13 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
  private:
   // play_game_window.cpp
   void Enter_State(TGameState state);
+  void Enter_Intro(TGameState state);
+  void Enter_Link(TGameState state);
+  void Enter_Reshuffle(TGameState state);
+  void Enter_Cleared(TGameState state);
+  void Enter_Power_Up(TGameState state);
+  void Uncover_Board();
+  void Hand_Over_Result();
   void Hide_Board_Elements();
   void On_Pa_Click(int index);
   void On_Back();
