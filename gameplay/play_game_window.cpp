@@ -635,11 +635,12 @@ void TPlay_Game_Window::On_Options() {
   auto* fader = TFader_Image::Instance();
   auto open = [] {
     Partners().Show_Options([] {
-      if (auto* f = TFader_Image::Instance()) {
-        f->FaderIn(0.25f, [] {
-          if (auto* again = TFader_Image::Instance()) again->FaderOut(0.25f, nullptr);
-        });
-      }
+      auto off = [] {
+        Partners().Off_Options();
+        if (auto* again = TFader_Image::Instance()) again->FaderOut(0.25f, nullptr);
+      };
+      if (auto* f = TFader_Image::Instance()) f->FaderIn(0.25f, off);
+      else off();
     });
     if (auto* f = TFader_Image::Instance()) f->FaderOut(0.25f, nullptr);
   };

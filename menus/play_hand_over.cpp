@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/fader_image.h"
+#include "base/text_datas.h"
 #include "gameplay/play_game_window.h"
 #include "gameplay/play_stand_in.h"
 #include "gameplay/fx_camera.h"
@@ -43,6 +44,17 @@ class TTitle_Play_Partners : public TPlay_Stand_In {
   void Play_Level(int level) override {
     TStar_Score_Window::Off();
     if (TTitle_Manger* title = TTitle_Manger::Instance()) title->OnNext_Req_Play_Game(level);
+  }
+  // The options window, through the menus' partners.
+  void Show_Options(std::function<void()> closed) override {
+    TMenus_Partners& menus = TMenus_Partners::Current();
+    if (!menus.Has_Account_Windows()) return TPlay_Stand_In::Show_Options(std::move(closed));
+    menus.Show_Options(std::move(closed));
+  }
+  void Off_Options() override {
+    TMenus_Partners& menus = TMenus_Partners::Current();
+    if (menus.Change_SystemLanguage()) TText_Datas::Instance().Init();
+    menus.Off_Options();
   }
   const TPlay_Clips& Clips() override {
     TTitle_Manger* title = TTitle_Manger::Instance();
