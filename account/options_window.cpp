@@ -42,6 +42,9 @@ enum TOptions_Text {
   Text_Binding = 125,
   Text_Picture_Refused = 126,
   Text_Picture_Memo = 127,
+  Text_Reduce_Motion = 150,
+  Text_On = 151,
+  Text_Off = 152,
 };
 
 std::string Binding_Word(const std::string& kind) {
@@ -91,6 +94,9 @@ void TOptions_Window::Setup(TSetup& s) {
   Binding_Label_Text = s.Optional<engine::Text>("Binding_Label_Text");
   ID_Label_Text = s.Optional<engine::Text>("ID_Label_Text");
   Picture_Memo_Text = s.Optional<engine::Text>("Picture_Memo_Text");
+  Motion_Label_Text = s.Optional<engine::Text>("Motion_Label_Text");
+  Motion_Button = s.Optional<engine::Button>("Motion_Button");
+  Motion_Button_Text = s.Optional<engine::Text>("Motion_Button_Text");
 
   // Listeners last, once every part is there.
   Cancel_Button->AddClickListener([this] { Close(); });
@@ -110,6 +116,12 @@ void TOptions_Window::Setup(TSetup& s) {
     TClient::Instance().Req_Update_ProFile(text, 0, std::nullopt);
   });
   ProFile_Image_Button->AddClickListener([this] { PickImage(-1); });
+  if (Motion_Button) {
+    Motion_Button->AddClickListener([this] {
+      THelper::Set_Reduce_Motion(!THelper::Reduce_Motion());
+      Fill_Labels();
+    });
+  }
   zh_TW_Button->AddClickListener([this] { Set_Language(TGameData::Chinese_Traditional); });
   zh_CN_Button->AddClickListener([this] { Set_Language(TGameData::Chinese_Simplified); });
   en_US_Button->AddClickListener([this] { Set_Language(TGameData::English); });
@@ -163,6 +175,8 @@ void TOptions_Window::Fill_Labels() {
   Set_If(Binding_Label_Text, Text_Binding);
   Set_If(ID_Label_Text, 61);
   Set_If(Picture_Memo_Text, Text_Picture_Memo);
+  Set_If(Motion_Label_Text, Text_Reduce_Motion);
+  Set_If(Motion_Button_Text, THelper::Reduce_Motion() ? Text_On : Text_Off);
 }
 
 void TOptions_Window::Update_Texts() {

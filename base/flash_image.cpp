@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/helper_settings.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/image.h"
@@ -17,12 +18,13 @@ int Hundredths(double periods) {
   return static_cast<int>(static_cast<int64_t>(periods * 100) % 100);
 }
 
-// Switched on first, so that an element never shown before has found its part.
+// Switched on first, so that an element never shown before has found its part. With
+// reduced motion it shows steadily instead of blinking.
 template <class Flash>
 void Show_Flash(Flash& flash, bool flag, bool& action_flag) {
   flash.Object().SetActive(true);
-  action_flag = flag;
-  if (auto* element = flash.Element(); !flag && element) element->color.a = 1;
+  action_flag = flag && !THelper::Reduce_Motion();
+  if (auto* element = flash.Element(); !action_flag && element) element->color.a = 1;
 }
 }  // namespace
 

@@ -5,7 +5,8 @@
 //   base/helper_format.h    text forms of times, dates and ranks; clocks
 //   base/helper_digest.h    MD5 digests
 //   base/helper_patterns.h  e-mail and web address tests
-//   base/helper_settings.h  stored settings (audio switches, frame rate, device id)
+//   base/helper_settings.h  stored settings (audio switches, reduced motion, frame rate,
+//                           device id)
 //   base/helper_audio.h     music and sound effects
 //   base/helper_ads.h       advertising glue and the banner strip's height
 

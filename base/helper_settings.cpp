@@ -30,6 +30,9 @@ float THelper::Music_Silder_Volume() { return ReadVolume("Music_Volume"); }
 void THelper::Set_Music_Silder_Volume(float value) { engine::Prefs().SetFloat("Music_Volume", value); }
 float THelper::Music_Volume() { return Music_Flag() ? Music_Silder_Volume() : 0; }
 
+bool THelper::Reduce_Motion() { return engine::Prefs().GetInt("Reduce_Motion", 0) == 1; }
+void THelper::Set_Reduce_Motion(bool value) { engine::Prefs().SetInt("Reduce_Motion", value ? 1 : 0); }
+
 bool THelper::Sound_Flag() { return ReadFlag("Sound_Flag"); }
 void THelper::Set_Sound_Flag(bool value) { engine::Prefs().SetInt("Sound_Flag", value ? 1 : 0); }
 float THelper::Sound_Silder_Volume() { return ReadVolume("Sound_Volume"); }

@@ -1,5 +1,6 @@
 #pragma once
-// THelper's stored settings: audio switches and volumes, the frame rate, the device id.
+// THelper's stored settings: audio switches and volumes, reduced motion, the frame rate,
+// the device id.
 // Each is a stored preference, written the moment it changes.
 
 #include <string>
@@ -20,6 +21,9 @@ void Set_Sound_Flag(bool value);
 float Sound_Silder_Volume();
 void Set_Sound_Silder_Volume(float value);
 float Sound_Volume();
+// Reduce motion: no screen shake and no flashing (default off).
+bool Reduce_Motion();
+void Set_Reduce_Motion(bool value);
 // The global factor of every effect, "Sound" (default 1), read once per run.
 float soundVolume();
 inline float mGlobalVolume = 1;

@@ -6,6 +6,7 @@
 
 #include "base/flash_image.h"
 #include "base/helper_audio.h"
+#include "base/helper_settings.h"
 #include "base/text_datas.h"
 #include "common/random_source.h"
 #include "core/play_rules.h"
@@ -247,6 +248,7 @@ void TChallenger_Group::Play_Command(size_t index) {
 }
 
 void TChallenger_Group::Speed_Line_Flash() {
+  if (THelper::Reduce_Motion()) return;
   engine::Tweens().Kill(SpeedLine_Image->Object());
   SpeedLine_Image->color = {1, 1, 1, 0};
   SpeedLine_Image->Object().SetActive(true);

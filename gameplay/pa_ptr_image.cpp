@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/helper_settings.h"
 #include "engine/easing.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
@@ -50,7 +51,7 @@ void TPa_Ptr_Image::OnFrame() {
     if (ended) FAction_Type = TAction_Type::None;
   } else if (FAction_Type == TAction_Type::Flash) {
     const int k = static_cast<int>(std::floor(FTime.FAction_Time1 * 100)) % 100;
-    if (FSelf_Image) FSelf_Image->color.a = k > 80 ? (100 - k) / 20.0f : 1.0f;
+    if (FSelf_Image) FSelf_Image->color.a = k > 80 && !THelper::Reduce_Motion() ? (100 - k) / 20.0f : 1.0f;
     if (ended) FTime.FAction_Time1 = FTime.FAction_Time0;
   }
 }

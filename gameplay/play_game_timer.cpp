@@ -7,6 +7,7 @@
 #include "base/helper_ads.h"
 #include "base/helper_audio.h"
 #include "base/helper_scene.h"
+#include "base/helper_settings.h"
 #include "base/message_window.h"
 #include "base/text_datas.h"
 #include "common/debug_log.h"
@@ -269,7 +270,7 @@ void TPlay_Game_Window::Choose_Bomber_Targets() {
 void TPlay_Game_Window::Bomber_Shake_Frame() {
   if (FBomber_Time <= 0) return;
   FBomber_Time -= engine::Time().frame_time;
-  if (FBomber_Time > 0) {
+  if (FBomber_Time > 0 && !THelper::Reduce_Motion()) {
     RandomSource& random = RandomSource::Shared();
     const float t = FBomber_Time;
     FSelf_Rect->anchored_position =

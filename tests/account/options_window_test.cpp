@@ -132,6 +132,16 @@ TEST_F(OptionsWindow, SwitchesAndSlidersStoreAtOnce) {
   EXPECT_FALSE(h().IsActive("Sound_Disabled_Image"));
   EXPECT_NEAR(engine::Prefs().GetFloat("Sound_Volume"), 0.5f, 0.01f);
   EXPECT_NEAR(THelper::Sound_Volume(), 0.5f, 0.01f);
+
+  // Reduce motion: off at first; each tap flips it, stored at once, and says which.
+  EXPECT_FALSE(THelper::Reduce_Motion());
+  EXPECT_EQ(h().TextOf("Motion_Button_Text"), Menu(152));
+  for (const bool on : {true, false}) {
+    ASSERT_TRUE(h().Tap("Motion_Button"));
+    EXPECT_EQ(THelper::Reduce_Motion(), on);
+    EXPECT_EQ(engine::Prefs().GetInt("Reduce_Motion"), on ? 1 : 0);
+    EXPECT_EQ(h().TextOf("Motion_Button_Text"), Menu(on ? 151 : 152));
+  }
 }
 
 TEST_F(OptionsWindow, NicknameIsSentWhenEditingEnds) {

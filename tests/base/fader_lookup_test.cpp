@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "base/exit_game_manger.h"
 #include "base/fader_image.h"
 #include "base/flash_image.h"
+#include "base/helper_settings.h"
 #include "base/message_window.h"
 #include "base/setup.h"
 #include "base_scene.h"
@@ -145,6 +147,26 @@ TEST_F(Flash, ShowFalseLeavesItSteadyAndVisible) {
   EXPECT_FALSE(h.IsActive("Flash_Text"));
   flash->Show(false);
   EXPECT_TRUE(h.IsActive("Flash_Text"));
+}
+
+// With reduced motion a blinking element shows steadily; without, it blinks.
+TEST_F(Flash, ReducedMotionShowsBlinkingElementsSteadily) {
+  for (const bool reduce : {false, true}) {
+    SCOPED_TRACE(reduce ? "reduced" : "full");
+    THelper::Set_Reduce_Motion(reduce);
+    auto* image = Get("Flash_Image").GetComponent<TFlash_Image>();
+    auto* text = Get("Flash_Text").GetComponent<TFlash_Text>();
+    image->Show(true);
+    text->Show(true);
+    float lowest = 1;
+    const double end = h.GetEngine().Time().game_time + 2.5;
+    while (h.GetEngine().Time().game_time < end) {
+      h.Step();
+      lowest = std::min({lowest, image->color().a, text->color().a});
+    }
+    if (reduce) EXPECT_FLOAT_EQ(lowest, 1);
+    else EXPECT_LT(lowest, 0.5f);
+  }
 }
 
 class LookUps : public BaseScene {};

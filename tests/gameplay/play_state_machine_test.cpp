@@ -3,6 +3,7 @@
 // what the board shows afterwards.
 #include <functional>
 
+#include "base/helper_settings.h"
 #include "base/message_window.h"
 #include "base/text_datas.h"
 #include "engine/ad_service.h"
@@ -217,6 +218,28 @@ TEST_F(PlayFixture, TheKeyboardCursorTapsTilesAndPressesThePowerUps) {
   EXPECT_EQ(window->Next_GameState(), TGameState::Display_Hints0);
   const auto jobs = Sent_Jobs();
   EXPECT_NE(std::find(jobs.begin(), jobs.end(), "TReq_Use_Hint"), jobs.end());
+}
+
+// A bomb shakes the board, unless the player asked for reduced motion.
+TEST_F(PlayFixture, ABombShakesTheBoardOnlyWithFullMotion) {
+  for (const bool reduce : {false, true}) {
+    SCOPED_TRACE(reduce ? "reduced" : "full");
+    THelper::Set_Reduce_Motion(reduce);
+    std::vector<TCell> cells;  // more than one bomb clears
+    for (int y = 3; y < 6; ++y)
+      for (int x = 2; x < 8; ++x) cells.push_back({x, y});
+    Start(6, cells, 30);
+    const engine::Vec2 rest = window->Rect().anchored_position;
+    ASSERT_TRUE(h->Tap("Bomber_Button"));
+    float furthest = 0;
+    for (int i = 0; i < 180; ++i) {
+      h->Step();
+      const engine::Vec2 d = window->Rect().anchored_position - rest;
+      furthest = std::max(furthest, std::fabs(d.x) + std::fabs(d.y));
+    }
+    if (reduce) EXPECT_EQ(furthest, 0);
+    else EXPECT_GT(furthest, 5);
+  }
 }
 
 struct TCursor_Step {

@@ -113,7 +113,7 @@ TEST_F(MenuCursor, EveryButtonOfTheWindowsOverTheMenusIsReached) {
        {"Challenger_Button", "Single_Play_Button", "Cancel_Button"}},
       {"options",
        [this] { ASSERT_TRUE(h->Tap("Options_Button")); h->StepSeconds(1); },
-       {"Music_Button", "Music_Slider", "Sound_Button", "Sound_Slider", "zh_TW_Button", "zh_CN_Button", "en_US_Button",
+       {"Music_Button", "Music_Slider", "Sound_Button", "Sound_Slider", "Motion_Button", "zh_TW_Button", "zh_CN_Button", "en_US_Button",
         "Cancel_Button"}},
       {"login",
        [this] {
