@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <set>
+#include <utility>
 
 #include "account/login_accout_window.h"
 #include "account/options_window.h"
@@ -40,11 +41,14 @@ class MenuCursor : public MenusTest {
         seen.insert(Focus());
       }
     };
-    press(engine::Key::Down, 12);
-    for (int row = 0; row < 12; ++row) {
-      press(engine::Key::Right, 5);
-      press(engine::Key::Left, 10);
-      press(engine::Key::Up, 1);
+    // Up from each row's left end, then again from each row's right end.
+    for (const auto& [first, second] : {std::pair{engine::Key::Right, engine::Key::Left}, std::pair{engine::Key::Left, engine::Key::Right}}) {
+      press(engine::Key::Down, 12);
+      for (int row = 0; row < 12; ++row) {
+        press(first, 6);
+        press(second, 6);
+        press(engine::Key::Up, 1);
+      }
     }
     return seen;
   }
