@@ -30,7 +30,7 @@ namespace {
 std::string Menu(int n) { return TText_Datas::Instance().Get_Menu_Text(n); }
 
 constexpr engine::Color kSelected{1, 1, 1, 1};
-constexpr engine::Color kUnselected{0.62f, 0.62f, 0.62f, 1};
+constexpr engine::Color kUnselected{0.8f, 0.83f, 0.9f, 1};
 
 // Menu texts of this screen's labels and its one failure.
 enum TOptions_Text {
