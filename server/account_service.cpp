@@ -111,7 +111,7 @@ bool IsLoginKey(std::string_view text) {
 }
 
 AccountService::AccountService(Storage& storage, const ServiceSettings& settings, Clock clock)
-    : sessions_(settings.session_cache_size),
+    : sessions_(settings.session_cache_bytes),
       storage_(storage),
       settings_(settings),
       clock_(std::move(clock)),

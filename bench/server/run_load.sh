@@ -4,9 +4,10 @@
 # row, play + submit, and title data beside 8 connections of play + submit (mixed).
 # Run by hand: bench/server/run_load.sh [seconds] [workers]
 # bench/server/run_load.sh [seconds] [workers] scale: title data and ranking rows on
-# seeded databases of 1 000 and 1 000 000 players (sessions for up to 200 000 of them),
-# and how long the server takes to start on each (CACHE_SIZE=N in the environment:
-# the server's --cache-size).
+# seeded databases of 1 000, 10 000, 100 000 and 1 000 000 players (SCALE_PLAYERS="N
+# ..." in the environment for others; sessions for up to 200 000 of them), how long
+# the server takes to start on each, and its resident memory idle (3 s after the
+# start) and after the runs (SERVER_ARGS="..." in the environment: more server options).
 # bench/server/run_load.sh [seconds] [workers] postgres: four server processes on one
 # PostgreSQL database (a cluster of the script's own, run as nobody when root), each
 # wrk thread posting to one of them: title data, ranking rows, play + submit.
@@ -21,9 +22,10 @@ SECONDS_EACH="${1:-30}"
 WORKERS="${2:-4}"
 KIND="${3:-standard}"
 CONNECTIONS=64
-BUILD="$ROOT/build/release"
+# QUELLOR_BUILD=DIR: the binaries of another build (server/, bench/ under it), left unbuilt.
+BUILD="${QUELLOR_BUILD:-$ROOT/build/release}"
 
-(cd "$ROOT" && ./dev setup load && ./dev build release >/dev/null)  # wrk, nginx: only for this script
+(cd "$ROOT" && ./dev setup load && if [ -z "${QUELLOR_BUILD:-}" ]; then ./dev build release >/dev/null; fi)  # wrk, nginx: only for this script
 WORK="$(mktemp -d)"
 cleanup() {
   [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
@@ -129,14 +131,20 @@ if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ]; then
   exit 0
 fi
 if [ "$KIND" = scale ]; then
-  for players in 1000 1000000; do
+  resident() { echo "resident memory $1: $(awk '/^VmRSS/ {print int($2 / 1024) " MB"}' "/proc/$SERVER_PID/status")"; }
+  for players in ${SCALE_PLAYERS:-1000 10000 100000 1000000}; do
     sessions=$(( players < 200000 ? players : 200000 ))
     echo "== seeding $players players, $sessions sessions"
     rm -f "$WORK/scale.sqlite"*
     "$BUILD/bench/quellor_seed_players" "$WORK/scale.sqlite" "$players" "$sessions" "$WORK/sessions"
-    start_server --db "sqlite:$WORK/scale.sqlite" ${CACHE_SIZE:+--cache-size "$CACHE_SIZE"}
+    # shellcheck disable=SC2086  # SERVER_ARGS: several words
+    start_server --db "sqlite:$WORK/scale.sqlite" ${SERVER_ARGS:-}
+    sleep 3
+    resident idle
+    echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"
     run "title data, $players players" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
     run "ranking row, $players players" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions" "$players"
+    resident "after the runs"
     stop_server
   done
   exit 0

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -32,10 +33,16 @@ extern char** environ;
 namespace quellor::server::testing {
 namespace {
 
-enum class Backend { kSqlite, kPostgres };
+// SQLite with the rankings' order in memory, SQLite counting positions in the
+// database (as while that order loads beside serving), PostgreSQL.
+enum class Backend { kSqlite, kSqliteCounted, kPostgres };
 
 std::string NameOf(const ::testing::TestParamInfo<Backend>& info) {
-  return info.param == Backend::kSqlite ? "Sqlite" : "Postgres";
+  switch (info.param) {
+    case Backend::kSqlite: return "Sqlite";
+    case Backend::kSqliteCounted: return "SqliteCounted";
+    default: return "Postgres";
+  }
 }
 
 // Each test on a database of its own: a SQLite file in a temporary folder, or a new
@@ -70,6 +77,8 @@ class StorageTest : public ::testing::TestWithParam<Backend> {
     SqliteSettings settings;
     settings.path = path_;
     settings.pool_size = 4;
+    settings.ranking_load = Kind() == Backend::kSqliteCounted ? SqliteSettings::RankingLoad::kNever
+                                                              : SqliteSettings::RankingLoad::kAtOpen;
     return SqliteStorage::Open(settings, error);
   }
   int SchemaVersion(Storage& s) const {
@@ -111,7 +120,8 @@ class StorageTest : public ::testing::TestWithParam<Backend> {
   std::string url_;  // PostgreSQL's
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres), NameOf);
+INSTANTIATE_TEST_SUITE_P(Backends, StorageTest,
+                         ::testing::Values(Backend::kSqlite, Backend::kSqliteCounted, Backend::kPostgres), NameOf);
 
 // What only the SQLite file has: its empty file, the embedded server, a killed process.
 class SqliteFileTest : public StorageTest {
@@ -133,7 +143,7 @@ TEST_P(StorageTest, MigratesOnceAndRefusesANewerSchema) {
     EXPECT_TRUE(s->Read([&](StorageTx& tx) { count = tx.PlayerCount(); }));
     EXPECT_EQ(count, 1);
   }
-  Sql(Kind() == Backend::kSqlite ? "PRAGMA user_version = 99" : "UPDATE schema_version SET version = 99");
+  Sql(Kind() != Backend::kPostgres ? "PRAGMA user_version = 99" : "UPDATE schema_version SET version = 99");
   std::string error;
   EXPECT_FALSE(Open(&error));
   EXPECT_NE(error.find("newer"), std::string::npos) << error;
@@ -235,7 +245,7 @@ TEST_P(StorageTest, NothingIsSeenBeforeTheCommitNorAfterAFailedOne) {
       b = tx.CreatePlayer(Player{});
     }));
   }
-  if (Kind() == Backend::kSqlite)
+  if (Kind() != Backend::kPostgres)
     Sql("CREATE TABLE veto(player_id INTEGER REFERENCES players(id) DEFERRABLE INITIALLY DEFERRED);"
         "CREATE TRIGGER veto_boom AFTER UPDATE ON players WHEN NEW.nickname = 'boom' "
         "BEGIN INSERT INTO veto VALUES(-1); END;");
@@ -349,6 +359,85 @@ TEST(RankingIndex, ABuildOrdersAsPuttingOneByOne) {
   built.Put(top);  // a built index takes changes like any other
   EXPECT_EQ(built.LevelAt(0), top.id);
   EXPECT_EQ(built.Count(), 500);
+}
+
+// Players' positions against a plain sort of their keys, as they move: thousands in
+// few ties, so that blocks split and merge.
+TEST(RankingIndex, PositionsFollowMovesAcrossBlocks) {
+  std::mt19937 random(11);
+  std::vector<Player> players(3000);
+  auto move = [&](Player& p) {
+    p.stars_total = static_cast<int>(random() % 40);
+    p.level_top = static_cast<int>(random() % 5);
+    p.time_total = static_cast<double>(random() % 7);
+    p.wins = static_cast<int>(random() % 9);
+    p.win_time = static_cast<double>(random() % 3);
+  };
+  RankingIndex index;
+  for (size_t i = 0; i < players.size(); ++i) {
+    players[i].id = static_cast<int64_t>(i) + 1;
+    move(players[i]);
+  }
+  index.Build(std::vector<Player>(players.begin(), players.begin() + 1000));
+  for (size_t i = 1000; i < players.size(); ++i) index.Put(players[i]);
+  for (int round = 0; round < 3; ++round) {
+    // Most players go to the top in one round and back in the next: blocks empty.
+    for (auto& p : players)
+      if (random() % 4 != 0) {
+        move(p);
+        if (round == 1) p.stars_total += 100;
+        index.Put(p);
+      }
+    std::vector<RankingIndex::Entry> entries;
+    for (const auto& p : players) entries.push_back(RankingIndex::EntryOf(p));
+    std::vector<RankingIndex::LevelKey> level;
+    std::vector<RankingIndex::WinKey> win;
+    for (const auto& e : entries) {
+      level.push_back(e.level);
+      win.push_back(e.win);
+    }
+    std::sort(level.begin(), level.end());
+    std::sort(win.begin(), win.end());
+    ASSERT_EQ(index.Count(), static_cast<int64_t>(players.size()));
+    for (size_t i = 0; i < players.size(); ++i) {
+      const auto lp = std::lower_bound(level.begin(), level.end(), entries[i].level) - level.begin();
+      const auto wp = std::lower_bound(win.begin(), win.end(), entries[i].win) - win.begin();
+      ASSERT_EQ(index.LevelPosition(players[i]), lp) << round << " " << i;
+      ASSERT_EQ(index.WinPosition(players[i]), wp) << round << " " << i;
+      ASSERT_EQ(index.LevelAt(lp), players[i].id);
+      ASSERT_EQ(index.WinAt(wp), players[i].id);
+    }
+    EXPECT_FALSE(index.LevelAt(static_cast<int64_t>(players.size())));
+  }
+}
+
+// What is put while an index loads (writes committed after the snapshot it is built
+// from) is laid over the build; until then the index says it is not ready. Ids far
+// apart go beside the dense table and rank the same.
+TEST(RankingIndex, PutsWhileLoadingAreLaidOverTheBuild) {
+  auto player = [](int64_t id, int stars) {
+    Player p;
+    p.id = id;
+    p.stars_total = stars;
+    return p;
+  };
+  const std::vector<Player> snapshot = {player(1, 5), player(2, 4), player(3, 3), player(int64_t{1} << 40, 2)};
+  RankingIndex index;
+  index.BeginLoading();
+  EXPECT_FALSE(index.Ready());
+  index.Put(player(2, 9));   // moved after the snapshot
+  index.Put(player(4, 1));   // created after it
+  index.Put(player(3, 0));   // moved twice: the last wins
+  index.Put(player(3, 6));
+  index.Build(snapshot);
+  ASSERT_TRUE(index.Ready());
+  EXPECT_EQ(index.Count(), 5);
+  const std::vector<int64_t> order = {2, 3, 1, int64_t{1} << 40, 4};
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(index.LevelAt(static_cast<int64_t>(i)), order[i]) << i;
+  EXPECT_EQ(index.LevelPosition(player(3, 6)), 1);
+  EXPECT_EQ(index.LevelPosition(player(int64_t{1} << 40, 2)), 3);
+  ASSERT_TRUE(index.Find(2));
+  EXPECT_EQ(std::get<0>(index.Find(2)->level), -9);
 }
 
 // Every player's positions in both rankings, and the player at each position, are
