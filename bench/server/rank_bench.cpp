@@ -31,6 +31,8 @@ quellor::server::Storage* RankDatabase(std::string* error) {
     else settings.db_path = db;
     settings.sqlite.pool_size = 8;
     settings.http.threads = 8;
+    // Measured once the rankings are in memory, not while they load.
+    settings.sqlite.ranking_load = quellor::server::SqliteSettings::RankingLoad::kAtOpen;
     return quellor::server::OpenStorage(settings, &why);
   }();
   if (!storage) *error = why;

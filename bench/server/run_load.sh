@@ -7,7 +7,9 @@
 # seeded databases of 1 000, 10 000, 100 000 and 1 000 000 players (SCALE_PLAYERS="N
 # ..." in the environment for others; sessions for up to 200 000 of them), how long
 # the server takes to start on each, and its resident memory idle (3 s after the
-# start) and after the runs (SERVER_ARGS="..." in the environment: more server options).
+# start) and after the runs (SERVER_ARGS="..." in the environment: more server options;
+# COMPARE_BUILD=DIR: each database served in turn by that build's server too, on the
+# same seeded file, for figures before and after a change in one run).
 # bench/server/run_load.sh [seconds] [workers] postgres: four server processes on one
 # PostgreSQL database (a cluster of the script's own, run as nobody when root), each
 # wrk thread posting to one of them: title data, ranking rows, play + submit.
@@ -66,7 +68,7 @@ nginx -c "$WORK/nginx.conf" -p "$WORK"
 start_server() {  # extra server args...; sets URL and SERVER_PID, prints the start time
   local t0 t1
   t0="$(date +%s.%N)"
-  "$BUILD/server/quellor-server" --listen 127.0.0.1:0 --threads "$WORKERS" --new-accounts-per-hour 0 "$@" \
+  "${SERVER_BIN:-$BUILD/server/quellor-server}" --listen 127.0.0.1:0 --threads "$WORKERS" --new-accounts-per-hour 0 "$@" \
     > "$WORK/server.out" 2> "$WORK/server.err" &
   SERVER_PID=$!
   for _ in $(seq 600); do grep -q '^listening on' "$WORK/server.out" 2>/dev/null && break; sleep 0.01; done
@@ -137,15 +139,19 @@ if [ "$KIND" = scale ]; then
     echo "== seeding $players players, $sessions sessions"
     rm -f "$WORK/scale.sqlite"*
     "$BUILD/bench/quellor_seed_players" "$WORK/scale.sqlite" "$players" "$sessions" "$WORK/sessions"
-    # shellcheck disable=SC2086  # SERVER_ARGS: several words
-    start_server --db "sqlite:$WORK/scale.sqlite" ${SERVER_ARGS:-}
-    sleep 3
-    resident idle
-    echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"
-    run "title data, $players players" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
-    run "ranking row, $players players" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions" "$players"
-    resident "after the runs"
-    stop_server
+    for server in "$BUILD" ${COMPARE_BUILD:-}; do
+      [ -n "${COMPARE_BUILD:-}" ] && echo "== the server of $server"
+      SERVER_BIN="$server/server/quellor-server"
+      # shellcheck disable=SC2086  # SERVER_ARGS: several words
+      start_server --db "sqlite:$WORK/scale.sqlite" ${SERVER_ARGS:-}
+      sleep 3
+      resident idle
+      echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"
+      run "title data, $players players" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
+      run "ranking row, $players players" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions" "$players"
+      resident "after the runs"
+      stop_server
+    done
   done
   exit 0
 fi
