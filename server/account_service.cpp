@@ -156,7 +156,7 @@ std::optional<SessionRow> AccountService::CheckSession(const std::string& token,
   if (row && now - row->last_seen < settings_.session_touch_seconds &&
       now - row->created_at <= settings_.session_absolute_seconds)
     return row;
-  if (!row && (!storage_.Read([&](StorageTx& tx) { row = tx.FindSession(digest); }) || !row))
+  if (!row && (!storage_.ReadOne([&](StorageTx& tx) { row = tx.FindSession(digest); }) || !row))
     return std::nullopt;
   const bool expired = now - row->last_seen > settings_.session_idle_seconds ||
                        now - row->created_at > settings_.session_absolute_seconds;

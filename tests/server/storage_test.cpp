@@ -72,6 +72,7 @@ class StorageTest : public ::testing::TestWithParam<Backend> {
       PgSettings settings;
       settings.url = url_;
       settings.pool_size = 4;
+      settings.rank_row_cache_ms = 0;  // the rows as stored; the cache has its own test
       return PgStorage::Open(settings, error);
     }
     SqliteSettings settings;
@@ -503,6 +504,83 @@ TEST_P(StorageTest, PositionsAreThoseOfTheRankingOrder) {
   }
 }
 
+// The title data's look-ups made at once (one statement on PostgreSQL) are those
+// made one by one.
+TEST_P(StorageTest, TitleFiguresAreTheLookUpsTogether) {
+  auto s = Open();
+  ASSERT_TRUE(s);
+  std::mt19937 random(5);
+  std::vector<Player> players(40);
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+    for (auto& p : players) {
+      p.nickname = "n" + std::to_string(random() % 1000);
+      p.stars_total = static_cast<int>(random() % 5);
+      p.level_top = static_cast<int>(random() % 3);
+      p.time_total = static_cast<double>(random() % 3) / 4;
+      p.wins = static_cast<int>(random() % 3);
+      p.win_time = static_cast<double>(random() % 2);
+      p.id = tx.CreatePlayer(p);
+      for (int level = 1; level <= static_cast<int>(random() % 2500); level += 1 + static_cast<int>(random() % 400))
+        tx.PutProgress(p.id, {level, 1, 2.5, false});
+    }
+  }));
+  ASSERT_TRUE(s->Read([&](StorageTx& tx) {
+    for (const auto& p : players) {
+      const auto at_once = tx.TitleFiguresOf(p.id, 1000);
+      ASSERT_TRUE(at_once);
+      EXPECT_EQ(at_once->player.nickname, p.nickname);
+      EXPECT_EQ(at_once->player.stars_total, p.stars_total);
+      EXPECT_EQ(at_once->ranks.count, static_cast<int64_t>(players.size()));
+      EXPECT_EQ(at_once->ranks.level_position, tx.LevelRankPosition(p)) << p.id;
+      EXPECT_EQ(at_once->ranks.win_position, tx.WinRankPosition(p)) << p.id;
+      const auto ranks = tx.RanksOf(p);
+      EXPECT_EQ(ranks.level_position, at_once->ranks.level_position);
+      EXPECT_EQ(ranks.win_position, at_once->ranks.win_position);
+      EXPECT_EQ(ranks.count, at_once->ranks.count);
+      const auto pages = tx.ClearedPerPage(p.id, 1000);
+      ASSERT_EQ(at_once->pages.size(), pages.size()) << p.id;
+      for (size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(at_once->pages[i].page, pages[i].page);
+        EXPECT_EQ(at_once->pages[i].cleared, pages[i].cleared);
+      }
+    }
+    EXPECT_FALSE(tx.TitleFiguresOf(players.back().id + 1000, 1000));
+  }));
+}
+
+// A read of several statements sees one snapshot, even when a write commits between
+// its first statement and its second.
+TEST_P(StorageTest, AReadOfSeveralStatementsSeesOneSnapshot) {
+  auto s = Open();
+  ASSERT_TRUE(s);
+  int64_t a = 0, b = 0;
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+    a = tx.CreatePlayer(Player{});
+    b = tx.CreatePlayer(Player{});
+  }));
+  bool wrote = false;
+  int stars_a = -1, stars_b = -1;
+  auto stars = [](StorageTx& tx, int64_t id) {
+    const auto progress = tx.GetProgress(id, 1);
+    return progress ? progress->stars : 0;
+  };
+  ASSERT_TRUE(s->Read([&](StorageTx& tx) {
+    stars_a = stars(tx, a);
+    if (!wrote) {
+      wrote = true;
+      std::thread([&] {
+        EXPECT_TRUE(s->Write([&](StorageTx& w) {
+          w.PutProgress(a, {1, 3, 9, false});
+          w.PutProgress(b, {1, 3, 9, false});
+        }));
+      }).join();
+    }
+    stars_b = stars(tx, b);
+  }));
+  EXPECT_TRUE(wrote);
+  EXPECT_EQ(stars_a, stars_b);
+}
+
 TEST_P(StorageTest, LoginNamesCompareWithoutCaseAndValuesStayLiteral) {
   auto s = Open();
   ASSERT_TRUE(s);
@@ -905,6 +983,33 @@ class PgProcesses : public StorageTest {
  protected:
   Backend Kind() const override { return Backend::kPostgres; }
 };
+
+// On PostgreSQL a process keeps the player at a ranking position for a short time:
+// the row it answers is the database's, and a change made elsewhere shows once that
+// time is over (at once without it).
+TEST_F(PgProcesses, ARankingRowChangedElsewhereShowsAfterTheCacheTime) {
+  int64_t id = 0;
+  for (const int ttl_ms : {0, 150}) {
+    PgSettings settings;
+    settings.url = url_;
+    settings.rank_row_cache_ms = ttl_ms;
+    auto s = PgStorage::Open(settings, nullptr);
+    ASSERT_TRUE(s);
+    if (id == 0) ASSERT_TRUE(s->Write([&](StorageTx& tx) { id = tx.CreatePlayer(Player{}); }));
+    auto top_name = [&] {
+      std::string name = "?";
+      EXPECT_TRUE(s->Read([&](StorageTx& tx) { name = tx.LevelRankAt(0)->nickname; }));
+      return name;
+    };
+    const std::string before = "before-" + std::to_string(ttl_ms), after = "after-" + std::to_string(ttl_ms);
+    Sql("UPDATE players SET nickname = '" + before + "'");
+    EXPECT_EQ(top_name(), before);
+    EXPECT_EQ(top_name(), before);  // kept or read again, the same row
+    Sql("UPDATE players SET nickname = '" + after + "'");
+    std::this_thread::sleep_for(std::chrono::milliseconds(ttl_ms * 2));
+    EXPECT_EQ(top_name(), after) << ttl_ms;
+  }
+}
 
 // A database of the schema before the ranking blocks, with players, gets blocks that
 // count it as it stands, and they follow the players who move afterwards.
