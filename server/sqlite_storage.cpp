@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <filesystem>
 #include <iterator>
@@ -13,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/debug_log.h"
 #include "server/player_cache.h"
 #include "server/ranking_index.h"
 #include "server/sqlite_migrations.h"
@@ -737,6 +740,7 @@ void SqliteStorage::Pool::StartLoadingRanking() {
   ranking.BeginLoading();
   if (settings.ranking_load == SqliteSettings::RankingLoad::kNever) return;
   auto load = [this, c] {
+    const auto start = std::chrono::steady_clock::now();
     std::vector<RankingIndex::Row> rows;
     try {
       // Only the ranking figures: reading every column of a million rows took longer
@@ -763,6 +767,11 @@ void SqliteStorage::Pool::StartLoadingRanking() {
       return;
     }
     ranking.Build(std::move(rows));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    char line[128];
+    std::snprintf(line, sizeof line, "storage: the rankings of %lld players in memory after %.2f s (%zu MB)",
+                  static_cast<long long>(ranking.Count()), took.count(), ranking.MemoryBytes() >> 20);
+    quellor::DebugLog(line);
   };
   if (settings.ranking_load == SqliteSettings::RankingLoad::kAtOpen) {
     load();

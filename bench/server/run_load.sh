@@ -12,10 +12,12 @@
 # same seeded file, for figures before and after a change in one run).
 # bench/server/run_load.sh [seconds] [workers] postgres: four server processes on one
 # PostgreSQL database (a cluster of the script's own, run as nobody when root), each
-# wrk thread posting to one of them: title data, ranking rows, play + submit.
+# wrk thread posting to one of them: title data, ranking rows, play + submit (with
+# COMPARE_BUILD=DIR, then four of that build's); then one process on SQLite beside.
 # bench/server/run_load.sh [seconds] [workers] postgres-scale: the same four processes
 # on a PostgreSQL database seeded with 1 000 000 players (sessions for 200 000):
-# title data and ranking rows spread over the whole ranking.
+# a position and a ranking row in process (bench_server's BM_Rank*), then title data
+# and ranking rows spread over the whole ranking.
 # Everything on 127.0.0.1.
 set -euo pipefail
 
@@ -109,27 +111,53 @@ if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ]; then
     echo "== seeding 1000000 players, 200000 sessions"
     "$BUILD/bench/quellor_seed_players" "$DB" 1000000 200000 "$WORK/sessions"
   fi
-  PORTS=""
-  SERVER_PIDS=""
-  for i in 1 2 3 4; do
-    start_server --db "$DB"
-    PORTS="$PORTS${PORTS:+,}$PORT"
-    SERVER_PIDS="$SERVER_PIDS $SERVER_PID"
-    SERVER_PID=""
-    mv "$WORK/server.out" "$WORK/server-$i.out"
-  done
-  echo "four quellor-server processes on 127.0.0.1 ports $PORTS, one PostgreSQL database; nginx 127.0.0.1:$NGINX_PORT"
-  export QUELLOR_LOAD_PORTS="$PORTS"
+  start_processes() {  # four servers of build $1 on the database
+    PORTS=""
+    SERVER_PIDS=""
+    SERVER_BIN="$1/server/quellor-server"
+    for i in 1 2 3 4; do
+      start_server --db "$DB"
+      PORTS="$PORTS${PORTS:+,}$PORT"
+      SERVER_PIDS="$SERVER_PIDS $SERVER_PID"
+      SERVER_PID=""
+      mv "$WORK/server.out" "$WORK/server-$i.out"
+    done
+    echo "four quellor-server processes of $1 on 127.0.0.1 ports $PORTS, one PostgreSQL database"
+    echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"
+    export QUELLOR_LOAD_PORTS="$PORTS"
+  }
+  stop_processes() {
+    for pid in $SERVER_PIDS; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
+    SERVER_PIDS=""
+    unset QUELLOR_LOAD_PORTS
+  }
   if [ "$KIND" = postgres-scale ]; then
-    run "title data, 1000000 players, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
-    run "ranking row, 1000000 players, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions" 1000000
+    echo "== a position and a ranking row at 1000000 players, in process (bench_server)"
+    QUELLOR_RANK_DB="$DB" "$BUILD/bench/bench_server" --benchmark_filter='BM_Rank' 2>&1 | grep -E '^BM_'
+    for server in "$BUILD" ${COMPARE_BUILD:-}; do
+      start_processes "$server"
+      run "title data, 1000000 players, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
+      run "ranking row, 1000000 players, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions" 1000000
+      stop_processes
+    done
     exit 0
   fi
-  "$BUILD/bench/quellor_load_setup" "$PORT" 256 "$WORK/sessions" "$WORK/records"
   run "nginx, 100-byte file" "http://127.0.0.1:$NGINX_PORT/file"
-  run "title data, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
-  run "ranking row, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions"
-  run "play + submit, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- play "$WORK/sessions" "$WORK/records"
+  for server in "$BUILD" ${COMPARE_BUILD:-}; do
+    start_processes "$server"
+    [ -f "$WORK/sessions" ] || "$BUILD/bench/quellor_load_setup" "$PORT" 256 "$WORK/sessions" "$WORK/records"
+    run "title data, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
+    run "ranking row, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions"
+    run "play + submit, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- play "$WORK/sessions" "$WORK/records"
+    stop_processes
+  done
+  # One process on SQLite beside them, in the same run.
+  SERVER_BIN="$BUILD/server/quellor-server"
+  start_server --data-dir "$WORK/data"
+  "$BUILD/bench/quellor_load_setup" "$PORT" 256 "$WORK/sqlite-sessions" "$WORK/sqlite-records"
+  echo "one quellor-server process on SQLite, 127.0.0.1:$PORT"
+  run "title data, 1 process on SQLite" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sqlite-sessions"
+  run "ranking row, 1 process on SQLite" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sqlite-sessions"
   exit 0
 fi
 if [ "$KIND" = scale ]; then
