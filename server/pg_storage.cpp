@@ -193,20 +193,28 @@ void IgnoreNotice(void*, const char*) {}
 // a leaderboard are asked for by every player looking at it.
 class RankRowCache {
  public:
-  RankRowCache(int ttl_ms, size_t capacity_bytes) : ttl_(std::chrono::milliseconds(ttl_ms)) {
+  RankRowCache(int ttl_ms, std::function<int64_t()> clock_ms, size_t capacity_bytes)
+      : ttl_ms_(ttl_ms), clock_ms_(std::move(clock_ms)) {
+    if (!clock_ms_)
+      clock_ms_ = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+      };
     for (auto& shard : shards_) shard = std::make_unique<Shard>(capacity_bytes / kShards + 1);
   }
-  bool Enabled() const { return ttl_.count() > 0; }
+  bool Enabled() const { return ttl_ms_ > 0; }
+  int64_t Now() const { return clock_ms_(); }
   // The player at position idx of ranking `which`, when read within the time.
   std::optional<Player> Find(int which, int64_t idx) const {
     Shard& shard = ShardOf(idx);
     std::lock_guard lock(shard.mutex);
     const Row* row = shard.rows.Find(Key(which, idx));
-    if (!row || std::chrono::steady_clock::now() - row->read_at > ttl_) return std::nullopt;
+    if (!row || Now() - row->read_at >= ttl_ms_) return std::nullopt;
     return PlayerCache::Unpack(row->player.View()).player;
   }
   // Kept from `read_at`, the time before the statement that read it was sent.
-  void Fill(int which, int64_t idx, const Player& player, std::chrono::steady_clock::time_point read_at) {
+  void Fill(int which, int64_t idx, const Player& player, int64_t read_at) {
     Shard& shard = ShardOf(idx);
     std::lock_guard lock(shard.mutex);
     shard.rows.Put(Key(which, idx), Row{PlayerCache::Pack({player, 0, std::nullopt}), read_at});
@@ -215,7 +223,7 @@ class RankRowCache {
  private:
   struct Row {
     PackedBytes player;
-    std::chrono::steady_clock::time_point read_at;
+    int64_t read_at = 0;
   };
   struct Weigh {
     size_t operator()(int64_t, const Row& row) const { return sizeof(int64_t) + sizeof(Row) + 24 + row.player.HeapSize(); }
@@ -228,7 +236,8 @@ class RankRowCache {
   static constexpr size_t kShards = 16;
   static int64_t Key(int which, int64_t idx) { return idx * 2 + which; }
   Shard& ShardOf(int64_t idx) const { return *shards_[static_cast<uint64_t>(idx) % kShards]; }
-  std::chrono::milliseconds ttl_;
+  int64_t ttl_ms_;
+  std::function<int64_t()> clock_ms_;
   std::array<std::unique_ptr<Shard>, kShards> shards_;
 };
 
@@ -252,7 +261,7 @@ struct PgStorage::Connection : public StorageTx {
     const bool cached = lone_statement && !begun && rank_rows && rank_rows->Enabled();
     if (cached)
       if (auto hit = rank_rows->Find(which, idx)) return hit;
-    const auto read_at = std::chrono::steady_clock::now();
+    const int64_t read_at = rank_rows->Now();
     auto player = OnePlayer(sql, PgParams().Add(idx));
     if (cached && player) rank_rows->Fill(which, idx, *player, read_at);
     return player;
@@ -739,7 +748,7 @@ std::unique_ptr<PgStorage> PgStorage::Open(const PgSettings& settings, std::stri
   storage->pool_ = std::make_unique<Pool>();
   Pool& pool = *storage->pool_;
   pool.settings = settings;
-  pool.rank_rows = std::make_unique<RankRowCache>(settings.rank_row_cache_ms, size_t{16} << 20);
+  pool.rank_rows = std::make_unique<RankRowCache>(settings.rank_row_cache_ms, settings.clock_ms, size_t{16} << 20);
   pool.where = Describe(settings.url);
   try {
     auto first = pool.OpenConnection();

@@ -12,6 +12,7 @@
 // Readers run in a REPEATABLE READ snapshot. Parameterised statements only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,8 @@ struct PgSettings {
   // How long this process answers the player at a ranking position from memory (0:
   // never): another process's change shows within that time.
   int rank_row_cache_ms = 1000;
+  // Milliseconds of a monotonic clock, for that time (tests set their own).
+  std::function<int64_t()> clock_ms;
 };
 
 class PgStorage : public Storage {

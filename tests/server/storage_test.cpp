@@ -985,28 +985,31 @@ class PgProcesses : public StorageTest {
 };
 
 // On PostgreSQL a process keeps the player at a ranking position for a short time:
-// the row it answers is the database's, and a change made elsewhere shows once that
-// time is over (at once without it).
+// within it the row read first, the database's, after it (and at once without it) a
+// change made elsewhere.
 TEST_F(PgProcesses, ARankingRowChangedElsewhereShowsAfterTheCacheTime) {
   int64_t id = 0;
-  for (const int ttl_ms : {0, 150}) {
+  for (const int ttl_ms : {0, 1000}) {
+    int64_t now_ms = 5000;
     PgSettings settings;
     settings.url = url_;
     settings.rank_row_cache_ms = ttl_ms;
+    settings.clock_ms = [&] { return now_ms; };
     auto s = PgStorage::Open(settings, nullptr);
     ASSERT_TRUE(s);
     if (id == 0) ASSERT_TRUE(s->Write([&](StorageTx& tx) { id = tx.CreatePlayer(Player{}); }));
     auto top_name = [&] {
       std::string name = "?";
-      EXPECT_TRUE(s->Read([&](StorageTx& tx) { name = tx.LevelRankAt(0)->nickname; }));
+      EXPECT_TRUE(s->ReadOne([&](StorageTx& tx) { name = tx.LevelRankAt(0)->nickname; }));
       return name;
     };
     const std::string before = "before-" + std::to_string(ttl_ms), after = "after-" + std::to_string(ttl_ms);
     Sql("UPDATE players SET nickname = '" + before + "'");
     EXPECT_EQ(top_name(), before);
-    EXPECT_EQ(top_name(), before);  // kept or read again, the same row
     Sql("UPDATE players SET nickname = '" + after + "'");
-    std::this_thread::sleep_for(std::chrono::milliseconds(ttl_ms * 2));
+    now_ms += ttl_ms - 1;
+    EXPECT_EQ(top_name(), ttl_ms ? before : after) << ttl_ms;
+    now_ms += 1;
     EXPECT_EQ(top_name(), after) << ttl_ms;
   }
 }
