@@ -216,8 +216,9 @@ class Storage {
   // Transactions that failed; look-ups of the player rows kept in memory, if any.
   virtual uint64_t Failures() const = 0;
   virtual CacheLookups PlayerLookups() const { return {}; }
-  // True when other processes may change the database: then nothing read from it
-  // may be kept in memory past its transaction (sessions included).
+  // True when other processes may change the database: then the services keep
+  // nothing read from it past its transaction (sessions included); what the storage
+  // keeps itself it bounds in time.
   virtual bool SharedAcrossProcesses() const { return false; }
 };
 
