@@ -479,16 +479,22 @@ struct PgStorage::Connection : public StorageTx {
 
   // The player's row, the count, its positions by its committed figures and its pages
   // ("page:count,…"), in one statement.
-  std::optional<TitleFigures> TitleFiguresOf(int64_t player_id, int page_size) override {
-    if (page_size <= 0) return StorageTx::TitleFiguresOf(player_id, page_size);
+  std::optional<TitleFigures> TitleFiguresOf(int64_t player_id, int page_size,
+                                             const std::string* session_digest) override {
+    if (page_size <= 0) return StorageTx::TitleFiguresOf(player_id, page_size, session_digest);
     static const std::string sql = std::string("SELECT ") + kPlayerColumns + ", (" + kCountSql + "), (" +
                                    PositionSql(kLevelRanking, "me.") + "), (" + PositionSql(kWinRanking, "me.") +
                                    "), (SELECT string_agg(g.page || ':' || g.n, ',' ORDER BY g.page) FROM (SELECT "
                                    "(level - 1) / $2 AS page, COUNT(*) AS n FROM progress WHERE player_id = $1 AND "
-                                   "level >= 1 GROUP BY page) g) FROM players me WHERE me.id = $1";
-    auto r = Query(sql, PgParams().Add(player_id).Add(page_size));
+                                   "level >= 1 GROUP BY page) g), $3::text IS NULL OR EXISTS(SELECT 1 FROM sessions WHERE digest = "
+                                   "$3 AND player_id = $1) FROM players me WHERE me.id = $1";
+    PgParams params;
+    params.Add(player_id).Add(page_size);
+    if (session_digest) params.Add(*session_digest);
+    else params.AddNull();
+    auto r = Query(sql, params);
     if (r.Rows() == 0) return std::nullopt;
-    TitleFigures out{ReadPlayer(r, 0), {r.Int(0, 24), r.Int(0, 25), r.Int(0, 26)}, {}};
+    TitleFigures out{ReadPlayer(r, 0), {r.Int(0, 24), r.Int(0, 25), r.Int(0, 26)}, {}, r.Text(0, 28) == "t"};
     const std::string pages = r.Text(0, 27);
     for (size_t at = 0; at < pages.size();) {
       const size_t end = std::min(pages.find(',', at), pages.size());

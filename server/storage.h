@@ -105,6 +105,7 @@ struct TitleFigures {
   Player player;
   RankFigures ranks;
   std::vector<PageCount> pages;  // cleared levels per page
+  bool session_held = true;      // the session asked about is still the player's
 };
 
 class StorageError : public std::runtime_error {
@@ -152,10 +153,16 @@ class StorageTx {
   virtual RankFigures RanksOf(const Player& player) {
     return {PlayerCount(), LevelRankPosition(player), WinRankPosition(player)};
   }
-  virtual std::optional<TitleFigures> TitleFiguresOf(int64_t player_id, int page_size) {
+  // With session_digest, also whether that session is still the player's.
+  virtual std::optional<TitleFigures> TitleFiguresOf(int64_t player_id, int page_size,
+                                                     const std::string* session_digest) {
     auto player = FindPlayer(player_id);
     if (!player) return std::nullopt;
     TitleFigures out{*player, RanksOf(*player), ClearedPerPage(player_id, page_size)};
+    if (session_digest) {
+      const auto session = FindSession(*session_digest);
+      out.session_held = session && session->player_id == player_id;
+    }
     return out;
   }
 

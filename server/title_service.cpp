@@ -103,9 +103,11 @@ void TTitle_Service::FillRanking(const Player& player, const RankFigures& ranks,
 
 CommandResult TTitle_Service::Title_Data(const TReq_Title_Data&, const CommandContext& ctx) {
   TRet_Title_Data ret;
+  bool session_held = true;
   const bool ok = storage_.ReadOne([&](StorageTx& tx) {
-    auto figures = tx.TitleFiguresOf(ctx.player_id, kPage_Size);
+    auto figures = tx.TitleFiguresOf(ctx.player_id, kPage_Size, ctx.session_to_confirm ? &ctx.session_digest : nullptr);
     if (!figures) throw StorageError("no such player");
+    session_held = figures->session_held;
     FillRanking(figures->player, figures->ranks, ret);
     const int pages = (catalogue_.Level_Count() + kPage_Size - 1) / kPage_Size;
     std::vector<TCmd_Level_Page_Data> list(static_cast<size_t>(pages));
@@ -115,6 +117,7 @@ CommandResult TTitle_Service::Title_Data(const TReq_Title_Data&, const CommandCo
     ret.Level_Page_Data_ary = std::move(list);
   });
   if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  if (!session_held) return CommandResult::Refuse(401, "session ended");
   ret.Total_Level_Count = catalogue_.Level_Count();
   ret.Title_Memo = settings_.title_memo;
   return CommandResult::Reply(std::move(ret));

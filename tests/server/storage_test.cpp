@@ -526,8 +526,9 @@ TEST_P(StorageTest, TitleFiguresAreTheLookUpsTogether) {
   }));
   ASSERT_TRUE(s->Read([&](StorageTx& tx) {
     for (const auto& p : players) {
-      const auto at_once = tx.TitleFiguresOf(p.id, 1000);
+      const auto at_once = tx.TitleFiguresOf(p.id, 1000, nullptr);
       ASSERT_TRUE(at_once);
+      EXPECT_TRUE(at_once->session_held);
       EXPECT_EQ(at_once->player.nickname, p.nickname);
       EXPECT_EQ(at_once->player.stars_total, p.stars_total);
       EXPECT_EQ(at_once->ranks.count, static_cast<int64_t>(players.size()));
@@ -544,8 +545,21 @@ TEST_P(StorageTest, TitleFiguresAreTheLookUpsTogether) {
         EXPECT_EQ(at_once->pages[i].cleared, pages[i].cleared);
       }
     }
-    EXPECT_FALSE(tx.TitleFiguresOf(players.back().id + 1000, 1000));
+    EXPECT_FALSE(tx.TitleFiguresOf(players.back().id + 1000, 1000, nullptr));
   }));
+  // Asked about a session: held only by the player it belongs to, while it lasts.
+  const std::string mine = "digest-of-" + std::to_string(players[0].id);
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) { tx.CreateSession(mine, {players[0].id, "phone", 1, 1}); }));
+  auto held = [&](int64_t id, const std::string& digest) {
+    bool out = false;
+    EXPECT_TRUE(s->ReadOne([&](StorageTx& tx) { out = tx.TitleFiguresOf(id, 1000, &digest)->session_held; }));
+    return out;
+  };
+  EXPECT_TRUE(held(players[0].id, mine));
+  EXPECT_FALSE(held(players[1].id, mine));
+  EXPECT_FALSE(held(players[0].id, "digest-of-nobody"));
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) { tx.DeleteSession(mine); }));
+  EXPECT_FALSE(held(players[0].id, mine));
 }
 
 // A read of several statements sees one snapshot, even when a write commits between
