@@ -312,7 +312,7 @@ HttpResponse GameServer::Handle(const HttpRequest& request) {
   }
   if (auto name = FileName(path, "/profile/")) {
     std::optional<std::string> png;
-    if (!parts_->storage->Read([&](StorageTx& tx) { png = tx.GetPicture(*name); }))
+    if (!parts_->storage->ReadOne([&](StorageTx& tx) { png = tx.GetPicture(*name); }))
       return Text(503, "database unavailable\n");
     if (!png) return Text(404, "no such picture\n");
     // A new picture always gets a new name, so a name's bytes never change.
@@ -344,6 +344,7 @@ std::unique_ptr<Storage> OpenStorage(const GameServerSettings& settings, std::st
   if (!settings.postgres_url.empty()) {
     PgSettings pg;
     pg.url = settings.postgres_url;
+    pg.rank_row_cache_ms = settings.rank_row_cache_ms;
     pg.pool_size = std::max(settings.sqlite.pool_size, settings.http.threads);
     return PgStorage::Open(pg, error);
   }

@@ -120,13 +120,18 @@ const std::vector<Option>& Options() {
        Whole(1, 256, [](ServerOptions& o, long long n) { o.settings.write_threads = static_cast<int>(n); })},
       {"write-queue", "N", "writes queued before 503 (default " + std::to_string(d.write_queue_limit) + ")",
        Whole(1, 1'000'000, [](ServerOptions& o, long long n) { o.settings.write_queue_limit = static_cast<int>(n); })},
-      {"cache-size", "N",
-       "players and sessions kept in memory, each (default " + std::to_string(d.sqlite.player_cache_size) + ")",
-       Whole(1000, 100'000'000,
-             [](ServerOptions& o, long long n) {
-               o.settings.sqlite.player_cache_size = static_cast<size_t>(n);
-               o.settings.service.session_cache_size = static_cast<size_t>(n);
-             })},
+      {"rank-row-cache-ms", "MS",
+       "on PostgreSQL, how long a process answers the player at a ranking position from memory (default " +
+           std::to_string(d.rank_row_cache_ms) + "; 0: never)",
+       Whole(0, 1000, [](ServerOptions& o, long long n) { o.settings.rank_row_cache_ms = static_cast<int>(n); })},
+      {"player-cache-mib", "N",
+       "memory for the player rows kept, MiB (default " + std::to_string(d.sqlite.player_cache_bytes >> 20) + ")",
+       Whole(1, 1 << 20,
+             [](ServerOptions& o, long long n) { o.settings.sqlite.player_cache_bytes = static_cast<size_t>(n) << 20; })},
+      {"session-cache-mib", "N",
+       "memory for the sessions kept, MiB (default " + std::to_string(d.service.session_cache_bytes >> 20) + ")",
+       Whole(1, 1 << 20,
+             [](ServerOptions& o, long long n) { o.settings.service.session_cache_bytes = static_cast<size_t>(n) << 20; })},
       {"hash-passes", "N",
        "Argon2id passes of a login key's hash (default " + std::to_string(d.service.hashing.ops_limit) + ")",
        Whole(1, 100, [](ServerOptions& o, long long n) { o.settings.service.hashing.ops_limit = static_cast<uint64_t>(n); })},

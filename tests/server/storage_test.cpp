@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -32,10 +33,16 @@ extern char** environ;
 namespace quellor::server::testing {
 namespace {
 
-enum class Backend { kSqlite, kPostgres };
+// SQLite with the rankings' order in memory, SQLite counting positions in the
+// database (as while that order loads beside serving), PostgreSQL.
+enum class Backend { kSqlite, kSqliteCounted, kPostgres };
 
 std::string NameOf(const ::testing::TestParamInfo<Backend>& info) {
-  return info.param == Backend::kSqlite ? "Sqlite" : "Postgres";
+  switch (info.param) {
+    case Backend::kSqlite: return "Sqlite";
+    case Backend::kSqliteCounted: return "SqliteCounted";
+    default: return "Postgres";
+  }
 }
 
 // Each test on a database of its own: a SQLite file in a temporary folder, or a new
@@ -65,11 +72,14 @@ class StorageTest : public ::testing::TestWithParam<Backend> {
       PgSettings settings;
       settings.url = url_;
       settings.pool_size = 4;
+      settings.rank_row_cache_ms = 0;  // the rows as stored; the cache has its own test
       return PgStorage::Open(settings, error);
     }
     SqliteSettings settings;
     settings.path = path_;
     settings.pool_size = 4;
+    settings.ranking_load = Kind() == Backend::kSqliteCounted ? SqliteSettings::RankingLoad::kNever
+                                                              : SqliteSettings::RankingLoad::kAtOpen;
     return SqliteStorage::Open(settings, error);
   }
   int SchemaVersion(Storage& s) const {
@@ -111,7 +121,8 @@ class StorageTest : public ::testing::TestWithParam<Backend> {
   std::string url_;  // PostgreSQL's
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres), NameOf);
+INSTANTIATE_TEST_SUITE_P(Backends, StorageTest,
+                         ::testing::Values(Backend::kSqlite, Backend::kSqliteCounted, Backend::kPostgres), NameOf);
 
 // What only the SQLite file has: its empty file, the embedded server, a killed process.
 class SqliteFileTest : public StorageTest {
@@ -133,7 +144,7 @@ TEST_P(StorageTest, MigratesOnceAndRefusesANewerSchema) {
     EXPECT_TRUE(s->Read([&](StorageTx& tx) { count = tx.PlayerCount(); }));
     EXPECT_EQ(count, 1);
   }
-  Sql(Kind() == Backend::kSqlite ? "PRAGMA user_version = 99" : "UPDATE schema_version SET version = 99");
+  Sql(Kind() != Backend::kPostgres ? "PRAGMA user_version = 99" : "UPDATE schema_version SET version = 99");
   std::string error;
   EXPECT_FALSE(Open(&error));
   EXPECT_NE(error.find("newer"), std::string::npos) << error;
@@ -235,7 +246,7 @@ TEST_P(StorageTest, NothingIsSeenBeforeTheCommitNorAfterAFailedOne) {
       b = tx.CreatePlayer(Player{});
     }));
   }
-  if (Kind() == Backend::kSqlite)
+  if (Kind() != Backend::kPostgres)
     Sql("CREATE TABLE veto(player_id INTEGER REFERENCES players(id) DEFERRABLE INITIALLY DEFERRED);"
         "CREATE TRIGGER veto_boom AFTER UPDATE ON players WHEN NEW.nickname = 'boom' "
         "BEGIN INSERT INTO veto VALUES(-1); END;");
@@ -351,6 +362,85 @@ TEST(RankingIndex, ABuildOrdersAsPuttingOneByOne) {
   EXPECT_EQ(built.Count(), 500);
 }
 
+// Players' positions against a plain sort of their keys, as they move: thousands in
+// few ties, so that blocks split and merge.
+TEST(RankingIndex, PositionsFollowMovesAcrossBlocks) {
+  std::mt19937 random(11);
+  std::vector<Player> players(3000);
+  auto move = [&](Player& p) {
+    p.stars_total = static_cast<int>(random() % 40);
+    p.level_top = static_cast<int>(random() % 5);
+    p.time_total = static_cast<double>(random() % 7);
+    p.wins = static_cast<int>(random() % 9);
+    p.win_time = static_cast<double>(random() % 3);
+  };
+  RankingIndex index;
+  for (size_t i = 0; i < players.size(); ++i) {
+    players[i].id = static_cast<int64_t>(i) + 1;
+    move(players[i]);
+  }
+  index.Build(std::vector<Player>(players.begin(), players.begin() + 1000));
+  for (size_t i = 1000; i < players.size(); ++i) index.Put(players[i]);
+  for (int round = 0; round < 3; ++round) {
+    // Most players go to the top in one round and back in the next: blocks empty.
+    for (auto& p : players)
+      if (random() % 4 != 0) {
+        move(p);
+        if (round == 1) p.stars_total += 100;
+        index.Put(p);
+      }
+    std::vector<RankingIndex::Entry> entries;
+    for (const auto& p : players) entries.push_back(RankingIndex::EntryOf(p));
+    std::vector<RankingIndex::LevelKey> level;
+    std::vector<RankingIndex::WinKey> win;
+    for (const auto& e : entries) {
+      level.push_back(e.level);
+      win.push_back(e.win);
+    }
+    std::sort(level.begin(), level.end());
+    std::sort(win.begin(), win.end());
+    ASSERT_EQ(index.Count(), static_cast<int64_t>(players.size()));
+    for (size_t i = 0; i < players.size(); ++i) {
+      const auto lp = std::lower_bound(level.begin(), level.end(), entries[i].level) - level.begin();
+      const auto wp = std::lower_bound(win.begin(), win.end(), entries[i].win) - win.begin();
+      ASSERT_EQ(index.LevelPosition(players[i]), lp) << round << " " << i;
+      ASSERT_EQ(index.WinPosition(players[i]), wp) << round << " " << i;
+      ASSERT_EQ(index.LevelAt(lp), players[i].id);
+      ASSERT_EQ(index.WinAt(wp), players[i].id);
+    }
+    EXPECT_FALSE(index.LevelAt(static_cast<int64_t>(players.size())));
+  }
+}
+
+// What is put while an index loads (writes committed after the snapshot it is built
+// from) is laid over the build; until then the index says it is not ready. Ids far
+// apart go beside the dense table and rank the same.
+TEST(RankingIndex, PutsWhileLoadingAreLaidOverTheBuild) {
+  auto player = [](int64_t id, int stars) {
+    Player p;
+    p.id = id;
+    p.stars_total = stars;
+    return p;
+  };
+  const std::vector<Player> snapshot = {player(1, 5), player(2, 4), player(3, 3), player(int64_t{1} << 40, 2)};
+  RankingIndex index;
+  index.BeginLoading();
+  EXPECT_FALSE(index.Ready());
+  index.Put(player(2, 9));   // moved after the snapshot
+  index.Put(player(4, 1));   // created after it
+  index.Put(player(3, 0));   // moved twice: the last wins
+  index.Put(player(3, 6));
+  index.Build(snapshot);
+  ASSERT_TRUE(index.Ready());
+  EXPECT_EQ(index.Count(), 5);
+  const std::vector<int64_t> order = {2, 3, 1, int64_t{1} << 40, 4};
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(index.LevelAt(static_cast<int64_t>(i)), order[i]) << i;
+  EXPECT_EQ(index.LevelPosition(player(3, 6)), 1);
+  EXPECT_EQ(index.LevelPosition(player(int64_t{1} << 40, 2)), 3);
+  ASSERT_TRUE(index.Find(2));
+  EXPECT_EQ(std::get<0>(index.Find(2)->level), -9);
+}
+
 // Every player's positions in both rankings, and the player at each position, are
 // those of the ranking order itself, ties included, also after players move. On
 // PostgreSQL blocks of 8 players make the rankings split and merge their blocks,
@@ -412,6 +502,97 @@ TEST_P(StorageTest, PositionsAreThoseOfTheRankingOrder) {
       }
     }));
   }
+}
+
+// The title data's look-ups made at once (one statement on PostgreSQL) are those
+// made one by one.
+TEST_P(StorageTest, TitleFiguresAreTheLookUpsTogether) {
+  auto s = Open();
+  ASSERT_TRUE(s);
+  std::mt19937 random(5);
+  std::vector<Player> players(40);
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+    for (auto& p : players) {
+      p.nickname = "n" + std::to_string(random() % 1000);
+      p.stars_total = static_cast<int>(random() % 5);
+      p.level_top = static_cast<int>(random() % 3);
+      p.time_total = static_cast<double>(random() % 3) / 4;
+      p.wins = static_cast<int>(random() % 3);
+      p.win_time = static_cast<double>(random() % 2);
+      p.id = tx.CreatePlayer(p);
+      for (int level = 1; level <= static_cast<int>(random() % 2500); level += 1 + static_cast<int>(random() % 400))
+        tx.PutProgress(p.id, {level, 1, 2.5, false});
+    }
+  }));
+  ASSERT_TRUE(s->Read([&](StorageTx& tx) {
+    for (const auto& p : players) {
+      const auto at_once = tx.TitleFiguresOf(p.id, 1000, nullptr);
+      ASSERT_TRUE(at_once);
+      EXPECT_TRUE(at_once->session_held);
+      EXPECT_EQ(at_once->player.nickname, p.nickname);
+      EXPECT_EQ(at_once->player.stars_total, p.stars_total);
+      EXPECT_EQ(at_once->ranks.count, static_cast<int64_t>(players.size()));
+      EXPECT_EQ(at_once->ranks.level_position, tx.LevelRankPosition(p)) << p.id;
+      EXPECT_EQ(at_once->ranks.win_position, tx.WinRankPosition(p)) << p.id;
+      const auto ranks = tx.RanksOf(p);
+      EXPECT_EQ(ranks.level_position, at_once->ranks.level_position);
+      EXPECT_EQ(ranks.win_position, at_once->ranks.win_position);
+      EXPECT_EQ(ranks.count, at_once->ranks.count);
+      const auto pages = tx.ClearedPerPage(p.id, 1000);
+      ASSERT_EQ(at_once->pages.size(), pages.size()) << p.id;
+      for (size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(at_once->pages[i].page, pages[i].page);
+        EXPECT_EQ(at_once->pages[i].cleared, pages[i].cleared);
+      }
+    }
+    EXPECT_FALSE(tx.TitleFiguresOf(players.back().id + 1000, 1000, nullptr));
+  }));
+  // Asked about a session: held only by the player it belongs to, while it lasts.
+  const std::string mine = "digest-of-" + std::to_string(players[0].id);
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) { tx.CreateSession(mine, {players[0].id, "phone", 1, 1}); }));
+  auto held = [&](int64_t id, const std::string& digest) {
+    bool out = false;
+    EXPECT_TRUE(s->ReadOne([&](StorageTx& tx) { out = tx.TitleFiguresOf(id, 1000, &digest)->session_held; }));
+    return out;
+  };
+  EXPECT_TRUE(held(players[0].id, mine));
+  EXPECT_FALSE(held(players[1].id, mine));
+  EXPECT_FALSE(held(players[0].id, "digest-of-nobody"));
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) { tx.DeleteSession(mine); }));
+  EXPECT_FALSE(held(players[0].id, mine));
+}
+
+// A read of several statements sees one snapshot, even when a write commits between
+// its first statement and its second.
+TEST_P(StorageTest, AReadOfSeveralStatementsSeesOneSnapshot) {
+  auto s = Open();
+  ASSERT_TRUE(s);
+  int64_t a = 0, b = 0;
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+    a = tx.CreatePlayer(Player{});
+    b = tx.CreatePlayer(Player{});
+  }));
+  bool wrote = false;
+  int stars_a = -1, stars_b = -1;
+  auto stars = [](StorageTx& tx, int64_t id) {
+    const auto progress = tx.GetProgress(id, 1);
+    return progress ? progress->stars : 0;
+  };
+  ASSERT_TRUE(s->Read([&](StorageTx& tx) {
+    stars_a = stars(tx, a);
+    if (!wrote) {
+      wrote = true;
+      std::thread([&] {
+        EXPECT_TRUE(s->Write([&](StorageTx& w) {
+          w.PutProgress(a, {1, 3, 9, false});
+          w.PutProgress(b, {1, 3, 9, false});
+        }));
+      }).join();
+    }
+    stars_b = stars(tx, b);
+  }));
+  EXPECT_TRUE(wrote);
+  EXPECT_EQ(stars_a, stars_b);
 }
 
 TEST_P(StorageTest, LoginNamesCompareWithoutCaseAndValuesStayLiteral) {
@@ -816,6 +997,36 @@ class PgProcesses : public StorageTest {
  protected:
   Backend Kind() const override { return Backend::kPostgres; }
 };
+
+// On PostgreSQL a process keeps the player at a ranking position for a short time:
+// within it the row read first, the database's, after it (and at once without it) a
+// change made elsewhere.
+TEST_F(PgProcesses, ARankingRowChangedElsewhereShowsAfterTheCacheTime) {
+  int64_t id = 0;
+  for (const int ttl_ms : {0, 1000}) {
+    int64_t now_ms = 5000;
+    PgSettings settings;
+    settings.url = url_;
+    settings.rank_row_cache_ms = ttl_ms;
+    settings.clock_ms = [&] { return now_ms; };
+    auto s = PgStorage::Open(settings, nullptr);
+    ASSERT_TRUE(s);
+    if (id == 0) ASSERT_TRUE(s->Write([&](StorageTx& tx) { id = tx.CreatePlayer(Player{}); }));
+    auto top_name = [&] {
+      std::string name = "?";
+      EXPECT_TRUE(s->ReadOne([&](StorageTx& tx) { name = tx.LevelRankAt(0)->nickname; }));
+      return name;
+    };
+    const std::string before = "before-" + std::to_string(ttl_ms), after = "after-" + std::to_string(ttl_ms);
+    Sql("UPDATE players SET nickname = '" + before + "'");
+    EXPECT_EQ(top_name(), before);
+    Sql("UPDATE players SET nickname = '" + after + "'");
+    now_ms += ttl_ms - 1;
+    EXPECT_EQ(top_name(), ttl_ms ? before : after) << ttl_ms;
+    now_ms += 1;
+    EXPECT_EQ(top_name(), after) << ttl_ms;
+  }
+}
 
 // A database of the schema before the ranking blocks, with players, gets blocks that
 // count it as it stands, and they follow the players who move afterwards.
