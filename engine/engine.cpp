@@ -85,6 +85,8 @@ void Engine::Step(float real_seconds) {
   clock_.Advance(real_seconds);
   input_.ApplyQueued(*world_);
   world_->RunFirstFrames();
+  if (input_.BackDown() && world_->OfferBack([this](const Component& c) { return input_.MayTakeKeys(c); }))
+    input_.TakeBack();
   world_->RunFrame();
   web_->Poll();
   picker_.Poll();
