@@ -336,6 +336,9 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   DeploymentSettings settings;
   if (!LoadSettings(options, paths, settings)) return 2;
   std::unique_ptr<server::GameServer> embedded = ConnectServer(settings, paths, r);
+  // Without its own server the game has no levels to offer: it says why (in use by
+  // another game or server, a database it cannot open) and stops.
+  if (settings.server_url.empty() && !embedded) return 1;
   Backends backends;
   if (!OpenBackends(options, backends)) return 1;
   engine::Engine game(EngineOptionsFor(paths, backends, settings));

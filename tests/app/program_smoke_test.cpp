@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "engine/image_codec.h"
+#include "server/game_server.h"
 #include "tests/png_colours.h"
 
 namespace {
@@ -98,6 +99,22 @@ TEST(ProgramSmoke, QuietByDefaultAndTheDebugRecordsWithVerbose) {
       EXPECT_NE(printed.find("quellor: Sound: "), std::string::npos) << printed;
     }
   }
+}
+
+// A game whose own server finds its database served already (here by this test) stops
+// at once and says so, instead of running without levels.
+TEST(ProgramSmoke, AGameWhoseDatabaseIsInUseRefusesToStart) {
+  TempDir dir;
+  std::string url, error;
+  auto holder = quellor::server::StartEmbeddedServer((dir.path / "data" / "data").string(), &url, &error);
+  ASSERT_TRUE(holder) << error;
+  const fs::path err = dir.path / "stderr.txt";
+  std::string cmd = Quote(QUELLOR_PROGRAM) + " --headless --frames 2 --data-dir " +
+                    Quote((dir.path / "data").string()) + " 2> " + Quote(err.string());
+  const int status = RunBounded(cmd, 60);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(Slurp(err).find("is in use by another Quellor server"), std::string::npos) << Slurp(err);
+  holder->Stop();
 }
 
 TEST(ProgramSmoke, TitleAndGallerySceneRunHeadless) {

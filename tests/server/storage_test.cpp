@@ -692,6 +692,7 @@ class ServerProcess {
     if (pid_ > 0) Signal(SIGKILL);
   }
   uint16_t Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
 
  private:
   pid_t pid_ = 0;
@@ -1131,6 +1132,48 @@ TEST_F(Process, BackupUnderWriteLoadRestoresEverythingAcknowledged) {
   auto [out, status] = RunServerCommand("backup " + copy + " --data-dir " + dir_.string());
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("exists already"), std::string::npos) << out;
+}
+
+// SIGHUP restarts the server on its settings file read again; settings that do not read
+// leave it serving on the old ones; SIGTERM then stops it with status 0.
+TEST_F(Process, SighupReloadsTheSettingsAndKeepsTheOldOnesWhenTheNewOnesFail) {
+  uint16_t port = 0;
+  {
+    boost::asio::io_context ioc;  // a port free now, so that the restart listens on it again
+    boost::asio::ip::tcp::acceptor probe(ioc, {boost::asio::ip::address_v4::loopback(), 0});
+    port = probe.local_endpoint().port();
+  }
+  const std::string config = (dir_ / "server.ini").string();
+  auto write_config = [&](const std::string& text) { std::ofstream(config, std::ios::trunc) << "[server]\n" << text; };
+  write_config("memo = first\n");
+  ServerProcess server;
+  ASSERT_TRUE(server.Start(dir_.string(), 0, {"--config", config, "--listen", "127.0.0.1:" + std::to_string(port)}));
+  auto memo = [&] {
+    const std::string session = GuestSession(port, "device-a");
+    auto title = session.empty() ? std::nullopt : Send<TRet_Title_Data>(port, session, TReq_Title_Data{});
+    return title && title->Title_Memo ? *title->Title_Memo : std::string("(no answer)");
+  };
+  // The restart refuses connections for a moment: asked again until it answers, boundedly.
+  auto memo_after_signal = [&](const std::string& expected) {
+    std::string seen;
+    for (int i = 0; i < 100 && seen != expected; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (HttpExchange(port, "GET", "/healthz", "", "", {}, 2000).status == 200) seen = memo();
+    }
+    return seen;
+  };
+  EXPECT_EQ(memo(), "first");
+  write_config("memo = second\n");
+  kill(server.Pid(), SIGHUP);
+  EXPECT_EQ(memo_after_signal("second"), "second");
+  write_config("no-such-setting = 1\n");
+  kill(server.Pid(), SIGHUP);
+  EXPECT_EQ(memo_after_signal("second"), "second");
+  // Still the same process, and still reloading.
+  write_config("memo = third\n");
+  kill(server.Pid(), SIGHUP);
+  EXPECT_EQ(memo_after_signal("third"), "third");
+  EXPECT_EQ(server.Signal(SIGTERM), 0);
 }
 
 }  // namespace
