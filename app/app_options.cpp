@@ -292,8 +292,9 @@ Other environment:
                               server's database in ~/.local/share/quellor, the cache in
                               ~/.cache/quellor (--data-dir puts all three in one place)
   LANGUAGE, LC_ALL, LC_MESSAGES, LANG
-                              the menus' language: the first one set (zh_TW, zh_CN,
-                              else English)
+                              the menus' language on the first run, from the first
+                              one set: en... English, zh_CN and zh_SG Simplified
+                              Chinese, any other Traditional Chinese
   DBUS_SESSION_BUS_ADDRESS    the desktop keyring that keeps the protected storage
   SDL_VIDEODRIVER             SDL's video driver (x11, wayland, offscreen ...)
   SDL_AUDIODRIVER             SDL's sound driver; by default the game tries pipewire,
