@@ -9,6 +9,8 @@ set -euo pipefail
 debs_dir="$(cd "${1:-build/deb}" && pwd)"
 mirror="${DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 root="$(mktemp -d /tmp/quellor-debian-root-XXXXXX)"
+log="$debs_dir/debian-root.log"  # debootstrap's and apt's output
+: >"$log"
 mounted=()
 cleanup() {
   local m
@@ -22,8 +24,8 @@ say() { printf 'debian-root: %s\n' "$*" >&2; }
 ls "$debs_dir"/quellor_*.deb "$debs_dir"/quellor-server_*.deb >/dev/null
 
 say "debootstrap bookworm into $root"
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 || {
-  tail -n 20 "$root.log" >&2
+debootstrap --variant=minbase bookworm "$root" "$mirror" >"$log" 2>&1 || {
+  tail -n 20 "$log" >&2
   exit 1
 }
 for m in proc sys dev; do
@@ -34,8 +36,8 @@ cp "$debs_dir"/quellor_*.deb "$debs_dir"/quellor-server_*.deb "$root/tmp/"
 
 say "apt-get install ./quellor_*.deb ./quellor-server_*.deb"
 chroot "$root" sh -c 'apt-get update -qq && cd /tmp && DEBIAN_FRONTEND=noninteractive \
-  apt-get install -y -qq --no-install-recommends ./quellor_*.deb ./quellor-server_*.deb' >>"$root.log" 2>&1 || {
-  tail -n 20 "$root.log" >&2
+  apt-get install -y -qq --no-install-recommends ./quellor_*.deb ./quellor-server_*.deb' >>"$log" 2>&1 || {
+  tail -n 20 "$log" >&2
   exit 1
 }
 

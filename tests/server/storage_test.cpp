@@ -1176,5 +1176,33 @@ TEST_F(Process, SighupReloadsTheSettingsAndKeepsTheOldOnesWhenTheNewOnesFail) {
   EXPECT_EQ(server.Signal(SIGTERM), 0);
 }
 
+// Under systemd (standard error is the stream JOURNAL_STREAM names) each line carries
+// the journal's priority and no time of its own; elsewhere the time and the level.
+TEST_F(Process, LogLinesCarryTheJournalsPriorityWhenStandardErrorIsTheJournal) {
+  struct Case {
+    bool journal;
+    const char* stop_line;
+  };
+  for (const Case& c : {Case{true, "\n<6>stopping on SIGTERM\n"}, Case{false, "Z info: stopping on SIGTERM\n"}}) {
+    const std::string err = (dir_ / "stderr.txt").string(), out = (dir_ / "stdout.txt").string();
+    std::filesystem::remove(err);
+    std::filesystem::remove(out);
+    std::ofstream(err).close();
+    // The server in the background, its stderr appended to the file JOURNAL_STREAM names.
+    const std::string script = (dir_ / "run.sh").string();
+    std::ofstream(script) << "f='" << err << "'\n"
+                          << (c.journal ? "export JOURNAL_STREAM=$(stat -c %d:%i \"$f\")\n" : "") << "'"
+                          << QUELLOR_SERVER_BIN << "' --listen 127.0.0.1:0 --data-dir '" << (dir_ / "data").string()
+                          << "' >'" << out << "' 2>>\"$f\" &\n"
+                          << "pid=$!\n"
+                          << "for i in $(seq 400); do grep -q listening '" << out << "' && break; sleep 0.05; done\n"
+                          << "kill -TERM $pid\nwait $pid\n";
+    EXPECT_EQ(std::system(("timeout 60 sh '" + script + "'").c_str()), 0) << c.journal;
+    std::ifstream in(err);
+    const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(("\n" + lines).find(c.stop_line), std::string::npos) << lines;
+  }
+}
+
 }  // namespace
 }  // namespace quellor::server::testing
