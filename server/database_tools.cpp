@@ -1,13 +1,18 @@
 #include "server/database_tools.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <set>
 #include <thread>
 
+#include "server/pg_migrations.h"
+#include "server/pg_storage.h"
 #include "server/sqlite_migrations.h"
 #include "server/sqlite_storage.h"
 
@@ -125,6 +130,11 @@ bool Examine(sqlite3* db, ToolResult* r) {
   return ok;
 }
 
+std::string AsLower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 ToolResult Fail(std::string line) {
   ToolResult r;
   r.lines.push_back(std::move(line));
@@ -188,6 +198,69 @@ ToolResult CheckSqlite(const std::string& path) {
   if (!db) return Fail(error);
   ToolResult r;
   r.ok = Examine(db.get(), &r);
+  return r;
+}
+
+ToolResult CheckPostgres(const std::string& url) {
+  std::unique_ptr<PGconn, void (*)(PGconn*)> conn(PQconnectdb(url.c_str()), PQfinish);
+  if (PQstatus(conn.get()) != CONNECTION_OK)
+    return Fail(std::string("cannot connect: ") + PQerrorMessage(conn.get()));  // libpq never shows the password
+  // Every row's first column of a query; false with the server's message.
+  auto column = [&](const char* sql, std::vector<std::string>* out, std::string* error) {
+    std::unique_ptr<PGresult, void (*)(PGresult*)> r(PQexec(conn.get(), sql), PQclear);
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+      *error = PQresultErrorMessage(r.get());
+      return false;
+    }
+    for (int i = 0; i < PQntuples(r.get()); ++i) out->emplace_back(PQgetvalue(r.get(), i, 0));
+    return true;
+  };
+  ToolResult r;
+  std::vector<std::string> rows;
+  std::string error;
+  if (!column("SELECT version FROM schema_version", &rows, &error) || rows.empty())
+    return Fail("no Quellor schema (no schema version in this database)");
+  const int version = std::stoi("0" + rows.front());
+  const int latest = PgStorage::LatestSchemaVersion();
+  bool ok = true;
+  if (version > latest) {
+    r.lines.push_back("schema version " + std::to_string(version) + " is newer than this server's " +
+                      std::to_string(latest) + ": use the server that wrote it");
+    ok = false;
+  } else if (version < latest) {
+    r.lines.push_back("schema version " + std::to_string(version) + "; this server brings it to " +
+                      std::to_string(latest) + " when it starts on it");
+  } else {
+    // The tables and indexes the migrations leave, in their order: made, then maybe dropped.
+    std::set<std::string> expected;
+    const std::regex made(R"(CREATE\s+(?:UNIQUE\s+)?(TABLE|INDEX)\s+(?:IF\s+NOT\s+EXISTS\s+)?(\w+))", std::regex::icase);
+    const std::regex dropped(R"(DROP\s+(TABLE|INDEX)\s+(?:IF\s+EXISTS\s+)?(\w+))", std::regex::icase);
+    for (const char* step : PgMigrations()) {
+      const std::string text = step;
+      for (auto it = std::sregex_iterator(text.begin(), text.end(), made); it != std::sregex_iterator(); ++it)
+        expected.insert(AsLower((*it)[1]) + " " + AsLower((*it)[2]));
+      for (auto it = std::sregex_iterator(text.begin(), text.end(), dropped); it != std::sregex_iterator(); ++it)
+        expected.erase(AsLower((*it)[1]) + " " + AsLower((*it)[2]));
+    }
+    std::vector<std::string> present_rows;
+    if (!column("SELECT 'table ' || tablename FROM pg_tables WHERE schemaname = current_schema() "
+                "UNION SELECT 'index ' || indexname FROM pg_indexes WHERE schemaname = current_schema()",
+                &present_rows, &error))
+      return Fail("cannot list the tables: " + error);
+    const std::set<std::string> present(present_rows.begin(), present_rows.end());
+    size_t missing = 0;
+    for (const auto& name : expected)
+      if (!present.count(name)) {
+        r.lines.push_back("missing: " + name);
+        ++missing;
+      }
+    if (missing) ok = false;
+    else r.lines.push_back("schema version " + std::to_string(version) + ", every table and index present");
+  }
+  rows.clear();
+  if (version > 0 && column("SELECT count(*) FROM players", &rows, &error) && !rows.empty())
+    r.lines.push_back(rows.front() + " players");
+  r.ok = ok;
   return r;
 }
 

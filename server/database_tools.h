@@ -1,6 +1,6 @@
 #pragma once
 // The operators' tools on a database: a consistent copy of a live SQLite file, and a
-// check of a file's schema and integrity. Each answers in lines fit to print.
+// check of a database's schema and integrity. Each answers in lines fit to print.
 
 #include <string>
 #include <vector>
@@ -21,6 +21,10 @@ ToolResult BackupSqlite(const std::string& source, const std::string& dest);
 // The schema version, that every table and index of the current schema is there, and
 // SQLite's integrity and foreign-key checks.
 ToolResult CheckSqlite(const std::string& path);
+
+// The same of a PostgreSQL database (postgres://...): its schema version and every table
+// and index of the current schema (PostgreSQL keeps its own pages whole).
+ToolResult CheckPostgres(const std::string& url);
 
 // The pg_dump command that backs up a PostgreSQL database given as postgres://... ,
 // quoted for a POSIX shell and without the URL's password (pg_dump takes it from

@@ -170,8 +170,7 @@ int main(int argc, char** argv) {
     return Print(quellor::server::BackupSqlite(settings.db_path, operand));
   }
   if (command == "check") {
-    if (!settings.postgres_url.empty())
-      return Fail("check: PostgreSQL's own checks apply there (pg_amcheck); the servers migrate its schema on start");
+    if (!settings.postgres_url.empty()) return Print(quellor::server::CheckPostgres(settings.postgres_url));
     return Print(quellor::server::CheckSqlite(settings.db_path));
   }
   if (!options.db_given) {

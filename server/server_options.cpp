@@ -305,8 +305,8 @@ std::string ServerOptionsHelp() {
       "  backup DEST                 copies the SQLite database to the new file DEST while\n"
       "                              the server runs (SQLite's online backup), and checks the\n"
       "                              copy; for PostgreSQL prints the pg_dump line to use\n"
-      "  check                       checks the SQLite database's schema and integrity (exit\n"
-      "                              status 1 when something is wrong)\n\n"
+      "  check                       checks the database's schema and (SQLite) integrity\n"
+      "                              (exit status 1 when something is wrong)\n\n"
       "Options:\n";
   auto line = [&](std::string left, const std::string& help) {
     left = "  " + left;

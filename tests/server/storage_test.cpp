@@ -1044,25 +1044,40 @@ std::pair<std::string, int> RunServerCommand(const std::string& args) {
   return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-TEST_F(SqliteFileTest, CheckTellsWhatIsWrongWithAFile) {
+// check on each backend: what a whole database says, and each fault it names.
+TEST_P(StorageTest, CheckTellsWhatIsWrongWithADatabase) {
+  const bool sqlite = Kind() == Backend::kSqlite;
   struct Case {
     const char* name;
     std::function<void()> make;
     int status;
     const char* says;
+    bool sqlite_only;
   };
   const auto migrated = [this] { ASSERT_TRUE(Open()); };
   const Case cases[] = {
-      {"a whole database", migrated, 0, "every table and index present"},
-      {"no file", [] {}, 1, "no database at"},
-      {"no tables", [this] { MakeHeaderOnlyFile(path_); }, 1, "no Quellor schema"},
-      {"a newer schema", [&] { migrated(), Sql("PRAGMA user_version = 999"); }, 1, "newer than this server"},
-      {"a lost index", [&] { migrated(), Sql("DROP INDEX records_level"); }, 1, "missing: index records_level"},
+      {"a whole database", migrated, 0, "every table and index present", false},
+      {"no tables", [&] { if (sqlite) MakeHeaderOnlyFile(path_); }, 1, "no Quellor schema", false},
+      {"no file", [] {}, 1, "no database at", true},
+      {"a newer schema",
+       [&] {
+         migrated();
+         Sql(sqlite ? "PRAGMA user_version = 999" : "UPDATE schema_version SET version = 999");
+       },
+       1, "newer than this server", false},
+      {"a lost index", [&] { migrated(), Sql("DROP INDEX records_level"); }, 1, "missing: index records_level", false},
+      {"a lost table", [&] { migrated(), Sql("DROP TABLE challenge_wins"); }, 1, "missing: table challenge_wins", false},
   };
   for (const auto& c : cases) {
-    for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(path_ + end);
+    if (c.sqlite_only && !sqlite) continue;
+    // Each case on a database of its own.
+    if (sqlite) {
+      for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(path_ + end);
+    } else {
+      url_ = PgTestServer::Shared(nullptr)->NewDatabase();
+    }
     c.make();
-    auto [out, status] = RunServerCommand("check --db sqlite:" + path_);
+    auto [out, status] = RunServerCommand("check --db '" + (sqlite ? "sqlite:" + path_ : url_) + "'");
     EXPECT_EQ(status, c.status) << c.name << "\n" << out;
     EXPECT_NE(out.find(c.says), std::string::npos) << c.name << "\n" << out;
   }
