@@ -223,8 +223,10 @@ bool ParseAppOptions(int argc, const char* const* argv, AppOptions& o, std::stri
   return true;
 }
 
-std::string HelpText() {
-  return R"(Usage: quellor [options]
+namespace {
+
+// The options, then the settings and environment they meet (kept apart: each is long).
+constexpr const char* kOptionsHelp = R"(Usage: quellor [options]
 
 Quellor, a tile-linking puzzle game.
 
@@ -267,7 +269,9 @@ Options:
                               settings.ini in the assets' shipped folder)
   --setting KEY=VALUE         override one deployment setting
 
-Deployment settings, in the [Deployment] section of the settings file; each can be
+)";
+
+constexpr const char* kEnvironmentHelp = R"(Deployment settings, in the [Deployment] section of the settings file; each can be
 overridden by its environment variable, and that by --setting (or --server-url):
   Server_Url           QUELLOR_SERVER_URL          empty: the embedded server
   Home_Page_Url        QUELLOR_HOME_PAGE_URL
@@ -308,6 +312,9 @@ Keys: Escape is back, F11 toggles full screen; in a level the arrows move the bo
 cursor, Enter taps, H hint, S shuffle, B bomber (a gamepad's D-pad, A, X, Y, shoulder
 and B buttons do the same).
 )";
-}
+
+}  // namespace
+
+std::string HelpText() { return std::string(kOptionsHelp) + kEnvironmentHelp; }
 
 }  // namespace quellor::app
