@@ -697,6 +697,10 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const SqliteSettings& setting
     if (error) *error = settings.path + " is empty: not a database (start with --new-database to begin a new one)";
     return nullptr;
   }
+  // A file that already holds pages is a database someone made: it is never silently
+  // turned into a new one.
+  const bool existing = std::filesystem::is_regular_file(settings.path, size_error) &&
+                        std::filesystem::file_size(settings.path, size_error) > 0 && !size_error;
   std::unique_ptr<SqliteStorage> storage(new SqliteStorage(settings));
   try {
     auto first = storage->pool_->OpenConnection();
@@ -706,6 +710,13 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const SqliteSettings& setting
       auto s = first->PrepareRaw("PRAGMA user_version");
       s.Step();
       version = static_cast<int>(s.Int(0));
+    }
+    if (version == 0 && existing && !settings.new_database) {
+      first->Exec("ROLLBACK");
+      throw StorageError(settings.path +
+                         " holds no Quellor tables. A copy of a running server's file made without its -wal file "
+                         "looks like this: copy with \"quellor-server backup DEST\" instead (or stop the server "
+                         "first). To begin a new database in this file, start with --new-database.");
     }
     if (version > LatestSchemaVersion()) {
       first->Exec("ROLLBACK");

@@ -15,11 +15,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <set>
 #include <thread>
 
+#include "server/database_tools.h"
 #include "server/pg_migrations.h"
 #include "server/pg_storage.h"
 #include "server/player_cache.h"
@@ -128,6 +130,13 @@ INSTANTIATE_TEST_SUITE_P(Backends, StorageTest,
 class SqliteFileTest : public StorageTest {
  protected:
   Backend Kind() const override { return Backend::kSqlite; }
+  // Opens the file as --new-database does.
+  std::unique_ptr<SqliteStorage> OpenAsNewDatabase(std::string* error) {
+    SqliteSettings settings;
+    settings.path = path_;
+    settings.new_database = true;
+    return SqliteStorage::Open(settings, error);
+  }
 };
 
 TEST_P(StorageTest, MigratesOnceAndRefusesANewerSchema) {
@@ -156,10 +165,7 @@ TEST_F(SqliteFileTest, AnEmptyFileIsRefusedUnlessANewDatabaseIsAskedFor) {
   EXPECT_FALSE(Open(&error));
   EXPECT_NE(error.find("empty"), std::string::npos) << error;
   EXPECT_EQ(std::filesystem::file_size(path_), 0u);  // left as it was
-  SqliteSettings settings;
-  settings.path = path_;
-  settings.new_database = true;
-  auto s = SqliteStorage::Open(settings, &error);
+  auto s = OpenAsNewDatabase(&error);
   ASSERT_TRUE(s) << error;
   EXPECT_EQ(s->SchemaVersion(), SqliteStorage::LatestSchemaVersion());
   s.reset();
@@ -867,6 +873,7 @@ class ServerProcess {
     if (pid_ > 0) Signal(SIGKILL);
   }
   uint16_t Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
 
  private:
   pid_t pid_ = 0;
@@ -1187,6 +1194,240 @@ TEST_F(PgProcesses, ManyWritersLoseNoUpdateAndShareCommits) {
   EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM updates"), kTotal);
   const int64_t commits = SqlInt("SELECT COUNT(DISTINCT xid) FROM updates");
   EXPECT_LT(commits, kTotal / 4) << "commits of " << kTotal << " updates";
+}
+
+// The operators' tools: the refusal of a file without tables, the one-server lock,
+// check and backup.
+
+// A file with SQLite's header and no tables: what copying a running server's file
+// without its -wal file gives.
+void MakeHeaderOnlyFile(const std::string& path) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_GT(std::filesystem::file_size(path), 0u);
+}
+
+TEST_F(SqliteFileTest, AFileWithoutTablesIsRefusedWithWhatToDo) {
+  MakeHeaderOnlyFile(path_);
+  const auto size = std::filesystem::file_size(path_);
+  std::string error;
+  EXPECT_FALSE(Open(&error));
+  EXPECT_NE(error.find("no Quellor tables"), std::string::npos) << error;
+  EXPECT_NE(error.find("quellor-server backup"), std::string::npos) << error;
+  EXPECT_NE(error.find("--new-database"), std::string::npos) << error;
+  EXPECT_EQ(std::filesystem::file_size(path_), size);
+  EXPECT_EQ(SqlInt("SELECT count(*) FROM sqlite_schema"), 0);  // left as it was
+  auto s = OpenAsNewDatabase(&error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->SchemaVersion(), SqliteStorage::LatestSchemaVersion());
+}
+
+TEST_F(SqliteFileTest, OneServerAtATimeServesAFile) {
+  const std::string folder = (dir_ / "game-data").string();
+  std::string url, error;
+  auto first = StartEmbeddedServer(folder, &url, &error);
+  ASSERT_TRUE(first) << error;
+  // In this process and from another one alike.
+  EXPECT_FALSE(StartEmbeddedServer(folder, &url, &error));
+  EXPECT_NE(error.find("in use by another Quellor server (process " + std::to_string(getpid()) + ")"),
+            std::string::npos)
+      << error;
+  {
+    ServerProcess second;
+    EXPECT_FALSE(second.Start(folder));
+  }
+  first->Stop();
+  auto again = StartEmbeddedServer(folder, &url, &error);
+  EXPECT_TRUE(again) << error;  // the lock went with the server that held it
+}
+
+// The server program with these arguments: what it printed (both streams) and its
+// exit status.
+std::pair<std::string, int> RunServerCommand(const std::string& args) {
+  std::string out;
+  FILE* pipe = popen(("timeout -k 2 120 " + std::string(QUELLOR_SERVER_BIN) + " " + args + " 2>&1").c_str(), "r");
+  if (!pipe) return {"", -1};
+  char chunk[512];
+  while (std::fgets(chunk, sizeof chunk, pipe)) out += chunk;
+  const int status = pclose(pipe);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// check on each backend: what a whole database says, and each fault it names.
+TEST_P(StorageTest, CheckTellsWhatIsWrongWithADatabase) {
+  const bool sqlite = Kind() == Backend::kSqlite;
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    int status;
+    const char* says;
+    bool sqlite_only;
+  };
+  const auto migrated = [this] { ASSERT_TRUE(Open()); };
+  const Case cases[] = {
+      {"a whole database", migrated, 0, "every table and index present", false},
+      {"no tables", [&] { if (sqlite) MakeHeaderOnlyFile(path_); }, 1, "no Quellor schema", false},
+      {"no file", [] {}, 1, "no database at", true},
+      {"a newer schema",
+       [&] {
+         migrated();
+         Sql(sqlite ? "PRAGMA user_version = 999" : "UPDATE schema_version SET version = 999");
+       },
+       1, "newer than this server", false},
+      {"a lost index", [&] { migrated(), Sql("DROP INDEX records_level"); }, 1, "missing: index records_level", false},
+      {"a lost table", [&] { migrated(), Sql("DROP TABLE challenge_wins"); }, 1, "missing: table challenge_wins", false},
+  };
+  for (const auto& c : cases) {
+    if (c.sqlite_only && !sqlite) continue;
+    // Each case on a database of its own.
+    if (sqlite) {
+      for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(path_ + end);
+    } else {
+      url_ = PgTestServer::Shared(nullptr)->NewDatabase();
+    }
+    c.make();
+    auto [out, status] = RunServerCommand("check --db '" + (sqlite ? "sqlite:" + path_ : url_) + "'");
+    EXPECT_EQ(status, c.status) << c.name << "\n" << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.name << "\n" << out;
+  }
+}
+
+TEST(PgDump, TheLineLeavesThePasswordOutAndQuotesForTheShell) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"postgres://ann:s3cret@db:5432/q", "pg_dump --format=custom --file='out.dump' 'postgres://ann@db:5432/q'"},
+      {"postgres://ann@db/q", "pg_dump --format=custom --file='out.dump' 'postgres://ann@db/q'"},
+      {"postgres://db/it's", "pg_dump --format=custom --file='out.dump' 'postgres://db/it'\\''s'"},
+  };
+  for (const auto& [url, line] : cases) EXPECT_EQ(PgDumpCommand(url, "out.dump"), line) << url;
+}
+
+// Two players submit plays while the database is backed up; the copy, served again,
+// has every play that was answered before the backup began.
+TEST_F(Process, BackupUnderWriteLoadRestoresEverythingAcknowledged) {
+  constexpr int kClients = 2;
+  std::atomic<int> last_answered[kClients] = {};
+  int answered_before_backup[kClients] = {};
+  const std::string copy = (dir_ / "copy.sqlite").string();
+  {
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(dir_.string()));
+    std::atomic<bool> stop{false};
+    std::atomic<int> total{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c)
+      clients.emplace_back([&, c] {
+        const std::string session = GuestSession(server.Port(), "device-" + std::to_string(c));
+        for (int level = 1; level <= 900 && !session.empty() && !stop; ++level) {
+          if (!PlayAndSubmit(server.Port(), session, level)) break;
+          last_answered[c] = level;  // levels are played in order: 1..level are stored
+          ++total;
+        }
+      });
+    while (total < 20) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int c = 0; c < kClients; ++c) answered_before_backup[c] = last_answered[c];
+    auto [out, status] = RunServerCommand("backup " + copy + " --data-dir " + dir_.string());
+    const int after_backup = total;
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("integrity ok"), std::string::npos) << out;
+    while (total < after_backup + 10 && total < 2 * 900) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    stop = true;
+    for (auto& t : clients) t.join();
+    EXPECT_GT(total, after_backup);  // the server went on writing during and after the copy
+    EXPECT_EQ(server.Signal(SIGTERM), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(copy + "-wal"));  // one file, nothing beside it
+  // Restored as another server's database.
+  const auto restored = dir_ / "restored";
+  std::filesystem::create_directories(restored);
+  std::filesystem::copy_file(copy, restored / "quellor-server.sqlite");
+  ServerProcess again;
+  ASSERT_TRUE(again.Start(restored.string()));
+  for (int c = 0; c < kClients; ++c) {
+    ASSERT_GT(answered_before_backup[c], 0);
+    const std::string session = GuestSession(again.Port(), "device-" + std::to_string(c));
+    TReq_Level_Page_Data page;
+    page.Page = 0;
+    auto ret = Send<TRet_Level_Page_Data>(again.Port(), session, page);
+    ASSERT_TRUE(ret);
+    for (int level = 1; level <= answered_before_backup[c] && level <= static_cast<int>(ret->Star_ary->size()); ++level)
+      EXPECT_EQ((*ret->Star_ary)[static_cast<size_t>(level - 1)], 2) << "client " << c << " level " << level;
+  }
+  EXPECT_EQ(again.Signal(SIGTERM), 0);
+  auto [out, status] = RunServerCommand("backup " + copy + " --data-dir " + dir_.string());
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("exists already"), std::string::npos) << out;
+}
+
+// SIGHUP restarts the server on its settings file read again; settings that do not read
+// leave it serving on the old ones; SIGTERM then stops it with status 0.
+TEST_F(Process, SighupReloadsTheSettingsAndKeepsTheOldOnesWhenTheNewOnesFail) {
+  uint16_t port = 0;
+  {
+    boost::asio::io_context ioc;  // a port free now, so that the restart listens on it again
+    boost::asio::ip::tcp::acceptor probe(ioc, {boost::asio::ip::address_v4::loopback(), 0});
+    port = probe.local_endpoint().port();
+  }
+  const std::string config = (dir_ / "server.ini").string();
+  auto write_config = [&](const std::string& text) { std::ofstream(config, std::ios::trunc) << "[server]\n" << text; };
+  write_config("memo = first\n");
+  ServerProcess server;
+  ASSERT_TRUE(server.Start(dir_.string(), 0, {"--config", config, "--listen", "127.0.0.1:" + std::to_string(port)}));
+  auto memo = [&] {
+    const std::string session = GuestSession(port, "device-a");
+    auto title = session.empty() ? std::nullopt : Send<TRet_Title_Data>(port, session, TReq_Title_Data{});
+    return title && title->Title_Memo ? *title->Title_Memo : std::string("(no answer)");
+  };
+  // The restart refuses connections for a moment: asked again until it answers, boundedly.
+  auto memo_after_signal = [&](const std::string& expected) {
+    std::string seen;
+    for (int i = 0; i < 100 && seen != expected; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (HttpExchange(port, "GET", "/healthz", "", "", {}, 2000).status == 200) seen = memo();
+    }
+    return seen;
+  };
+  EXPECT_EQ(memo(), "first");
+  write_config("memo = second\n");
+  kill(server.Pid(), SIGHUP);
+  EXPECT_EQ(memo_after_signal("second"), "second");
+  write_config("no-such-setting = 1\n");
+  kill(server.Pid(), SIGHUP);
+  EXPECT_EQ(memo_after_signal("second"), "second");
+  // Still the same process, and still reloading.
+  write_config("memo = third\n");
+  kill(server.Pid(), SIGHUP);
+  EXPECT_EQ(memo_after_signal("third"), "third");
+  EXPECT_EQ(server.Signal(SIGTERM), 0);
+}
+
+// Under systemd (standard error is the stream JOURNAL_STREAM names) each line carries
+// the journal's priority and no time of its own; elsewhere the time and the level.
+TEST_F(Process, LogLinesCarryTheJournalsPriorityWhenStandardErrorIsTheJournal) {
+  struct Case {
+    bool journal;
+    const char* stop_line;
+  };
+  for (const Case& c : {Case{true, "\n<6>stopping on SIGTERM\n"}, Case{false, "Z info: stopping on SIGTERM\n"}}) {
+    const std::string err = (dir_ / "stderr.txt").string(), out = (dir_ / "stdout.txt").string();
+    std::filesystem::remove(err);
+    std::filesystem::remove(out);
+    std::ofstream(err).close();
+    // The server in the background, its stderr appended to the file JOURNAL_STREAM names.
+    const std::string script = (dir_ / "run.sh").string();
+    std::ofstream(script) << "f='" << err << "'\n"
+                          << (c.journal ? "export JOURNAL_STREAM=$(stat -c %d:%i \"$f\")\n" : "") << "'"
+                          << QUELLOR_SERVER_BIN << "' --listen 127.0.0.1:0 --data-dir '" << (dir_ / "data").string()
+                          << "' >'" << out << "' 2>>\"$f\" &\n"
+                          << "pid=$!\n"
+                          << "for i in $(seq 400); do grep -q listening '" << out << "' && break; sleep 0.05; done\n"
+                          << "kill -TERM $pid\nwait $pid\n";
+    EXPECT_EQ(std::system(("timeout 60 sh '" + script + "'").c_str()), 0) << c.journal;
+    std::ifstream in(err);
+    const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(("\n" + lines).find(c.stop_line), std::string::npos) << lines;
+  }
 }
 
 }  // namespace
