@@ -1257,7 +1257,7 @@ std::pair<std::string, int> RunServerCommand(const std::string& args) {
 
 // check on each backend: what a whole database says, and each fault it names.
 TEST_P(StorageTest, CheckTellsWhatIsWrongWithADatabase) {
-  const bool sqlite = Kind() == Backend::kSqlite;
+  const bool sqlite = Kind() != Backend::kPostgres;
   struct Case {
     const char* name;
     std::function<void()> make;
