@@ -6,10 +6,15 @@
 
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/text_utf8.h"
+#include "engine/engine.h"
+#include "engine/geometry.h"
+#include "engine/picture.h"
 #include "engine/sdl/ttf_text_measurer.h"
 
 struct TScript_Name {
@@ -26,9 +31,9 @@ struct TScript_Name {
 
 inline const std::vector<TScript_Name>& Script_Names() {
   static const std::vector<TScript_Name> names = {
-      {"Latin with diacritics", "Zoë Ångström-Nuñez", {{"Zoë Ångström-Nuñez", false}}},
+      {"Latin with diacritics", "Zoë Ångström", {{"Zoë Ångström", false}}},
       {"Greek", "Νίκη Αλεξίου", {{"Νίκη Αλεξίου", false}}},
-      {"Cyrillic", "Дмитрий Орлов", {{"Дмитрий Орлов", false}}},
+      {"Cyrillic", "Иван Орлов", {{"Иван Орлов", false}}},
       {"Arabic", "محمد علي", {{"محمد علي", true}}},
       {"Hebrew", "דוד כהן", {{"דוד כהן", true}}},
       {"Devanagari", "अर्जुन शर्मा", {{"अर्जुन शर्मा", false}}},
@@ -128,4 +133,56 @@ inline std::vector<TShaped_View> View_Of(const std::vector<engine::sdl::ShapedRu
   std::vector<TShaped_View> out;
   for (const auto& r : runs) out.push_back({r.text, r.face.font, r.rtl});
   return out;
+}
+
+// Parts of several screenshots stacked top to bottom: every name in one picture.
+class TContact_Sheet {
+ public:
+  // The part of the shot under the canvas rectangle.
+  void Add(const engine::Picture& shot, const engine::Engine& e, const engine::Bounds& canvas) {
+    const engine::Vec2 a = e.CanvasToScreen({canvas.min.x, canvas.max.y});
+    const engine::Vec2 b = e.CanvasToScreen({canvas.max.x, canvas.min.y});
+    const int x0 = std::clamp(static_cast<int>(a.x), 0, shot.Width()), x1 = std::clamp(static_cast<int>(b.x), 0, shot.Width());
+    const int y0 = std::clamp(static_cast<int>(a.y), 0, shot.Height()), y1 = std::clamp(static_cast<int>(b.y), 0, shot.Height());
+    if (x1 <= x0 || y1 <= y0) return;
+    engine::Picture part(x1 - x0, y1 - y0);
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) part.SetPixel(x - x0, y - y0, shot.Pixel(x, y));
+    parts_.push_back(std::move(part));
+  }
+  engine::Picture Sheet() const {
+    int w = 0, h = 0;
+    for (const auto& p : parts_) w = std::max(w, p.Width()), h += p.Height() + 2;
+    engine::Picture sheet(std::max(w, 1), std::max(h, 1));
+    int top = 0;
+    for (const auto& p : parts_) {
+      for (int y = 0; y < p.Height(); ++y)
+        for (int x = 0; x < p.Width(); ++x) sheet.SetPixel(x, top + y, p.Pixel(x, y));
+      top += p.Height() + 2;
+    }
+    return sheet;
+  }
+  size_t Parts() const { return parts_.size(); }
+
+ private:
+  std::vector<engine::Picture> parts_;
+};
+
+// Every name of both tables, the long ones last.
+inline std::vector<std::string> All_Test_Names() {
+  std::vector<std::string> all;
+  for (const auto& n : Script_Names()) all.push_back(n.name);
+  for (const auto& n : Long_Names()) all.push_back(n.name);
+  return all;
+}
+
+// The faults of one drawn name (entry i of All_Test_Names()), one line each.
+template <class Run>
+std::vector<std::string> Name_Faults(const std::vector<Run>& runs, size_t i) {
+  std::vector<std::string> faults = Missing_Glyphs(runs);
+  const auto& names = Script_Names();
+  const std::string fault = i < names.size() ? Order_Fault(runs, names[i])
+                                             : Ellipsis_Fault(runs, Long_Names()[i - names.size()].ellipsis_left);
+  if (!fault.empty()) faults.push_back(fault);
+  return faults;
 }
