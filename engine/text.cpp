@@ -45,11 +45,11 @@ float Text::PreferredWidth() const {
 TextBlock Text::Layout() const { return Layout(Engine::Current().Measurer()); }
 
 TextBlock Text::Layout(TextMeasurer& measurer) const {
-  const float width = Rect().Size().x;
+  // Labels drawn over everything have no object: they neither wrap nor cut.
   std::vector<TextRun> runs = Runs();
-  if (!ellipsis) return LayoutText(runs, measurer, wrap ? width : 0);
+  if (!ellipsis) return LayoutText(runs, measurer, wrap ? Rect().Size().x : 0);
   TextBlock block = LayoutText(runs, measurer, 0);
-  if (width > 0) EllipsizeLines(block, runs, measurer, width);
+  if (const float width = Rect().Size().x; width > 0) EllipsizeLines(block, runs, measurer, width);
   return block;
 }
 

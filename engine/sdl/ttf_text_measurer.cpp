@@ -285,34 +285,28 @@ int TtfTextMeasurer::SlotFor(char32_t c, int script, bool beside_kana, bool besi
   return slot;
 }
 
-std::vector<ShapedRun> TtfTextMeasurer::Shape(std::string_view utf8, int font_size, int style) {
-  std::vector<ShapedRun> runs;
-  if (order_.empty()) return runs;
-  font_size = std::max(1, font_size);
+std::vector<TtfTextMeasurer::Item> TtfTextMeasurer::Itemize(std::string_view utf8) {
   hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
   std::u32string chars;
-  std::vector<size_t> starts, lengths;
+  std::vector<size_t> starts;
   std::vector<hb_script_t> scripts;
   bool beside_kana = false, beside_hangul = false;
-  for (size_t i = 0; i < utf8.size();) {
-    size_t len = 1;
+  for (size_t i = 0, len = 1; i < utf8.size(); i += len) {
     char32_t c = quellor::utf8::Decode(utf8, i, len);
     hb_script_t script = hb_unicode_script(unicode, c);
     beside_kana = beside_kana || script == HB_SCRIPT_HIRAGANA || script == HB_SCRIPT_KATAKANA;
     beside_hangul = beside_hangul || script == HB_SCRIPT_HANGUL;
     chars.push_back(c);
     starts.push_back(i);
-    lengths.push_back(len);
     scripts.push_back(script);
-    i += len;
   }
+  starts.push_back(utf8.size());
   const BidiLine bidi = ResolveBidi(chars);
 
-  // Runs in logical order: a new one where the face, the level or the script changes.
-  // Marks and joiners stay with the character before them, and so do spaces, digits
-  // and punctuation when its face has them.
-  std::vector<int> slots, levels;
-  std::vector<hb_script_t> run_scripts;
+  // A new item where the face, the level or the script changes. Marks and joiners stay
+  // with the character before them, and so do spaces, digits and punctuation when its
+  // face has them.
+  std::vector<Item> items;
   int current = -1;
   for (size_t i = 0; i < chars.size(); ++i) {
     const char32_t c = chars[i];
@@ -327,34 +321,41 @@ std::vector<ShapedRun> TtfTextMeasurer::Shape(std::string_view utf8, int font_si
     if (slot < 0) slot = order_.front();  // no face has it: the first face's box
     current = slot;
     const bool strong = !inherited && !common;
-    if (runs.empty() || slots.back() != slot || levels.back() != bidi.levels[i] ||
-        (strong && run_scripts.back() != HB_SCRIPT_INVALID &&
-         ShapingScript(run_scripts.back()) != ShapingScript(script))) {
-      runs.emplace_back();
-      runs.back().start = starts[i];
-      slots.push_back(slot);
-      levels.push_back(bidi.levels[i]);
-      run_scripts.push_back(HB_SCRIPT_INVALID);
+    if (items.empty() || items.back().slot != slot || items.back().level != bidi.levels[i] ||
+        (strong && items.back().script != HB_SCRIPT_INVALID &&
+         ShapingScript(static_cast<hb_script_t>(items.back().script)) != ShapingScript(script))) {
+      items.push_back(Item{{}, starts[i], slot, bidi.levels[i], HB_SCRIPT_INVALID});
     }
-    if (strong && run_scripts.back() == HB_SCRIPT_INVALID) run_scripts.back() = script;
-    runs.back().text.append(utf8.substr(starts[i], lengths[i]));
+    if (strong && items.back().script == HB_SCRIPT_INVALID) items.back().script = script;
+    items.back().text.append(utf8.substr(starts[i], starts[i + 1] - starts[i]));
   }
+  return items;
+}
 
-  for (size_t r = 0; r < runs.size(); ++r) {
-    ShapedRun& run = runs[r];
-    run.face = Face(slots[r], font_size);
-    run.rtl = levels[r] % 2 == 1;
-    if (run_scripts[r] != HB_SCRIPT_INVALID)
-      hb_tag_to_string(hb_script_to_iso15924_tag(run_scripts[r]), run.script);
-    run.script[4] = 0;
-    if (!run.face.font) continue;
-    Prepare(run, style);
-    int w = 0, h = 0;
-    if (TTF_SizeUTF8(run.face.font, run.text.c_str(), &w, &h) == 0) run.width = static_cast<float>(w) * run.face.scale;
-  }
+std::vector<ShapedRun> TtfTextMeasurer::Shape(std::string_view utf8, int font_size, int style) {
   std::vector<ShapedRun> visual;
-  visual.reserve(runs.size());
-  for (size_t r : VisualOrder(levels)) visual.push_back(std::move(runs[r]));
+  if (order_.empty()) return visual;
+  font_size = std::max(1, font_size);
+  std::vector<Item> items = Itemize(utf8);
+  std::vector<int> levels;
+  for (const Item& item : items) levels.push_back(item.level);
+  for (size_t i : VisualOrder(levels)) {
+    Item& item = items[i];
+    ShapedRun run;
+    run.text = std::move(item.text);
+    run.start = item.start;
+    run.face = Face(item.slot, font_size);
+    run.rtl = item.level % 2 == 1;
+    if (item.script != HB_SCRIPT_INVALID)
+      hb_tag_to_string(hb_script_to_iso15924_tag(static_cast<hb_script_t>(item.script)), run.script);
+    run.script[4] = 0;
+    if (run.face.font) {
+      Prepare(run, style);
+      int w = 0, h = 0;
+      if (TTF_SizeUTF8(run.face.font, run.text.c_str(), &w, &h) == 0) run.width = static_cast<float>(w) * run.face.scale;
+    }
+    visual.push_back(std::move(run));
+  }
   return visual;
 }
 

@@ -101,6 +101,14 @@ class TtfTextMeasurer : public TextMeasurer {
     TTF_Font* probe = nullptr;  // any size: for asking which characters it has
     std::map<int, TTF_Font*> sizes;
   };
+  // A stretch of one face, bidirectional level and script, in logical order.
+  struct Item {
+    std::string text;
+    size_t start = 0;
+    int slot = 0, level = 0;
+    int script = 0;  // HarfBuzz's; HB_SCRIPT_INVALID until a letter decides
+  };
+  std::vector<Item> Itemize(std::string_view utf8);
   int AddSlot(const FontFile& file, bool color = false);
   bool Covers(int slot, char32_t c);
   // The slot for c where no neighbour decides; -1 when no face has it.

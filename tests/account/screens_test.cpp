@@ -181,7 +181,9 @@ TEST(Screens, TheNicknameInEveryScript) {
     const auto* runs = renderer->Painter().DrawnRuns(*label);
     ASSERT_NE(runs, nullptr) << names[i];
     for (const std::string& fault : Missing_Glyphs(*runs)) ADD_FAILURE() << names[i] << ": " << fault;
-    if (i < Script_Names().size()) EXPECT_EQ(Order_Fault(*runs, Script_Names()[i]), "") << names[i];
+    if (i < Script_Names().size()) {
+      EXPECT_EQ(Order_Fault(*runs, Script_Names()[i]), "") << names[i];
+    }
     auto shot = window->ReadPixels();
     ASSERT_TRUE(shot);
     engine::Bounds part = field->Rect().WorldRect();
