@@ -67,8 +67,8 @@ class TLogin_Accout_Window : public TWindow<TLogin_Accout_Window>, public TLocal
   // The shared success and failure sounds.
   engine::AudioClipRef Hints_AudioClip, Error_AudioClip;
 
-  static constexpr engine::Color Green{0.12f, 0.48f, 0.23f, 1};
-  static constexpr engine::Color Red{0.72f, 0.16f, 0.13f, 1};
+  static constexpr engine::Color Green{0.08f, 0.4f, 0.18f, 1};
+  static constexpr engine::Color Red{0.66f, 0.14f, 0.12f, 1};
 
  protected:
   void Setup(TSetup& s) override;

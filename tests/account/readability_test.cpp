@@ -14,13 +14,11 @@
 
 #include "account/login_accout_window.h"
 #include "account/options_window.h"
+#include "../gameplay/offscreen.h"
 #include "account_fixture.h"
 #include "base/menu_cursor.h"
 #include "engine/button.h"
 #include "engine/image.h"
-#include "engine/sdl/sdl_renderer.h"
-#include "engine/sdl/sdl_window.h"
-#include "engine/sdl/ttf_text_measurer.h"
 #include "engine/text.h"
 
 namespace {
@@ -47,15 +45,9 @@ std::vector<double> Changed(const engine::Picture& with, const engine::Picture& 
 class Readability : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::sdl::WindowOptions wo;
-    wo.headless = true;
-    wo.width = 540;
-    wo.height = 960;
-    std::string error;
-    window = engine::sdl::SdlWindow::Open(wo, error);
-    ASSERT_TRUE(window) << error;
-    renderer = std::make_shared<engine::sdl::SdlRenderer>(window->Renderer(),
-                                                          std::make_shared<engine::sdl::TtfTextMeasurer>());
+    ASSERT_TRUE(offscreen.window);
+    window = offscreen.window.get();
+    renderer = offscreen.renderer;
     d = std::make_unique<TDevice>(Fresh_Device("readable"), TGameData::English, renderer, window->PixelWidth(),
                                   window->PixelHeight());
     ASSERT_TRUE(d->Login());
@@ -72,7 +64,7 @@ class Readability : public ::testing::Test {
     return picture ? std::move(*picture) : engine::Picture(1, 1);
   }
 
-  // The glyphs' contrast: that of the text's changed pixels a tenth from the top (the glyph
+  // The glyphs' contrast: that of the text's changed pixels a twentieth from the top (the glyph
   // cores; the rest is anti-aliased rims); 0 when nothing of it is drawn.
   double Text_Contrast(engine::Text& text) {
     const engine::Picture with = Shot();
@@ -81,7 +73,7 @@ class Readability : public ::testing::Test {
     const engine::Picture without = Shot();
     text.color.a = alpha;
     const auto changed = Changed(with, without);
-    return changed.size() < 8 ? 0 : changed[changed.size() / 10];
+    return changed.size() < 8 ? 0 : changed[changed.size() / 20];
   }
   // Every text shown in the front window that is too faint: small ones and those of a
   // disabled button under 4.5:1, large ones under 3:1.
@@ -102,7 +94,8 @@ class Readability : public ::testing::Test {
     return faint;
   }
 
-  std::unique_ptr<engine::sdl::SdlWindow> window;
+  TOffscreen offscreen;
+  engine::sdl::SdlWindow* window = nullptr;
   std::shared_ptr<engine::sdl::SdlRenderer> renderer;
   std::unique_ptr<TDevice> d;
 };

@@ -1,7 +1,8 @@
 // Pictures of the screens of a challenge, drawn with the SDL backend offscreen, for a
 // person to look at: QUELLOR_SCREENSHOT_DIR=/tmp/shots build/debug/tests/gameplay/gameplay_test
 // --gtest_filter='*Shot*' writes Challenge_Play.png, Challenge_Link_Above.png,
-// Pause_Game_Window.png and Star_Score_Window.png (the cases are skipped without the variable).
+// Pause_Game_Window.png and Star_Score_Window.png, each of those two also with the keyboard
+// cursor's mark on a button (*_Cursor.png; the cases are skipped without the variable).
 // QUELLOR_SCREENSHOT_RESOURCES adds a folder of generated pictures to search.
 
 #include <gtest/gtest.h>
@@ -106,6 +107,10 @@ TEST_F(ScreensShot, TheScreensOfAChallenge) {
   ASSERT_TRUE(Run_Until([] { return TPause_Game_Window::Is_Active(); }, 60));
   h->Step(3);
   Save("Pause_Game_Window.png");
+  Press_Key(engine::Key::Down);
+  Press_Key(engine::Key::Down);
+  h->Step(3);
+  Save("Pause_Game_Window_Cursor.png");
   TPause_Game_Window::Instance()->Continue_Button->Click();
   h->StepSeconds(0.5f);
   Group()->Display_You_Win();  // the player cleared first
@@ -122,6 +127,10 @@ TEST_F(ScreensShot, TheScreensOfAChallenge) {
                         R"("Total_LeaderBoard_User_Win_Count":40,"Owner_LeaderBoard_User_Win_Data":{"Idx":6,"User_Data":{"Id":1,"NickName":"Me"},"Win":5,"Play_Time":300}})"));
   h->StepSeconds(7.5f);
   Save("Star_Score_Window.png");
+  Press_Key(engine::Key::Down);
+  Press_Key(engine::Key::Right);
+  h->Step(3);
+  Save("Star_Score_Window_Cursor.png");
 }
 
 // A bomber's aims and explosions over the board, the challenger's board replaying.
