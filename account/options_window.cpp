@@ -45,7 +45,12 @@ enum TOptions_Text {
   Text_Reduce_Motion = 150,
   Text_On = 151,
   Text_Off = 152,
+  Text_Text_Size = 153,
+  Text_Percent = 154,
 };
+
+// The text sizes offered, in turn.
+constexpr int kText_Sizes[] = {100, 125, 150};
 
 std::string Binding_Word(const std::string& kind) {
   if (kind == TClient::GOOGLEPLAYER) return "Google";
@@ -97,6 +102,9 @@ void TOptions_Window::Setup(TSetup& s) {
   Motion_Label_Text = s.Optional<engine::Text>("Motion_Label_Text");
   Motion_Button = s.Optional<engine::Button>("Motion_Button");
   Motion_Button_Text = s.Optional<engine::Text>("Motion_Button_Text");
+  Text_Size_Label_Text = s.Optional<engine::Text>("Text_Size_Label_Text");
+  Text_Size_Button = s.Optional<engine::Button>("Text_Size_Button");
+  Text_Size_Button_Text = s.Optional<engine::Text>("Text_Size_Button_Text");
 
   // Listeners last, once every part is there.
   Cancel_Button->AddClickListener([this] { Close(); });
@@ -119,6 +127,14 @@ void TOptions_Window::Setup(TSetup& s) {
   if (Motion_Button) {
     Motion_Button->AddClickListener([this] {
       THelper::Set_Reduce_Motion(!THelper::Reduce_Motion());
+      Fill_Labels();
+    });
+  }
+  if (Text_Size_Button) {
+    Text_Size_Button->AddClickListener([this] {
+      const int* now = std::find(std::begin(kText_Sizes), std::end(kText_Sizes), THelper::Text_Size());
+      const int* next = now + 1 < std::end(kText_Sizes) ? now + 1 : std::begin(kText_Sizes);
+      THelper::Set_Text_Size(*next);
       Fill_Labels();
     });
   }
@@ -177,6 +193,10 @@ void TOptions_Window::Fill_Labels() {
   Set_If(Picture_Memo_Text, Text_Picture_Memo);
   Set_If(Motion_Label_Text, Text_Reduce_Motion);
   Set_If(Motion_Button_Text, THelper::Reduce_Motion() ? Text_On : Text_Off);
+  Set_If(Text_Size_Label_Text, Text_Text_Size);
+  if (Text_Size_Button_Text) {
+    Text_Size_Button_Text->SetText(TText_Datas::Format(Menu(Text_Percent), {std::to_string(THelper::Text_Size())}));
+  }
 }
 
 void TOptions_Window::Update_Texts() {

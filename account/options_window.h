@@ -1,7 +1,7 @@
 #pragma once
 // TOptions_Window: the settings screen. Shows the player's id, nickname, profile
 // picture, flag and account kind; switches and volumes of music and sound; reduced
-// motion; the language. Every change is stored the moment it is made; there is no OK step. The
+// motion; the text size; the language. Every change is stored the moment it is made; there is no OK step. The
 // nickname is sent when its editing ends; a picture from the picker is cropped to
 // 128 x 128 and sent as JPEG. The window does not hide itself: Cancel (or the back
 // key) runs the opener's close action, after the texts of every open window have
@@ -77,6 +77,10 @@ class TOptions_Window : public TWindow<TOptions_Window>, public TLocalised {
   engine::Text* Motion_Label_Text = nullptr;
   engine::Button* Motion_Button = nullptr;
   engine::Text* Motion_Button_Text = nullptr;
+  // Text size: 100, 125, 150 %, in turn.
+  engine::Text* Text_Size_Label_Text = nullptr;
+  engine::Button* Text_Size_Button = nullptr;
+  engine::Text* Text_Size_Button_Text = nullptr;
 
   // Pictures of more pixels are refused by the picker (menu text, nothing sent).
   static constexpr int64_t Max_Pick_Pixels = 4096 * 4096;

@@ -33,6 +33,18 @@ float THelper::Music_Volume() { return Music_Flag() ? Music_Silder_Volume() : 0;
 bool THelper::Reduce_Motion() { return engine::Prefs().GetInt("Reduce_Motion", 0) == 1; }
 void THelper::Set_Reduce_Motion(bool value) { engine::Prefs().SetInt("Reduce_Motion", value ? 1 : 0); }
 
+int THelper::Text_Size() {
+  const int percent = engine::Prefs().GetInt("Text_Size", 100);
+  return percent == 125 || percent == 150 ? percent : 100;
+}
+void THelper::Set_Text_Size(int percent) {
+  engine::Prefs().SetInt("Text_Size", percent);
+  Apply_Text_Size();
+}
+void THelper::Apply_Text_Size() {
+  engine::Engine::Current().SetTextScale(static_cast<float>(Text_Size()) / 100.0f);
+}
+
 bool THelper::Sound_Flag() { return ReadFlag("Sound_Flag"); }
 void THelper::Set_Sound_Flag(bool value) { engine::Prefs().SetInt("Sound_Flag", value ? 1 : 0); }
 float THelper::Sound_Silder_Volume() { return ReadVolume("Sound_Volume"); }

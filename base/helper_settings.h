@@ -24,6 +24,11 @@ float Sound_Volume();
 // Reduce motion: no screen shake and no flashing (default off).
 bool Reduce_Motion();
 void Set_Reduce_Motion(bool value);
+// Text size in percent: 100, 125 or 150 (anything else reads as 100). Setting it stores
+// it and applies it to the engine at once; Apply_Text_Size applies the stored one.
+int Text_Size();
+void Set_Text_Size(int percent);
+void Apply_Text_Size();
 // The global factor of every effect, "Sound" (default 1), read once per run.
 float soundVolume();
 inline float mGlobalVolume = 1;

@@ -123,9 +123,12 @@ void TMenu_Cursor::Move(engine::GameObject& window, engine::Vec2 direction) {
     const float along = d.x * direction.x + d.y * direction.y;
     if (along <= 1) continue;
     const float across = std::fabs(d.x * direction.y - d.y * direction.x);
-    // Sideways stays on its row (more across than along is another row); up and down
-    // may go anywhere below or above, as a grid's rows are not always in line.
-    if (direction.y == 0 && across > along) continue;
+    // Sideways stays on its row (the two overlap in height); up and down may go
+    // anywhere below or above, as a grid's rows are not always in line.
+    if (direction.y == 0) {
+      const float heights = current->Object().Rect().WorldRect().Height() + t->Object().Rect().WorldRect().Height();
+      if (across * 2 >= heights) continue;
+    }
     const float score = along + 2 * across;
     if (score < best_score) best_score = score, best = t;
   }

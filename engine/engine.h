@@ -97,6 +97,10 @@ class Engine {
   // Filled during the UI pass of the current frame.
   UiOverlay& Overlay() { return overlay_; }
   TextMeasurer& Measurer() { return *measurer_; }
+  // The player's text size (1, 1.25, 1.5): every label grows by it as far as its box
+  // allows (engine/text.h).
+  float TextScale() const { return text_scale_; }
+  void SetTextScale(float scale) { text_scale_ = scale; }
   ImageCodec* Codec() { return options_.image_codec.get(); }
   const EngineOptions& Options() const { return options_; }
   const AppPaths& Paths() const { return options_.paths; }
@@ -152,6 +156,7 @@ class Engine {
   PicturePicker picker_;
   UiOverlay overlay_;
   std::shared_ptr<TextMeasurer> measurer_;
+  float text_scale_ = 1;
   std::vector<std::function<void()>> pollers_;
   std::string scene_name_, pending_scene_;
   bool quit_ = false;

@@ -1,5 +1,7 @@
 #include "engine/text.h"
 
+#include <cmath>
+
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/layout_fields.h"
@@ -35,7 +37,36 @@ void Text::Configure(const LayoutFields& f) {
   }
 }
 
-std::vector<TextRun> Text::Runs() const { return ParseRichText(text_, font_size, color, rich_text); }
+std::vector<TextRun> Text::RunsAt(int size) const { return ParseRichText(text_, size, color, rich_text); }
+std::vector<TextRun> Text::Runs() const { return RunsAt(ShownFontSize()); }
+
+bool Text::FitsAt(int size, TextMeasurer& measurer) const {
+  const Vec2 box = Rect().Size();
+  const std::vector<TextRun> runs = RunsAt(size);
+  const TextBlock line = LayoutText(runs, measurer, 0);
+  if (!wrap || ellipsis) return line.width <= box.x + 0.5f;
+  // Wrapped: no line taller than the box holds, and no single word wider than it.
+  if (LayoutText(runs, measurer, box.x).height > box.y + 0.5f) return false;
+  for (const TextLine& l : LayoutText(runs, measurer, 1).lines) {
+    if (l.width > box.x + 0.5f) return false;
+  }
+  return true;
+}
+
+int Text::ShownFontSize() const {
+  Engine* engine = Engine::CurrentOrNull();
+  const float scale = engine ? engine->TextScale() : 1;
+  if (scale <= 1 || text_.empty()) return font_size;
+  const Vec2 box = Rect().Size();
+  if (fit_.text == text_ && fit_.font_size == font_size && fit_.scale == scale && fit_.box == box) return fit_.shown;
+  int size = static_cast<int>(std::lround(static_cast<float>(font_size) * scale));
+  // Labels without a box of their own (drawn over everything) take the whole scale.
+  if (box.x > 0 && box.y > 0) {
+    while (size > font_size && !FitsAt(size, engine->Measurer())) size -= 1;
+  }
+  fit_ = {text_, font_size, scale, box, size};
+  return size;
+}
 std::string Text::ShownText() const { return PlainText(text_, rich_text); }
 
 float Text::PreferredWidth() const {

@@ -45,12 +45,26 @@ class Text : public Component {
   TextBlock Layout() const;
   TextBlock Layout(TextMeasurer& measurer) const;
   std::vector<TextRun> Runs() const;
+  // The size drawn: font_size times the engine's text scale, or the largest size from
+  // there down to font_size at which the text still fits its rectangle.
+  int ShownFontSize() const;
 
   bool ReceivesTaps() const override { return receives_taps; }
   void Configure(const LayoutFields& fields) override;
 
  private:
+  std::vector<TextRun> RunsAt(int size) const;
+  bool FitsAt(int size, TextMeasurer& measurer) const;
+
   std::string text_;
+  // The last choice of ShownFontSize and what it depended on.
+  mutable struct {
+    std::string text;
+    int font_size = 0;
+    float scale = 0;
+    Vec2 box;
+    int shown = 0;
+  } fit_;
 };
 
 }  // namespace engine

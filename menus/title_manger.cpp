@@ -117,6 +117,7 @@ void TTitle_Manger::OnFirstFrame() {
   THelper::Init_Admob_InterstitialAd();
   if (TFader_Image* fader = TFader_Image::Instance()) fader->Mask_On();
   THelper::Set_Screen_FrameRate(30);
+  THelper::Apply_Text_Size();
   // Both services answer from the first reply on.
   TClient::Instance();
   TTitle_Client::Instance();

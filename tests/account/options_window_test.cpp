@@ -142,6 +142,15 @@ TEST_F(OptionsWindow, SwitchesAndSlidersStoreAtOnce) {
     EXPECT_EQ(engine::Prefs().GetInt("Reduce_Motion"), on ? 1 : 0);
     EXPECT_EQ(h().TextOf("Motion_Button_Text"), Menu(on ? 151 : 152));
   }
+
+  // Text size: 100 % at first, then each tap the next of 125, 150 and back to 100.
+  EXPECT_EQ(THelper::Text_Size(), 100);
+  for (const int percent : {125, 150, 100}) {
+    ASSERT_TRUE(h().Tap("Text_Size_Button"));
+    EXPECT_EQ(engine::Prefs().GetInt("Text_Size"), percent);
+    EXPECT_FLOAT_EQ(h().GetEngine().TextScale(), percent / 100.0f);
+    EXPECT_EQ(h().TextOf("Text_Size_Button_Text"), TText_Datas::Format(Menu(154), {std::to_string(percent)}));
+  }
 }
 
 TEST_F(OptionsWindow, NicknameIsSentWhenEditingEnds) {

@@ -12,6 +12,7 @@
 #include "account/login_accout_window.h"
 #include "account/options_window.h"
 #include "account_fixture.h"
+#include "base/helper_settings.h"
 #include "engine/image.h"
 #include "engine/input_field.h"
 #include "engine/sdl/sdl_image_codec.h"
@@ -45,9 +46,10 @@ TEST(Screens, BothWindowsInEveryLanguage) {
     TDevice d(Fresh_Device("shots"), l.code, renderer, window->PixelWidth(), window->PixelHeight());
     ASSERT_TRUE(d.Login());
     TUsers::Instance().Owner->Country = "us";
-    for (const char* screen : {"login_bind", "login_restore", "login_forgot", "login_bound", "options"}) {
+    for (const char* screen : {"login_bind", "login_restore", "login_forgot", "login_bound", "options", "options_125"}) {
       const std::string s = screen;
-      if (s == "options") {
+      THelper::Set_Text_Size(s == "options_125" ? 125 : 100);
+      if (s.starts_with("options")) {
         TLogin_Accout_Window::Off();
         TOptions_Window::Instance()->Show(nullptr);
       } else {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "engine/engine.h"
 #include "engine/rich_text.h"
 #include "engine/sdl/bidi_line.h"
@@ -80,6 +83,59 @@ TEST(TextElement, PreferredSizesUseTheMeasurerAndTheRectWidth) {
   EXPECT_FLOAT_EQ(text.PreferredHeight(), one_line);
   text.SetText("a\nb");
   EXPECT_FLOAT_EQ(text.PreferredHeight(), 2 * one_line);
+}
+
+struct TScale_Case {
+  float scale;
+  const char* text;
+  bool wrap;
+  float width, lines;  // the box: width, and height in lines of the designed size
+  bool whole;          // room for the whole scale
+};
+
+// The player's text size: each label grows by it as far as its box allows, never below
+// its designed size, and to the largest size that fits.
+TEST(TextElement, TheTextScaleGrowsALabelAsFarAsItsBoxAllows) {
+  engine::Harness h(TestAssetsOptions());
+  engine::GameObject& canvas = h.Scene().CreateObject("Canvas");
+  canvas.SetCanvas(true);
+  engine::GameObject& o = h.Scene().CreateObject("Label", &canvas);
+  auto& text = o.AddComponent<engine::Text>();
+  text.font_size = 30;
+  auto& m = h.GetEngine().Measurer();
+  const float hello = m.Advance("Hello", 30);
+  const TScale_Case cases[] = {
+      {1, "Hello", false, hello + 1, 1, true},
+      {1.25f, "Hello", false, 1000, 2, true},
+      {1.5f, "Hello", false, 1000, 2, true},
+      {1.5f, "Hello", false, hello + 1, 1, false},          // no room: as designed
+      {1.5f, "Hello", false, hello * 1.2f, 1, false},       // some room: part way
+      {1.5f, "one two three four five", true, 260, 2.2f, false},
+      {1.25f, "one two three four five", true, 1000, 3, true},
+  };
+  for (const TScale_Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.scale) + " in " + std::to_string(c.width));
+    h.GetEngine().SetTextScale(c.scale);
+    text.wrap = c.wrap;
+    text.SetText(c.text);
+    o.Rect().size_delta = {c.width, c.lines * m.LineHeight(30)};
+    const int full = static_cast<int>(std::lround(30 * c.scale));
+    const int shown = text.ShownFontSize();
+    EXPECT_EQ(shown == full, c.whole) << shown;
+    EXPECT_GE(shown, 30);
+    EXPECT_LE(shown, full);
+    auto fits = [&] {
+      return c.wrap ? text.PreferredHeight() <= o.Rect().Size().y + 0.5f : text.PreferredWidth() <= c.width + 0.5f;
+    };
+    EXPECT_TRUE(fits());
+    if (shown < full) {
+      // One size more would not fit.
+      text.font_size = shown + 1;
+      h.GetEngine().SetTextScale(1);
+      EXPECT_FALSE(fits()) << shown + 1;
+      text.font_size = 30;
+    }
+  }
 }
 
 TEST(Shaping, EveryScriptDrawsFromAFaceThatHasItInTheOrderItIsRead) {

@@ -1,8 +1,9 @@
-// Every menu window laid out in each language: no text is wider (or, wrapped, taller)
-// than its box.
+// Every menu window laid out in each language, and at the larger text sizes: no text is
+// wider (or, wrapped, taller) than its box.
 
 #include "base/memo_window.h"
 #include "base/message_window.h"
+#include "base/helper_settings.h"
 #include "base/text_datas.h"
 #include "engine/text.h"
 #include "menus/challenger_user_window.h"
@@ -41,11 +42,21 @@ struct TOffscreen {
   std::shared_ptr<engine::sdl::SdlRenderer> renderer;
 };
 
-class TextsFit : public MenusTest, public ::testing::WithParamInterface<int> {
+struct TFit_Case {
+  int language;
+  int text_size;  // percent
+};
+
+class TextsFit : public MenusTest, public ::testing::WithParamInterface<TFit_Case> {
  protected:
   TOffscreen offscreen;
   std::string Language() const {
-    return GetParam() == 10 ? "en_US" : GetParam() == 40 ? "zh_CN" : "zh_TW";
+    const int l = GetParam().language;
+    return l == 10 ? "en_US" : l == 40 ? "zh_CN" : "zh_TW";
+  }
+  // Pictures at another text size than 100 % say which.
+  std::string Suffix() const {
+    return Language() + (GetParam().text_size == 100 ? "" : "-" + std::to_string(GetParam().text_size));
   }
   // The texts shown now that do not fit their boxes, one line each.
   std::vector<std::string> Overflowing(const std::string& screen) {
@@ -85,7 +96,7 @@ class TextsFit : public MenusTest, public ::testing::WithParamInterface<int> {
     if (!offscreen.window) return;
     std::string name = screen;
     for (char& c : name) c = c == ' ' ? '_' : c;
-    const auto file = std::filesystem::path(std::getenv("QUELLOR_SCREENSHOT_DIR")) / (name + "-" + Language() + ".png");
+    const auto file = std::filesystem::path(std::getenv("QUELLOR_SCREENSHOT_DIR")) / (name + "-" + Suffix() + ".png");
     engine::sdl::SdlImageCodec codec;
     std::string why;
     EXPECT_TRUE(offscreen.window->SaveScreenshot(file, codec, why)) << why;
@@ -98,10 +109,12 @@ TEST_P(TextsFit, EveryWindowInEveryLanguage) {
   seed.owner_cleared = 1234;
   seed.record_level = {1235};
   if (offscreen.window) {
-    Start(seed, GetParam(), true, offscreen.renderer, offscreen.window->PixelWidth(), offscreen.window->PixelHeight());
+    Start(seed, GetParam().language, true, offscreen.renderer, offscreen.window->PixelWidth(),
+          offscreen.window->PixelHeight());
   } else {
-    Start(seed, GetParam());
+    Start(seed, GetParam().language);
   }
+  THelper::Set_Text_Size(GetParam().text_size);
   const TText_Datas& texts = TText_Datas::Instance();
   // The longest notice the server might send still fits its cell (it is clipped to it).
   TTitle_Client::Instance().Title_Memo = texts.Get_Menu_Text(39);
@@ -148,8 +161,13 @@ TEST_P(TextsFit, EveryWindowInEveryLanguage) {
   Check("challenger selection");
 }
 
-INSTANTIATE_TEST_SUITE_P(Menus, TextsFit, ::testing::Values(10, 40, 41), [](const auto& info) {
-  return info.param == 10 ? std::string("English") : info.param == 40 ? std::string("Simplified") : std::string("Traditional");
+INSTANTIATE_TEST_SUITE_P(Menus, TextsFit,
+                         ::testing::Values(TFit_Case{10, 100}, TFit_Case{40, 100}, TFit_Case{41, 100}, TFit_Case{10, 125},
+                                           TFit_Case{10, 150}, TFit_Case{41, 150}),
+                         [](const auto& info) {
+  const int l = info.param.language;
+  return (l == 10 ? std::string("English") : l == 40 ? std::string("Simplified") : std::string("Traditional")) +
+         std::to_string(info.param.text_size);
 });
 
 }  // namespace
