@@ -321,6 +321,49 @@ TEST_P(StorageTest, NothingIsSeenBeforeTheCommitNorAfterAFailedOne) {
 }
 
 // Built at once from sorted keys or player by player, the index is the same.
+TEST_P(StorageTest, RequestRepliesKeepBytesPerPlayerUntilDropped) {
+  auto s = Open();
+  ASSERT_TRUE(s);
+  int64_t a = 0, b = 0;
+  static constexpr char kBinary[] = "x\0\xff\x78\x9c reply";  // a deflated reply is binary
+  const std::string bytes(kBinary, sizeof kBinary - 1);
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+    a = tx.CreatePlayer(Player{});
+    b = tx.CreatePlayer(Player{});
+    tx.PutRequestReply(a, "r-1", RequestReply{100, std::nullopt});
+    tx.PutRequestReply(a, "r-2", RequestReply{200, bytes});
+    tx.PutRequestReply(b, "r-1", RequestReply{300, "b's"});
+  }));
+  struct Case {
+    int64_t player;
+    std::string id;
+    bool found;
+    int64_t started_at;
+    std::optional<std::string> reply;
+  };
+  auto check = [&](const std::vector<Case>& cases) {
+    s->Read([&](StorageTx& tx) {
+      for (const auto& c : cases) {
+        const auto row = tx.FindRequestReply(c.player, c.id);
+        ASSERT_EQ(row.has_value(), c.found) << c.player << " " << c.id;
+        if (!row) continue;
+        EXPECT_EQ(row->started_at, c.started_at) << c.id;
+        EXPECT_EQ(row->reply, c.reply) << c.id;
+      }
+    });
+  };
+  check({{a, "r-1", true, 100, std::nullopt}, {a, "r-2", true, 200, bytes}, {b, "r-1", true, 300, "b's"},
+         {b, "r-2", false, 0, std::nullopt}});
+  // A running claim gets its reply; one dropped; the old ones go.
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+    tx.PutRequestReply(a, "r-1", RequestReply{150, "done"});
+    tx.DeleteRequestReply(b, "r-1");
+  }));
+  check({{a, "r-1", true, 150, "done"}, {b, "r-1", false, 0, std::nullopt}});
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) { tx.DeleteRequestRepliesBefore(200); }));
+  check({{a, "r-1", false, 0, std::nullopt}, {a, "r-2", true, 200, bytes}});
+}
+
 TEST(RankingIndex, ABuildOrdersAsPuttingOneByOne) {
   std::mt19937 random(7);
   std::vector<Player> players(500);
