@@ -17,10 +17,16 @@ TEST_F(SendCmd, FormCarriesAppIdSessionAndCmdInOrder) {
   ASSERT_EQ(poster->posts.size(), 1u);
   const auto& post = poster->posts[0].post;
   EXPECT_EQ(post.Url, "http://127.0.0.1:16901/");
-  EXPECT_EQ(post.Fields,
+  ASSERT_EQ(post.Fields.size(), 4u);
+  EXPECT_EQ(std::vector<TForm_Field>(post.Fields.begin(), post.Fields.begin() + 3),
             (std::vector<TForm_Field>{{"AppId", "TQuellor"},
                                       {"Session_Id", ""},
                                       {"Cmd", R"({"Cmd_Id":"TTitle_Service","Job_Id":"TReq_Title_Data"})"}}));
+  // 128 random bits, as hex.
+  EXPECT_EQ(post.Fields[3].Name, "Request_Id");
+  EXPECT_EQ(post.Fields[3].Value.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(post.Fields[3].Value.size(), 32u);
+  const std::string first_id = post.Fields[3].Value;
   EXPECT_FALSE(post.File);
   EXPECT_EQ(post.Connect_Timeout_Seconds, 10);
   EXPECT_EQ(post.Stall_Timeout_Seconds, 30);
@@ -32,6 +38,7 @@ TEST_F(SendCmd, FormCarriesAppIdSessionAndCmdInOrder) {
   const auto& with_image = poster->posts[1].post;
   EXPECT_EQ(with_image.Url, "https://game.example:16901/");
   EXPECT_EQ(with_image.Fields[1], (TForm_Field{"Session_Id", "s-1"}));
+  EXPECT_NE(with_image.Fields[3].Value, first_id);
   ASSERT_TRUE(with_image.File);
   EXPECT_EQ(with_image.File->Name, "ImageData");
   EXPECT_EQ(with_image.File->File_Name, "ImageData");
@@ -100,6 +107,7 @@ TEST_F(SendCmd, EveryFailureBecomesOneDisconnect) {
   for (const auto& row : rows) {
     TEventArgs::Reset();
     poster->posts.clear();
+    Fresh_Link();
     TUsers::Instance().Hints = 1;
     TSend_Cmd::Send_Cmd(TReq_Use_Hint{});
     ASSERT_EQ(poster->posts.size(), 1u);
@@ -141,6 +149,7 @@ TEST_F(SendCmd, RequestsCompletingInEitherOrderGiveOneEventEach) {
   for (const bool reversed : {false, true}) {
     TEventArgs::Reset();
     poster->posts.clear();
+    Fresh_Link();
     TSend_Cmd::Send_Cmd(TReq_Use_Hint{});
     TSend_Cmd::Send_Cmd(TReq_Play_Game{});
     EXPECT_EQ(TSend_Cmd::Pending_Count(), 2);
