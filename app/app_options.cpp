@@ -80,6 +80,10 @@ bool ParseAppOptions(int argc, const char* const* argv, AppOptions& o, std::stri
     } else if (name == "--server-url") {
       if (!next(v)) return false;
       o.server_url = v;
+    } else if (name == "--server-ca") {
+      if (!next(v)) return false;
+      if (v.empty()) return error = "--server-ca needs a file", false;
+      o.server_ca = v;
     } else if (name == "--seconds") {
       if (!next(v)) return false;
       if (!ToDouble(v, d) || d < 0) return error = "--seconds: not a number of seconds: " + v, false;
@@ -158,6 +162,8 @@ Options:
                               cache/), so that runs can be isolated
   --server-url URL            the game server (overrides the settings); without one
                               the game starts its own server on 127.0.0.1
+  --server-ca FILE            trust the game server's own certificate (PEM), as a
+                              server made by `quellor-server make-cert` has
   --seconds S                 quit after S seconds of game time
   --frames N                  quit after N frames
   --fixed-dt SECONDS          every frame advances the game by exactly SECONDS; with
@@ -186,8 +192,13 @@ Options:
   --setting KEY=VALUE         override one deployment setting
 
 Deployment settings, in the [Deployment] section of the settings file; each can be
-overridden by its environment variable, and that by --setting (or --server-url):
+overridden by its environment variable, and that by --setting (or --server-url,
+--server-ca):
   Server_Url           QUELLOR_SERVER_URL          empty: the embedded server
+  Server_Ca_File       QUELLOR_SERVER_CA_FILE      the game server's certificate (PEM)
+  Server_Stall_Timeout QUELLOR_SERVER_STALL_TIMEOUT  seconds without a byte (30)
+  Server_Retry_Window  QUELLOR_SERVER_RETRY_WINDOW   seconds of retries before the
+                                                   link counts as lost (60)
   Home_Page_Url        QUELLOR_HOME_PAGE_URL
   Store_Page_Url       QUELLOR_STORE_PAGE_URL
   Ad_App_Key           QUELLOR_AD_APP_KEY

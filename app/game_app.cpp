@@ -2,11 +2,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 
 #include "account/profile_cache.h"
+#include "app/data_folder_lock.h"
 #include "app/game_behaviours.h"
 #include "base/helper_ads.h"
 #include "gameplay/autoplay.h"
@@ -101,6 +103,12 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
 #endif
   if (!options.data_dir.empty()) paths = engine::AppPaths::UnderFolder(options.data_dir, paths.assets);
   for (const auto& dir : {paths.config, paths.data, paths.cache}) std::filesystem::create_directories(dir, ec);
+  // One game per data folder: a second would share its database and its player.
+  DataFolderLock lock(paths.data);
+  if (!lock.Held()) {
+    std::cerr << "quellor: " << lock.Problem() << "\n";
+    return 1;
+  }
 
   // Deployment settings: file, then environment, then the command line.
   bool settings_ok = true;
@@ -113,6 +121,7 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   }
   auto overrides = options.settings;
   if (options.server_url) overrides.emplace_back("Server_Url", *options.server_url);
+  if (options.server_ca) overrides.emplace_back("Server_Ca_File", *options.server_ca);
   std::vector<std::string> problems;
   DeploymentSettings settings = ResolveSettings(settings_text, ProcessEnv, overrides, problems);
   for (const auto& p : problems) quellor::DebugLog("Settings: " + p);
@@ -120,7 +129,11 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   // No server address: the game's own server on 127.0.0.1, its database in the data folder.
   std::unique_ptr<server::GameServer> embedded;
   r.server_url = settings.server_url;
-  if (settings.server_url.empty()) {
+  if (!settings.refused_server_url.empty()) {
+    // Named on screen as the server that cannot be reached; never replaced by ours.
+    settings.server_url = r.server_url = settings.refused_server_url;
+    quellor::DebugLog("Server: " + settings.server_url + " is refused by the address rule");
+  } else if (settings.server_url.empty()) {
     std::string url, error;
     embedded = server::StartEmbeddedServer(paths.data.string(), &url, &error);
     if (embedded) {
@@ -135,6 +148,11 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   // The link and the advert glue read their deployment settings from here.
   TSend_Cmd::Settings().JSON_Server_Url = settings.server_url;
   TSend_Cmd::Settings().Embedded_Server_Url = settings.server_url.empty() ? r.server_url : std::string();
+  TSend_Cmd::Settings().Server_Ca_File = settings.server_ca_file;
+  TSend_Cmd::Settings().Stall_Timeout_Seconds = std::max(1, static_cast<int>(std::stod(settings.server_stall_timeout)));
+  TSend_Cmd::Settings().Retry_Window_Seconds = std::stod(settings.server_retry_window);
+  // Cleared levels wait here until the server has answered for them.
+  TSend_Cmd::Settings().Outbox_Folder = paths.data / "outbox";
   THelper::Ad_Settings.banner_unit_id = settings.ad_banner_id;
   THelper::Ad_Settings.interstitial_unit_id = settings.ad_interstitial_id;
   THelper::Ad_Settings.rewarded_unit_id = settings.ad_rewarded_id;
