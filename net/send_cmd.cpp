@@ -56,10 +56,10 @@ TTransport_State& State() {
   return state;
 }
 
+// Wall-clock seconds: an outage lasts as long in a run without pacing as in a paced one.
 double Now() {
   auto& state = State();
   if (state.clock) return state.clock();
-  if (engine::Engine* current = engine::Engine::CurrentOrNull()) return current->Time().real_time;
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 

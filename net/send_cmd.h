@@ -86,7 +86,7 @@ class TSend_Cmd : public engine::Behaviour {
   static void Set_Login_Again(std::function<void()> login);
   // The kept commands in the outbox folder.
   static int Outbox_Count();
-  // The time the retries count in (the engine's real time; tests may set their own).
+  // The time the retries count in (the steady clock's seconds; tests may set their own).
   static void Set_Clock(std::function<double()> clock);
   // Sends the commands whose wait is over (the host's frame tick calls it).
   static void Run_Due();

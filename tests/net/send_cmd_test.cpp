@@ -111,7 +111,7 @@ TEST_F(SendCmd, EveryFailureBecomesOneDisconnect) {
     TUsers::Instance().Hints = 1;
     TSend_Cmd::Send_Cmd(TReq_Use_Hint{});
     ASSERT_EQ(poster->posts.size(), 1u);
-    poster->posts[0].done({row.completed, row.status, row.body});
+    poster->posts[0].done({row.completed, row.status, row.body, false, false, {}});
     EXPECT_EQ(Queued(), (std::vector<IDs>{IDs::Ret_Disconnect})) << row.what;
     EXPECT_EQ(TUsers::Instance().Hints, 1) << row.what;
     EXPECT_EQ(TSend_Cmd::Pending_Count(), 0) << row.what;
