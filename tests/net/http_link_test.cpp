@@ -184,6 +184,9 @@ TEST_F(HttpLink, RefusedConnectionIsOneDisconnect) {
     port = closed.Port();
   }
   TSend_Cmd::Settings().JSON_Server_Url = "http://127.0.0.1:" + std::to_string(port) + "/";
+  // Tried again for a second (a passing failure), then one disconnect.
+  TSend_Cmd::Settings().Retry_Window_Seconds = 1;
+  TSend_Cmd::Settings().First_Retry_Wait_Seconds = 0.1;
   TTitle_Client::Instance().Req_Title_Data();
   ASSERT_TRUE(Run_Until_Delivered(1));
   Settle();
