@@ -31,7 +31,7 @@ class ServerProcess {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string bin = QUELLOR_SERVER_BIN;
-    std::vector<std::string> args = {bin, "--listen", "127.0.0.1:0", "--data-dir", data_dir, "--threads", "2"};
+    std::vector<std::string> args = {bin, "--listen", listen, "--data-dir", data_dir, "--threads", "2"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -71,7 +71,9 @@ class ServerProcess {
     std::fclose(stream);
     const std::string text = got ? line : "";
     const size_t colon = text.rfind(':');
-    if (text.rfind("listening on http://127.0.0.1:", 0) != 0 || colon == std::string::npos) return false;
+    if (text.rfind("listening on http", 0) != 0 || colon == std::string::npos) return false;
+    url_ = text.substr(std::string_view("listening on ").size());
+    while (!url_.empty() && (url_.back() == '\n' || url_.back() == '\r')) url_.pop_back();
     port_ = static_cast<uint16_t>(std::stoi(text.substr(colon + 1)));
     return true;
   }
@@ -88,10 +90,14 @@ class ServerProcess {
     if (pid_ > 0) Signal(SIGKILL);
   }
   uint16_t Port() const { return port_; }
+  // Its address as it printed it ("http://127.0.0.1:PORT/", https with a certificate).
+  const std::string& Url() const { return url_; }
+  std::string listen = "127.0.0.1:0";  // the --listen of the next Start
 
  private:
   pid_t pid_ = 0;
   uint16_t port_ = 0;
+  std::string url_;
 };
 
 }  // namespace quellor::test

@@ -169,6 +169,24 @@ int Cleared_Levels(const fs::path& server_dir, const fs::path& game_dir) {
   return cleared;
 }
 
+// The place (from 0) of that data folder's player in the server's level ranking.
+int64_t Ranking_Place(const fs::path& server_dir, const fs::path& game_dir) {
+  engine::FileProtectedStorage secrets(game_dir / "data" / "protected" / "secrets.json");
+  const auto device = secrets.Get("Device_Id");
+  quellor::server::SqliteSettings settings;
+  settings.path = (server_dir / "quellor-server.sqlite").string();
+  std::string error;
+  auto storage = quellor::server::SqliteStorage::Open(settings, &error);
+  if (!storage || !device) return -1;
+  int64_t place = -1;
+  storage->Read([&](quellor::server::StorageTx& tx) {
+    const auto id = tx.FindPlayerByDevice(*device);
+    const auto player = id ? tx.FindPlayer(*id) : std::nullopt;
+    if (player && player->level_top > 0) place = tx.LevelRankPosition(*player);
+  });
+  return place;
+}
+
 int Outbox_Files(const fs::path& game_dir) {
   int n = 0;
   std::error_code ec;
@@ -181,13 +199,13 @@ int Outbox_Files(const fs::path& game_dir) {
 // The game program through the proxy; its output and exit status.
 // Unpaced unless paced: then game time is wall time, for a run that quits after a
 // while of real waiting.
-std::pair<std::string, int> Play(const fs::path& game_dir, const TFault_Proxy& proxy, const std::string& more,
+std::pair<std::string, int> Play(const fs::path& game_dir, const std::string& server_url, const std::string& more,
                                  bool paced = false, int timeout_s = 150) {
   fs::create_directories(game_dir);  // for the log file
   return quellor::test::Run_Program(
       std::string(QUELLOR_PROGRAM) + (paced ? " --headless" : " --headless --fixed-dt 0.0333333") +
           " --autoplay-pace 0.2 --server-url " +
-          proxy.Url() + " --setting Server_Stall_Timeout=2 --setting Server_Retry_Window=8 --data-dir '" +
+          server_url + " --setting Server_Stall_Timeout=2 --setting Server_Retry_Window=8 --data-dir '" +
           game_dir.string() + "' --log '" + (game_dir / "log.txt").string() + "' " + more + " 2>&1",
       timeout_s);
 }
@@ -211,7 +229,7 @@ TEST_P(ResultFaults, TheClearedLevelReachesTheServer) {
     });
   };
   proxy.Fault(GetParam(), "TReq_Update_LeaderBoard");
-  const auto [out, status] = Play(root / "game", proxy, "--autoplay 2");
+  const auto [out, status] = Play(root / "game", proxy.Url(), "--autoplay 2");
   if (restart.joinable()) restart.join();
   EXPECT_EQ(status, 0) << out << Slurp(root / "game" / "log.txt");
   EXPECT_EQ(proxy.Faults_Applied(), 1);
@@ -237,7 +255,7 @@ TEST(ResultOutage, AServerAwayAcrossAQuitAndANewStartLosesNoLevel) {
   const auto down_since = std::chrono::steady_clock::now();
   // The first run ends (quits) a while after its level, once the link counted as lost
   // (8 s of retries): the level is still to send.
-  const auto [first, first_status] = Play(root / "game", proxy, "--autoplay 1 --seconds 40", true);
+  const auto [first, first_status] = Play(root / "game", proxy.Url(), "--autoplay 1 --seconds 40", true);
   EXPECT_EQ(proxy.Faults_Applied(), 1) << first;
   EXPECT_EQ(Outbox_Files(root / "game"), 1) << first << Slurp(root / "game" / "log.txt");
   EXPECT_NE(Slurp(root / "game" / "log.txt").find("Link: lost"), std::string::npos) << Slurp(root / "game" / "log.txt");
@@ -247,12 +265,46 @@ TEST(ResultOutage, AServerAwayAcrossAQuitAndANewStartLosesNoLevel) {
                                            std::chrono::steady_clock::now() + std::chrono::seconds(6)));
     proxy.Up();
   });
-  const auto [second, second_status] = Play(root / "game", proxy, "--autoplay 1");
+  const auto [second, second_status] = Play(root / "game", proxy.Url(), "--autoplay 1");
   back.join();
   EXPECT_EQ(second_status, 0) << second << Slurp(root / "game" / "log.txt");
   server.Signal(SIGTERM);
   EXPECT_GE(Cleared_Levels(root / "server", root / "game"), 1);
   EXPECT_EQ(Outbox_Files(root / "game"), 0);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+// A server of one's own on the LAN (here 127.0.0.2) with a fresh self-signed
+// certificate: a game given the certificate plays and is ranked; one without it is
+// told which certificate problem stops it.
+TEST(LanServer, WithItsCertificateTheGamePlaysWithoutItTheProblemIsNamed) {
+  const fs::path root = quellor::test::Fresh_Temp_Dir("quellor-lan");
+  const auto [made, made_status] = quellor::test::Run_Program(
+      std::string(QUELLOR_SERVER_BIN) + " make-cert 127.0.0.2 '" + root.string() + "'", 30);
+  ASSERT_EQ(made_status, 0) << made;
+  const fs::path cert = root / "quellor-127.0.0.2.crt", key = root / "quellor-127.0.0.2.key";
+  EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  ServerProcess server;
+  server.listen = "127.0.0.2:0";
+  ASSERT_TRUE(server.Start((root / "server").string(), 0, {"--tls-cert", cert.string(), "--tls-key", key.string()}));
+  ASSERT_EQ(server.Url().rfind("https://127.0.0.2:", 0), 0u) << server.Url();
+
+  const auto [out, status] = Play(root / "friend", server.Url(), "--autoplay 1 --server-ca '" + cert.string() + "'");
+  EXPECT_EQ(status, 0) << out << Slurp(root / "friend" / "log.txt");
+
+  // Without the certificate: the link is lost at once (no retry helps) and the
+  // message names the server and the problem.
+  const auto [bare, bare_status] =
+      Play(root / "stranger", server.Url(), "--seconds 3 --screenshot '" + (root / "stranger.png").string() + "'", true);
+  const std::string log = Slurp(root / "stranger" / "log.txt");
+  EXPECT_NE(log.find("Error:TLS: "), std::string::npos) << log;
+  EXPECT_NE(log.find("certificate"), std::string::npos) << log;
+  EXPECT_NE(log.find("Link: lost"), std::string::npos) << log;
+
+  server.Signal(SIGTERM);
+  EXPECT_EQ(Ranking_Place(root / "server", root / "friend"), 0);
+  EXPECT_EQ(Ranking_Place(root / "server", root / "stranger"), -1);
   std::error_code ec;
   fs::remove_all(root, ec);
 }

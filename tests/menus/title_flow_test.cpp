@@ -134,6 +134,30 @@ TEST_F(MenusTest, ALostConnectionWaitsForTheLinkWithTryAgainAndQuit) {
   }
 }
 
+// A server of one's own that cannot be reached is named with the reason, never
+// replaced by the game's own.
+TEST_F(MenusTest, AConfiguredServerThatCannotBeReachedIsNamedWithTheReason) {
+  struct Case {
+    const char* url;
+    const char* reason_part;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:9/", "onnect"},  // nothing listens on the discard port
+      {"http://192.168.1.20:16901/", "neither https:// nor http:// to this machine"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    Start();
+    TSend_Cmd::Settings().Retry_Window_Seconds = 0.5;
+    TSend_Cmd::Settings().JSON_Server_Url = c.url;
+    TTitle_Manger::Instance()->OnNext_Req_Title_Data();
+    ASSERT_TRUE(Until([&] { return h->IsActive("Message_Window"); })) << Log_Text();
+    const std::string text = h->TextOf("Message_Text");
+    EXPECT_NE(text.find(std::string("The game server at ") + c.url + " cannot be reached: "), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason_part), std::string::npos) << text;
+  }
+}
+
 struct TToast_Case {
   const char* item;
   int text;  // 0: the empty text
