@@ -100,12 +100,13 @@ TEST_F(MenusTest, ALostConnectionWaitsForTheLinkWithTryAgainAndQuit) {
   for (const Way way : {Way::TryAgain, Way::ByItself, Way::Quit}) {
     SCOPED_TRACE(static_cast<int>(way));
     Start();
+    const TText_Datas& texts = TText_Datas::Instance();
+    EXPECT_EQ(h->TextOf("Link_State_Text"), texts.Get_Menu_Text(5));
     TSend_Cmd::Settings().Retry_Window_Seconds = 2;
     TSend_Cmd::Settings().Offline_Retry_Seconds = way == Way::ByItself ? 1 : 1000;
     server->Stop();
     TTitle_Manger::Instance()->OnNext_Req_Title_Data();
     ASSERT_TRUE(Until([&] { return h->IsActive("Message_Window"); })) << Log_Text();
-    const TText_Datas& texts = TText_Datas::Instance();
     EXPECT_EQ(h->TextOf("Message_Text"), texts.Get_Menu_Text(1));
     EXPECT_EQ(h->TextOf("OK_Button_Text"), texts.Get_Menu_Text(16));
     EXPECT_EQ(h->TextOf("Cancel_Button_Text"), texts.Get_Menu_Text(18));
@@ -114,6 +115,9 @@ TEST_F(MenusTest, ALostConnectionWaitsForTheLinkWithTryAgainAndQuit) {
     TTitle_Client::Instance().Req_LeaderBoard_Data(0);
     Settle();
     EXPECT_TRUE(h->IsActive("Message_Window"));
+    // The levels window behind it says so too.
+    EXPECT_TRUE(h->IsActive("Link_State_Text"));
+    EXPECT_EQ(h->TextOf("Link_State_Text"), texts.Get_Menu_Text(8));
     if (way == Way::Quit) {
       ASSERT_TRUE(h->Tap("Cancel_Button"));
       ASSERT_TRUE(Until([&] { return h->GetEngine().QuitRequested(); }));
@@ -131,6 +135,7 @@ TEST_F(MenusTest, ALostConnectionWaitsForTheLinkWithTryAgainAndQuit) {
     Wait_Menu();
     ASSERT_TRUE(Until([&] { return !h->IsActive("Message_Window") && !h->IsActive("Busy_Window"); }));
     EXPECT_FALSE(h->GetEngine().QuitRequested());
+    EXPECT_EQ(h->TextOf("Link_State_Text"), texts.Get_Menu_Text(5));
   }
 }
 
