@@ -314,8 +314,9 @@ void TTitle_Manger::OnEventArgs(const TEventArgs& _e) {
       // The link is lost; the commands wait and are tried again until it is back.
       const std::string& server = TSend_Cmd::Settings().JSON_Server_Url;
       const std::string reason = _e.Get<std::string>("Reason").value_or(TSend_Cmd::Offline_Reason());
-      const std::string text = server.empty() ? texts.Get_Menu_Text(1)
-                                              : TText_Datas::Format(texts.Get_Menu_Text(41), {server, reason});
+      const std::string text =
+          server.empty() ? texts.Get_Menu_Text(1)
+                         : TText_Datas::With_Line_Breaks(TText_Datas::Format(texts.Get_Menu_Text(41), {server, reason}));
       message->Show(text, texts.Get_Menu_Text(16), [this] {
         FDisconnected = false;
         FRetrying = true;

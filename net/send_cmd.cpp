@@ -101,8 +101,15 @@ bool Is_Passing(const TCmd_Post_Result& result) {
          result.Status == 429;
 }
 
+// The reason in a few words, for the player: the kind of failure ("Couldn't connect to
+// server", "Timeout was reached"), or for TLS the certificate's own problem.
 std::string Reason_Of(const TCmd_Post_Result& result) {
-  if (!result.Completed) return result.Error.empty() ? std::string("no answer") : result.Error;
+  if (!result.Completed) {
+    if (result.Error.empty()) return "no answer";
+    const size_t colon = result.Error.find(": ");
+    if (colon == std::string::npos) return result.Error;
+    return result.Tls ? result.Error.substr(colon + 2) : result.Error.substr(0, colon);
+  }
   if (result.Status < 200 || result.Status >= 300) return "HTTP status " + std::to_string(result.Status);
   return "its reply could not be read";
 }
@@ -448,7 +455,8 @@ void TSend_Cmd::On_Post_Done(std::uint64_t id, const TCmd_Post_Result& result) {
   out.first_failure = -1;
   out.tries = 0;
   out.next_try = now + state.settings.Offline_Retry_Seconds;
-  if (result.Tls) quellor::DebugLog("Error:TLS: " + reason);
+  if (result.Tls) quellor::DebugLog("Error:TLS: " + result.Error);
+  else if (!result.Completed) quellor::DebugLog("Link: " + result.Error);
   Link_Lost(reason);
 }
 
