@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "common/state_reset.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 #include "engine/protected_storage.h"
 #include "net/client.h"
 #include "net/event_args.h"
