@@ -128,7 +128,10 @@ std::variant<CommandDispatch::Ready, HttpResponse> CommandDispatch::Check(const 
   if (image) ctx.image = image->value;
   if (request_id) ready.request_id = request_id->value;
   if (!is_login) {
-    const auto row = account_.CheckSession(session->value, &ctx.session_digest);
+    // The title data confirms its session in its own statement (one round trip).
+    const bool confirms = std::holds_alternative<TReq_Title_Data>(ready.command);
+    const auto row = account_.CheckSession(session->value, &ctx.session_digest,
+                                           confirms ? &ctx.session_to_confirm : nullptr);
     if (!row) return Refused(401, "missing, unknown or expired session", peer);
     ctx.player_id = row->player_id;
     ctx.device_id = row->device_id;
@@ -155,6 +158,7 @@ HttpResponse CommandDispatch::Run(Ready& ready) {
   HttpResponse response;
   try {
     const CommandResult result = Run(ready.command, ready.ctx);
+    if (result.status == 401 && ready.ctx.session_to_confirm) account_.ForgetSession(ready.ctx.session_digest);
     response = result.reply ? HttpResponse{200, "application/octet-stream",
                                            DeflateReply(quellor::wire::Encode_Envelope(*result.reply)), {}, "no-store"}
                             : Refused(result.status, result.reason, ready.ctx.peer_address);

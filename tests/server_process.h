@@ -90,6 +90,7 @@ class ServerProcess {
     if (pid_ > 0) Signal(SIGKILL);
   }
   uint16_t Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
   // Its address as it printed it ("http://127.0.0.1:PORT/", https with a certificate).
   const std::string& Url() const { return url_; }
   std::string listen = "127.0.0.1:0";  // the --listen of the next Start
