@@ -10,9 +10,11 @@
 
 #include "account/login_accout_window.h"
 #include "account/options_window.h"
+#include "base/message_window.h"
 #include "account_fixture.h"
 #include "engine/image.h"
 #include "engine/input_field.h"
+#include "engine/picture_picker.h"
 #include "engine/sdl/sdl_image_codec.h"
 #include "engine/sdl/sdl_renderer.h"
 #include "engine/sdl/sdl_window.h"
@@ -41,11 +43,48 @@ TEST(Screens, BothWindowsInEveryLanguage) {
     TDevice d(Fresh_Device("shots"), l.code, renderer, window->PixelWidth(), window->PixelHeight());
     ASSERT_TRUE(d.Login());
     TUsers::Instance().Owner->Country = "us";
-    for (const char* screen : {"login_bind", "login_restore", "login_forgot", "login_bound", "options"}) {
+    for (const char* screen : {"login_bind", "login_restore", "login_forgot", "login_bound", "options",
+                               "login_bound_toast", "login_restore_confirm", "options_bound",
+                               "options_nickname_refused", "options_picture_drop"}) {
       const std::string s = screen;
-      if (s == "options") {
+      float settle = 0.3f;
+      TMessage_Toast::Off();
+      TMessage_Toast::Reset();
+      TMessage_Window::Off();
+      if (s == "login_bound_toast" || s == "login_restore_confirm") {
+        TOptions_Window::Off();
+        auto* w = TLogin_Accout_Window::Instance();
+        w->Show(nullptr);
+        d.h->Step();
+        if (s == "login_restore_confirm") {
+          w->Update_Page(1);
+          d.h->Type("Login_Name_InputField", "ann.lee@example.com");
+          d.h->Type("Login_Key_InputField", "141421");
+          d.h->Tap("Login_Button");
+          ASSERT_TRUE(d.h->IsActive("Message_Window"));
+        } else {
+          // The toast of a changed binding, at rest beside the fields.
+          w->Login_Key_InputField->SetText("577216");
+          d.h->Tap("Login_Button");
+          ASSERT_TRUE(d.Wait_For(TEventArgs::IDs::Ret_Set_Login));
+          settle = 1.5f;
+        }
+      } else if (s.rfind("options", 0) == 0) {
         TLogin_Accout_Window::Off();
+        if (s == "options_bound") TUsers::Instance().Owner->Country.reset();
+        else TUsers::Instance().Owner->Country = "us";
         TOptions_Window::Instance()->Show(nullptr);
+        d.h->Step();
+        if (s == "options_nickname_refused") {
+          TOptions_Window::Instance()->NickName_InputField->SetText("");
+          d.h->Type("NickName_InputField", "    ");
+          settle = 1.5f;
+        }
+        if (s == "options_picture_drop") {
+          engine::Picker().choosers = {{"quellor-no-such-chooser"}};
+          d.h->Tap("ProFile_Image");
+          settle = 1.5f;
+        }
       } else {
         auto* w = TLogin_Accout_Window::Instance();
         w->Show(nullptr);
@@ -60,7 +99,7 @@ TEST(Screens, BothWindowsInEveryLanguage) {
           TMessage_Toast::Off();
         }
       }
-      d.h->StepSeconds(0.3f);
+      d.h->StepSeconds(settle);
       const auto file = (dir ? std::filesystem::path(dir) : d.h->Folder()) /
                         (std::string(screen) + "_" + l.folder + ".png");
       ASSERT_TRUE(window->SaveScreenshot(file, codec, error)) << error;
