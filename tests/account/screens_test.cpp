@@ -240,3 +240,44 @@ TEST(Screens, TheNicknameInEveryScript) {
 }
 
 }  // namespace
+
+// The success toast beside the login fields in other window shapes (a wide window and a
+// tall phone): written as login_bound_toast_<width>x<height>.png, each the toast at rest
+// with the fields clear of it in the picture itself (the field's white is seen at its
+// centre, not the toast's slate).
+TEST(Screens, ToastBesideTheFieldsInOtherShapes) {
+  struct TShape {
+    int width, height;
+  };
+  engine::sdl::SdlImageCodec codec;
+  const char* dir = std::getenv("QUELLOR_SCREENSHOT_DIR");
+  for (const TShape& shape : {TShape{960, 540}, TShape{540, 1200}}) {
+    TOffscreen_Window offscreen(shape.width, shape.height);
+    ASSERT_TRUE(offscreen.window) << offscreen.error;
+    auto& window = offscreen.window;
+    TDevice d(Fresh_Device("shapes"), 10, offscreen.renderer, window->PixelWidth(), window->PixelHeight());
+    ASSERT_TRUE(d.Login());
+    auto* login = TLogin_Accout_Window::Instance();
+    login->Show(nullptr);
+    d.h->Step();
+    ASSERT_TRUE(d.h->Type("Login_Name_InputField", Fresh_Email("shapes")));
+    ASSERT_TRUE(d.h->Type("Login_Key_InputField", "577215"));
+    ASSERT_TRUE(d.h->Tap("Login_Button"));
+    ASSERT_TRUE(d.Wait_For(TEventArgs::IDs::Ret_Set_Login));
+    ASSERT_TRUE(d.h->StepUntil([] { return TMessage_Toast::Instance()->State() == TMessage_Toast::TGameState::Display; }));
+    d.h->Step();
+    const std::string where = std::to_string(shape.width) + "x" + std::to_string(shape.height);
+    const auto file = (dir ? std::filesystem::path(dir) : d.h->Folder()) / ("login_bound_toast_" + where + ".png");
+    std::string error;
+    ASSERT_TRUE(window->SaveScreenshot(file, codec, error)) << error;
+    auto shot = window->ReadPixels();
+    ASSERT_TRUE(shot);
+    for (engine::InputField* field : {login->Login_Name_InputField, login->Login_Key_InputField}) {
+      const engine::Bounds r = field->Object().Rect().WorldRect();
+      // Just inside the field's right end, where no typed text reaches.
+      const engine::Vec2 p = d.h->GetEngine().CanvasToScreen({r.max.x - 12, (r.min.y + r.max.y) / 2});
+      const engine::Color c = shot->Pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+      EXPECT_GT(c.r + c.g + c.b, 2.7f) << where << ": " << field->Object().Name() << " is covered";
+    }
+  }
+}
