@@ -48,11 +48,12 @@ enum TOptions_Text {
   Text_Picture_Drop = 172,
 };
 
-std::string Binding_Word(const std::string& kind) {
+// The store account the player signed in with, if any.
+std::string Store_Binding(const std::string& kind) {
   if (kind == TClient::GOOGLEPLAYER) return "Google";
   if (kind == TClient::FACEBOOKPLAYER) return "FaceBook";
   if (kind == TClient::APPLEPLAYER) return "Apple";
-  return "Guest";
+  return "";
 }
 
 void Set_If(engine::Text* text, int number) {
@@ -187,10 +188,11 @@ void TOptions_Window::Show(std::function<void()> _close_callback) {
 }
 
 void TOptions_Window::Fill_Binding() {
-  const std::string word = Binding_Word(TClient::Instance().Binding_Account());
-  const std::string& email = TGameData::Instance().Login_Name();
-  if (word == "Guest" && !email.empty()) Binding_Text->SetText(Fit_Email(*Binding_Text, email));
-  else Binding_Text->SetText(word);
+  const std::string store = Store_Binding(TClient::Instance().Binding_Account());
+  const std::string email = TGameData::Instance().Login_Name();
+  if (!store.empty()) Binding_Text->SetText(store);
+  else if (!email.empty()) Binding_Text->SetText(Fit_Email(*Binding_Text, email));
+  else Binding_Text->SetText("Guest");
 }
 
 void TOptions_Window::Say(const std::string& words) {
