@@ -83,7 +83,7 @@ void SdlTextPainter::Release(Entry& entry) {
 void SdlTextPainter::Signature(const Text& text, float pixels_per_unit, std::string& out) {
   char numbers[160];
   float box_width = text.wrap || text.ellipsis ? text.Rect().Size().x : 0;
-  const int n = std::snprintf(numbers, sizeof numbers, "%d|%.4f,%.4f,%.4f,%.4f|%.3f%c|%d|%d|%.4f|", text.font_size,
+  const int n = std::snprintf(numbers, sizeof numbers, "%d|%.4f,%.4f,%.4f,%.4f|%.3f%c|%d|%d|%.4f|", text.ShownFontSize(),
                               text.color.r, text.color.g, text.color.b, text.color.a, box_width,
                               text.ellipsis ? 'e' : 'w', static_cast<int>(text.alignment), text.rich_text ? 1 : 0,
                               pixels_per_unit);
