@@ -343,6 +343,10 @@ TEST_F(GalleryRender, LabelsAreRenderedAgainOnlyWhenTheyChange) {
   Object("Greeting_Text").GetComponent<engine::Text>()->SetText("Changed 改變");
   Step(2);
   EXPECT_EQ(renderer_->Painter().LabelRenders(), renders + 1);
+  // A larger text size is a change to every label with room to grow.
+  engine_->SetTextScale(1.5f);
+  Step(2);
+  EXPECT_GT(renderer_->Painter().LabelRenders(), renders + 1);
 }
 
 TEST_F(GalleryRender, TheMusicToggleLoopsTheTitleTrackAndStopsIt) {
