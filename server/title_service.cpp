@@ -26,6 +26,12 @@ TCmd_Challenger Challenger(StorageTx& tx, const Player& p, const ServiceSettings
   return c;
 }
 
+float CompleteTime(const std::string& record_text) {
+  TZuvo_Data record;
+  record.Decode_Data(record_text);
+  return record.Complete_Time();
+}
+
 }  // namespace
 
 std::optional<std::string> CanonicalRecord(const std::string& text, int max_commands) {
@@ -214,9 +220,15 @@ CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& 
     if (!fair) return;
     const double time = req.Play_Time;
     // A win counts once per level and challenger: beating the same record (or a player
-    // without one) again adds nothing to the win ranking.
-    const bool won = req.Game_State == 1 && (ticket->state == 3 || ticket->state == 4) &&
-                     ticket->challenger_id != player->id &&
+    // without one) again adds nothing to the win ranking. Against a record it is earned
+    // only by a play that completed strictly sooner than that record, whatever the
+    // submission says; a slower or equal play is ranked as an ordinary one.
+    bool earned = ticket->state == 4;
+    if (ticket->state == 3) {
+      const auto against = tx.GetRecord(ticket->challenger_id, req.Level);
+      earned = against && CompleteTime(*record_text) < CompleteTime(against->game_data);
+    }
+    const bool won = req.Game_State == 1 && earned && ticket->challenger_id != player->id &&
                      tx.AddChallengeWin(player->id, req.Level, ticket->challenger_id);
     auto progress = tx.GetProgress(player->id, req.Level).value_or(LevelProgress{req.Level, 0, 0, false});
     const bool better_time = progress.best_time <= 0 || time < progress.best_time;
