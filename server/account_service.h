@@ -26,8 +26,11 @@ class AccountService {
   CommandResult Update_ProFile(const TReq_Update_ProFile& req, const CommandContext& ctx);
 
   // The player of a session, or nothing when it is unknown or has expired (an
-  // expired session is removed). The token's digest goes to digest_out when given.
-  std::optional<SessionRow> CheckSession(const std::string& token, std::string* digest_out = nullptr);
+  // expired session is removed) or when the database could not be read (then
+  // *unavailable is set: that is no answer about the session). The token's digest goes
+  // to digest_out when given.
+  std::optional<SessionRow> CheckSession(const std::string& token, std::string* digest_out = nullptr,
+                                         bool* unavailable = nullptr);
 
   // Writes the queued last_seen touches and removes the expired sessions, in one
   // transaction, off the requests' path. Touches queued when the process dies are

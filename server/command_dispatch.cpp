@@ -123,7 +123,10 @@ std::variant<CommandDispatch::Ready, HttpResponse> CommandDispatch::Check(const 
   ctx.peer_address = peer;
   if (image) ctx.image = image->value;
   if (!is_login) {
-    const auto row = account_.CheckSession(session->value, &ctx.session_digest);
+    bool unavailable = false;
+    const auto row = account_.CheckSession(session->value, &ctx.session_digest, &unavailable);
+    // A session that could not be read is not a lost one: the game would log in again.
+    if (unavailable) return Refused(503, "database unavailable", peer);
     if (!row) return Refused(401, "missing, unknown or expired session", peer);
     ctx.player_id = row->player_id;
     ctx.device_id = row->device_id;

@@ -577,20 +577,44 @@ struct PgStorage::Pool {
     return c;
   }
 
+  // A connection that was lost (or could not be made again while the database was
+  // away) is made anew before it is used; its statements are to prepare again.
+  static void Revive(Connection& c) {
+    if (PQstatus(c.conn) == CONNECTION_OK) return;
+    PQreset(c.conn);
+    c.prepared.clear();
+  }
+  static bool Lost(const Connection& c) { return PQstatus(c.conn) != CONNECTION_OK; }
+
+  // Begins a transaction (true, or throws). A connection that looked whole may have
+  // been dropped while it sat idle (the database restarted): nothing has run on it
+  // yet, so the transaction begins on a new one instead of failing while the database
+  // answers.
+  bool Begin(Connection& c, const char* begin) {
+    try {
+      c.Exec(begin);
+      return true;
+    } catch (const StorageError&) {
+      if (!Lost(c)) throw;
+    }
+    Revive(c);
+    c.Exec(begin);
+    return true;
+  }
+
   std::unique_ptr<Connection> Acquire() {
-    std::unique_lock lock(mutex);
-    available.wait(lock, [&] { return !idle.empty(); });
-    auto c = std::move(idle.back());
-    idle.pop_back();
+    std::unique_ptr<Connection> c;
+    {
+      std::unique_lock lock(mutex);
+      available.wait(lock, [&] { return !idle.empty(); });
+      c = std::move(idle.back());
+      idle.pop_back();
+    }
+    Revive(*c);
     return c;
   }
 
   void Release(std::unique_ptr<Connection> c) {
-    // A connection the server dropped comes back new; its statements are to prepare again.
-    if (PQstatus(c->conn) != CONNECTION_OK) {
-      PQreset(c->conn);
-      c->prepared.clear();
-    }
     {
       std::lock_guard lock(mutex);
       idle.push_back(std::move(c));
@@ -674,8 +698,7 @@ bool PgStorage::Run(const Work& work, bool write) {
   bool ok = false;
   bool begun = false;
   try {
-    c->Exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
-    begun = true;
+    begun = pool_->Begin(*c, "BEGIN ISOLATION LEVEL REPEATABLE READ");
     work(*c);
     c->Commit();
     ok = true;
@@ -692,8 +715,7 @@ void PgStorage::Pool::RunBatch(std::span<WriteBatcher::Job* const> batch) {
   auto c = Acquire();
   bool begun = false;
   try {
-    c->Exec("BEGIN");
-    begun = true;
+    begun = Begin(*c, "BEGIN");
     c->Exec(kWriterLock);
     for (WriteBatcher::Job* job : batch) {
       try {

@@ -25,6 +25,7 @@
 #include "server/ranking_index.h"
 #include "server/sqlite_storage.h"
 #include "pg_test_server.h"
+#include "tcp_proxy.h"
 #include "server_client.h"
 
 extern char** environ;
@@ -925,6 +926,48 @@ TEST_F(PgProcesses, ThreeProcessesOnOneDatabaseAnswerAsOne) {
     EXPECT_EQ(StatusOf(port, ann_again, TReq_Title_Data{}), 200u);
   }
   for (auto& server : servers) EXPECT_EQ(server.Signal(SIGTERM), 0);
+}
+
+// While the database is away, a command with a session is told to come back (503),
+// never that its session is unknown (401: the game would log in again or give up);
+// the health check says 200 at the first ask once the database is back.
+TEST_F(PgProcesses, ADatabaseOutageIsUnavailableNotALostSession) {
+  const size_t colon = url_.rfind(':'), slash = url_.rfind('/');
+  TcpProxy proxy(static_cast<uint16_t>(std::stoi(url_.substr(colon + 1, slash - colon - 1))));
+  GameServerSettings settings;
+  settings.listen_port = 0;
+  settings.postgres_url = url_.substr(0, colon + 1) + std::to_string(proxy.Port()) + url_.substr(slash);
+  settings.http.threads = 2;
+  settings.service.hashing = HashSettings::Minimum();
+  GameServer server(settings);
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  const uint16_t admin = server.AdminPort() ? server.AdminPort() : server.Port();
+  const std::string session = GuestSession(server.Port(), "phone");
+  ASSERT_FALSE(session.empty());
+  TReq_Level_Page_Data page;
+  page.Page = 0;
+  TReq_Use_Hint hint;
+  hint.Use_Hint = 1;
+  TReq_Play_Game play;
+  play.Level = 1;
+  play.Challenger_Id = -1;
+  const std::pair<const char*, std::function<unsigned()>> commands[] = {
+      {"title data", [&] { return StatusOf(server.Port(), session, TReq_Title_Data{}); }},
+      {"level page", [&] { return StatusOf(server.Port(), session, page); }},
+      {"hint", [&] { return StatusOf(server.Port(), session, hint); }},
+      {"play", [&] { return StatusOf(server.Port(), session, play); }},
+  };
+  for (const auto& [what, send] : commands) EXPECT_EQ(send(), 200u) << what;
+
+  proxy.SetDown(true);
+  for (const auto& [what, send] : commands) EXPECT_EQ(send(), 503u) << what << ", database away";
+  EXPECT_EQ(HttpExchange(admin, "GET", "/healthz").status, 503u);
+
+  proxy.SetDown(false);
+  EXPECT_EQ(HttpExchange(admin, "GET", "/healthz").status, 200u) << "the first health check after the outage";
+  for (const auto& [what, send] : commands) EXPECT_EQ(send(), 200u) << what << ", database back";
+  server.Stop();
 }
 
 // One address's hour of new accounts is one count, whichever process it asks.
