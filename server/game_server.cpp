@@ -61,8 +61,7 @@ struct GameServer::Parts {
   std::unique_ptr<WorkLane> writes;
   ServerMetrics metrics;  // before the fronts, whose threads count into it: it outlives them
   std::unique_ptr<HttpFront> front;
-  std::unique_ptr<HttpFront> admin;  // the operators' address, when it has its own
-  bool admin_on_front = false;       // else: /healthz and /metrics on the game's address
+  std::unique_ptr<HttpFront> admin;  // the operators' address
   // Writes the sessions' touches now and then.
   std::thread flusher;
   std::mutex flusher_mutex;
@@ -97,10 +96,13 @@ bool GameServer::Start(std::string* error) {
     parts_->storage.reset();
     return false;
   }
-  const auto& host = settings_.listen_host;
-  const bool loopback = host == "::1" || host == "localhost" || host.rfind("127.", 0) == 0;
-  parts_->admin_on_front = settings_.admin_host.empty() && loopback;
-  if (!settings_.admin_host.empty()) {
+  if (settings_.admin_host.empty()) {
+    settings_.admin_host = "127.0.0.1";
+    settings_.admin_port = settings_.listen_port == 0 || settings_.listen_port == 65535
+                               ? 0
+                               : static_cast<uint16_t>(settings_.listen_port + 1);
+  }
+  {
     HttpSettings admin_http;
     admin_http.threads = 1;
     admin_http.on_refused = count_refusal;
@@ -113,13 +115,12 @@ bool GameServer::Start(std::string* error) {
       respond(std::move(response));
     });
     if (!parts_->admin->Bind(settings_.admin_host, settings_.admin_port, error)) {
+      if (error) *error = "the operators' address (/healthz, /metrics; --admin-listen): " + *error;
       parts_->admin.reset();
       parts_->front.reset();
       parts_->storage.reset();
       return false;
     }
-  } else if (!loopback) {
-    quellor::DebugLog("server: /healthz and /metrics are not served on a public address; give them one with --admin-listen");
   }
   std::string url = settings_.public_url;
   if (url.empty()) {
@@ -154,7 +155,7 @@ bool GameServer::Start(std::string* error) {
     }
   });
   parts_->front->Run();
-  if (parts_->admin) parts_->admin->Run();
+  parts_->admin->Run();
   parts_->running = true;
   return true;
 }
@@ -166,7 +167,7 @@ void GameServer::Stop() {
   parts_->slow->Stop();
   parts_->writes->Stop();
   parts_->front->Stop();
-  if (parts_->admin) parts_->admin->Stop();
+  parts_->admin->Stop();
   {
     std::lock_guard lock(parts_->flusher_mutex);
     parts_->flusher_stop = true;
@@ -295,11 +296,6 @@ HttpResponse GameServer::Handle(const HttpRequest& request) {
     return parts_->dispatch->Handle(request);
   }
   if (path == ForgottenKey::kPath) return parts_->forgotten_key->Page(request);
-  if (path == "/healthz" || path == "/metrics") {
-    size_t route = 0;
-    if (parts_->admin_on_front) return Admin(request, &route);
-    return Text(404, "not found\n");
-  }
   if (request.method != "GET") return Text(405, "only GET here\n");
   if (auto name = FileName(path, "/pictures/0/")) {
     const int index = PictureMaker::IndexOf(*name);

@@ -72,8 +72,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!server.Start(&error)) return Fail(error);
   std::cout << "listening on " << server.Url() << "/" << std::endl;
-  if (server.AdminPort() != 0)
-    std::cout << "operators' endpoints on port " << server.AdminPort() << " of " << settings.admin_host << std::endl;
+  std::cout << "operators' endpoints on port " << server.AdminPort() << " of " << server.AdminHost() << std::endl;
 
   int received = 0;
   sigwait(&signals, &received);

@@ -70,7 +70,8 @@ const std::vector<Option>& Options() {
   static const std::vector<Option> options = {
       {"listen", "HOST:PORT", "address to listen on (port 0: a free one; default 127.0.0.1:16901)", SetListen},
       {"admin-listen", "HOST:PORT",
-       "address of /healthz and /metrics alone (default: the game's address when it is a loopback one)",
+       "address of /healthz and /metrics, which the game's address never answers (default: 127.0.0.1 on "
+       "the game's port + 1; a free port when the game's is 0)",
        [](ServerOptions& o, const std::string& v, std::string* error) {
          ServerOptions parsed;
          if (!SetListen(parsed, v, error)) return false;

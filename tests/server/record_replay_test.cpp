@@ -283,7 +283,7 @@ TEST_F(Replayed_Submission, AForgedPlayGetsTheOrdinaryReplyAndIsNeitherRankedNor
   EXPECT_EQ(reply->Owner_LeaderBoard_User_Data->Star, 0);
   EXPECT_EQ(reply->Owner_LeaderBoard_User_Data->Level, 0);
   EXPECT_EQ(server_->Referee()->Refused(ReplayFault::SlideMissing), 1);
-  EXPECT_NE(HttpExchange(Port(), "GET", "/metrics")
+  EXPECT_NE(HttpExchange(server_->AdminPort(), "GET", "/metrics")
                 .body.find("quellor_refused_records_total{reason=\"replay: slide_missing\"} 1\n"),
             std::string::npos);
   EXPECT_EQ(Stars(cheat), 0);

@@ -664,14 +664,20 @@ class ServerProcess {
       close(out[0]);
       return false;
     }
+    // "listening on http://127.0.0.1:PORT/", then "operators' endpoints on port PORT of HOST".
     FILE* stream = fdopen(out[0], "r");
-    char line[256] = {0};
-    const bool got = std::fgets(line, sizeof line, stream) != nullptr;
+    char line[256] = {0}, admin[256] = {0};
+    const bool got = std::fgets(line, sizeof line, stream) != nullptr &&
+                     std::fgets(admin, sizeof admin, stream) != nullptr;
     std::fclose(stream);
-    const std::string text = got ? line : "";
+    const std::string text = got ? line : "", admin_text = got ? admin : "";
     const size_t colon = text.rfind(':');
-    if (text.rfind("listening on http://127.0.0.1:", 0) != 0 || colon == std::string::npos) return false;
+    constexpr std::string_view kAdmin = "operators' endpoints on port ";
+    if (text.rfind("listening on http://127.0.0.1:", 0) != 0 || colon == std::string::npos ||
+        admin_text.rfind(kAdmin, 0) != 0)
+      return false;
     port_ = static_cast<uint16_t>(std::stoi(text.substr(colon + 1)));
+    admin_port_ = static_cast<uint16_t>(std::stoi(admin_text.substr(kAdmin.size())));
     return true;
   }
   // The process's exit status, or -1 when it was ended by a signal.
@@ -687,10 +693,12 @@ class ServerProcess {
     if (pid_ > 0) Signal(SIGKILL);
   }
   uint16_t Port() const { return port_; }
+  uint16_t AdminPort() const { return admin_port_; }
 
  private:
   pid_t pid_ = 0;
   uint16_t port_ = 0;
+  uint16_t admin_port_ = 0;
 };
 
 class Process : public SqliteFileTest {};
@@ -764,7 +772,7 @@ TEST_F(SqliteFileTest, EmbeddedServerKeepsItsDatabaseInTheDataFolder) {
     auto server = StartEmbeddedServer(folder, &url, &error);
     ASSERT_TRUE(server) << error;
     EXPECT_EQ(url, "http://127.0.0.1:" + std::to_string(server->Port()) + "/");
-    EXPECT_EQ(HttpExchange(server->Port(), "GET", "/healthz").status, 200u);
+    EXPECT_EQ(HttpExchange(server->AdminPort(), "GET", "/healthz").status, 200u);
     TReq_Login login;
     login.Device_Id = "my-phone";
     player = Send<TRet_Login>(server->Port(), "", login)->User_Data->Id;
@@ -793,7 +801,7 @@ TEST_F(Process, OutOfDescriptorsANewClientIsRefusedAndLaterServed) {
   std::vector<std::unique_ptr<RawClient>> held;  // each keeps one descriptor of the server
   std::string last;
   for (int i = 0; i < 100; ++i) {
-    auto client = std::make_unique<RawClient>(server.Port());
+    auto client = std::make_unique<RawClient>(server.AdminPort());
     client->Send(health);
     last = client->Read("\r\n\r\n");
     if (last.rfind("HTTP/1.1 200", 0) != 0) break;
@@ -807,7 +815,7 @@ TEST_F(Process, OutOfDescriptorsANewClientIsRefusedAndLaterServed) {
   HttpReply reply;
   for (int i = 0; i < 40 && reply.status != 200; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the loop's back-off
-    reply = HttpExchange(server.Port(), "GET", "/healthz", "", "", {}, 2000);
+    reply = HttpExchange(server.AdminPort(), "GET", "/healthz", "", "", {}, 2000);
   }
   EXPECT_EQ(reply.status, 200u);
   EXPECT_EQ(server.Signal(SIGTERM), 0);
