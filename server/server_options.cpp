@@ -171,6 +171,15 @@ const std::vector<Option>& Options() {
          o.settings.service.min_link_seconds = s;
          return true;
        }},
+      {"max-links-per-second", "N",
+       "a submitted play with more links than this within any one second is not ranked (0: no limit; default " +
+           std::to_string(d.service.max_links_per_second) + ")",
+       Whole(0, 1000, [](ServerOptions& o, long long n) { o.settings.service.max_links_per_second = static_cast<int>(n); })},
+      {"play-time-slack", "S",
+       "a submitted play claiming more time than has passed since it was asked for, by more than this, is not "
+       "ranked (default " + std::to_string(d.service.play_time_slack_seconds) + ")",
+       Whole(0, 1'000'000'000,
+             [](ServerOptions& o, long long n) { o.settings.service.play_time_slack_seconds = n; })},
       {"smtp-url", "URL",
        "relay for forgotten-key mails: smtp://HOST:PORT (STARTTLS required unless on loopback) or "
        "smtps://HOST:PORT (default none: requests are only logged)",

@@ -90,7 +90,7 @@ bool IsWellFormedRecord(const std::string& text, int max_commands) {
 TTitle_Service::TTitle_Service(Storage& storage, LevelCatalogue& catalogue,
                                const ServiceSettings& settings, Clock clock)
     : storage_(storage), catalogue_(catalogue), settings_(settings), clock_(std::move(clock)),
-      referee_(catalogue, settings.min_link_seconds) {}
+      referee_(catalogue, settings.min_link_seconds, settings.max_links_per_second) {}
 
 template <class TRet>
 void TTitle_Service::FillRanking(StorageTx& tx, const Player& player, TRet& ret) {
@@ -193,13 +193,18 @@ CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& 
   bool fair = false;
   if (!storage_.Read([&](StorageTx& tx) { judged = tx.OpenTicket(ctx.player_id, req.Level); }))
     return CommandResult::Refuse(503, "database unavailable");
-  if (judged) {
+  const int64_t now = clock_();
+  if (judged && req.Play_Time > static_cast<float>(now - judged->issued_at + settings_.play_time_slack_seconds)) {
+    quellor::DebugLog("result refused: player " + std::to_string(ctx.player_id) + ", level " +
+                      std::to_string(req.Level) + ": " + std::to_string(req.Play_Time) + " s played " +
+                      std::to_string(now - judged->issued_at) + " s after the play was asked for");
+    if (on_refused_record_) on_refused_record_("result with more time than its play had");
+  } else if (judged) {
     const ReplayResult replayed = referee_.Judge(*judged, *record_text, req.Star, req.Play_Time);
     fair = replayed.Ok();
     if (!fair && on_refused_record_) on_refused_record_(std::string("replay: ") + ReplayFaultName(replayed.fault));
   }
 
-  const int64_t now = clock_();
   TRet_Update_LeaderBoard ret;
   // The player's rows as written; their positions are read after the commit, so that
   // the writers' turn (shared by every process on PostgreSQL) is not spent on them.
@@ -211,6 +216,7 @@ CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& 
     const auto ticket = tx.OpenTicket(player->id, req.Level);
     if (!ticket || !judged || ticket->id != judged->id || ticket->shuffles != judged->shuffles ||
         ticket->bombers != judged->bombers) {
+      if (on_refused_record_) on_refused_record_("result without its open play");
       quellor::DebugLog("result: player " + std::to_string(player->id) + " has no open play of level " +
                         std::to_string(req.Level) + " as judged; nothing ranked");
       return;

@@ -630,7 +630,9 @@ class ServerProcess {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string bin = QUELLOR_SERVER_BIN;
-    std::vector<std::string> args = {bin, "--listen", "127.0.0.1:0", "--data-dir", data_dir, "--threads", "2"};
+    // Its clients submit at once the plays their simulator made in no time.
+    std::vector<std::string> args = {bin,       "--listen",  "127.0.0.1:0", "--data-dir",         data_dir,
+                                     "--threads", "2",       "--play-time-slack", "1000000"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

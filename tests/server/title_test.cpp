@@ -195,6 +195,7 @@ TEST_F(Title, RecordsAreStoredInTheirOwnFormAndWithinALimit) {
   reordered += "\r\n[Other]\r\nnote=kept by no one\r\n";
   auto submit = [&](const std::string& data) {
     EXPECT_EQ(Play(Port(), alice, 6, -1)->Cmd_State, 2);
+    now_ += 9;
     TReq_Update_LeaderBoard req;
     req.Level = 6;
     req.Star = 3;
@@ -251,6 +252,7 @@ TEST_F(Title, ChallengersAndTheWinRanking) {
   win.Play_Time = 12.0f;
   win.Game_Data = GenuinePlay(3, 3, 12.0f).record.Encode_Data();
   win.Game_State = 1;
+  now_ += 12;
   auto ranked = Send<TRet_Update_LeaderBoard>(Port(), bob, win);
   ASSERT_TRUE(ranked);
   EXPECT_EQ(ranked->Owner_LeaderBoard_User_Win_Data->Win, 1);
@@ -294,10 +296,12 @@ TEST_F(Title, WinsCountOncePerLevelAndChallengerAndNeverAgainstOneself) {
   // Bob has no record of level 5: a won play counts, once; carol is another challenger.
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(Play(Port(), alice, 5, bob_id)->Cmd_State, 4);
+    now_ += 9;
     ASSERT_TRUE(Send<TRet_Update_LeaderBoard>(Port(), alice, submit));
   }
   EXPECT_EQ(wins(), 1);
   ASSERT_EQ(Play(Port(), alice, 5, carol_id)->Cmd_State, 4);
+  now_ += 9;
   ASSERT_TRUE(Send<TRet_Update_LeaderBoard>(Port(), alice, submit));
   EXPECT_EQ(wins(), 2);
 }
