@@ -336,7 +336,7 @@ std::unique_ptr<GameServer> StartEmbeddedServer(const std::string& data_dir, std
 
 std::unique_ptr<Storage> OpenStorage(const GameServerSettings& settings, std::string* error) {
   if (!settings.postgres_url.empty()) {
-    PgSettings pg;
+    PgSettings pg = settings.postgres;
     pg.url = settings.postgres_url;
     pg.pool_size = std::max(settings.sqlite.pool_size, settings.http.threads);
     return PgStorage::Open(pg, error);

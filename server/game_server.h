@@ -12,6 +12,7 @@
 #include "server/http_front.h"
 #include "server/mail_sender.h"
 #include "server/play_referee.h"
+#include "server/pg_storage.h"
 #include "server/service_settings.h"
 #include "server/sqlite_storage.h"
 
@@ -51,6 +52,7 @@ struct GameServerSettings {
   MailSettings mail;  // the relay forgotten-key links go through; none when its url is empty
   ServiceSettings service;  // its public_url is filled in at start
   SqliteSettings sqlite;    // its path is db_path
+  PgSettings postgres;      // its url is postgres_url, its pool of readers sized as SQLite's
 };
 
 class GameServer {

@@ -180,6 +180,21 @@ const std::vector<Option>& Options() {
        "ranked (default " + std::to_string(d.service.play_time_slack_seconds) + ")",
        Whole(0, 1'000'000'000,
              [](ServerOptions& o, long long n) { o.settings.service.play_time_slack_seconds = n; })},
+      {"pg-lock-timeout-ms", "MS",
+       "PostgreSQL: a statement waiting longer for a lock fails, its command answered 503 (default " +
+           std::to_string(d.postgres.lock_timeout_ms) + ")",
+       Whole(1, 3'600'000, [](ServerOptions& o, long long n) { o.settings.postgres.lock_timeout_ms = static_cast<int>(n); })},
+      {"pg-statement-timeout-ms", "MS",
+       "PostgreSQL: a statement running longer fails, its command answered 503 (default " +
+           std::to_string(d.postgres.statement_timeout_ms) + ")",
+       Whole(1, 3'600'000,
+             [](ServerOptions& o, long long n) { o.settings.postgres.statement_timeout_ms = static_cast<int>(n); })},
+      {"pg-idle-transaction-timeout-ms", "MS",
+       "PostgreSQL: a transaction its process left open this long is ended with its locks (default " +
+           std::to_string(d.postgres.idle_in_transaction_timeout_ms) + ")",
+       Whole(1, 3'600'000, [](ServerOptions& o, long long n) {
+         o.settings.postgres.idle_in_transaction_timeout_ms = static_cast<int>(n);
+       })},
       {"smtp-url", "URL",
        "relay for forgotten-key mails: smtp://HOST:PORT (STARTTLS required unless on loopback) or "
        "smtps://HOST:PORT (default none: requests are only logged)",

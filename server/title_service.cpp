@@ -327,7 +327,11 @@ CommandResult TTitle_Service::Play_Game(const TReq_Play_Game& req, const Command
   ret.Data = std::string();
   ret.Challenger_User_Data_ary = std::vector<TCmd_Challenger>{};
   ret.Challenger_Game_Data = std::string();
+  // The challengers shown; their rows and positions are read after the commit, as the
+  // rankings stand then.
+  std::vector<int64_t> shown;
   const bool ok = storage_.Write([&](StorageTx& tx) {
+    shown.clear();
     int level = req.Level;
     if (level == 0) level = std::min(tx.NextUnclearedLevel(ctx.player_id), catalogue_.Level_Count());
     ret.Level = level;
@@ -335,34 +339,41 @@ CommandResult TTitle_Service::Play_Game(const TReq_Play_Game& req, const Command
     int state = 2;
     int64_t challenger = 0;
     if (req.Challenger_Id == 0) {
-      const auto holders = tx.RecordHolders(level, ctx.player_id, kMax_Challengers);
-      for (int64_t id : holders)
-        if (auto p = tx.FindPlayer(id)) ret.Challenger_User_Data_ary->push_back(Challenger(tx, *p, settings_));
-      if (!ret.Challenger_User_Data_ary->empty()) {
+      shown = tx.RecordHolders(level, ctx.player_id, kMax_Challengers);
+      if (!shown.empty()) {
         ret.Cmd_State = 1;  // the player chooses; the choice comes as a new play
         return;
       }
     } else if (req.Challenger_Id > 0) {
       // Oneself is no challenger: refused like an id of nobody, so no win is farmed.
       if (req.Challenger_Id == ctx.player_id) return;
-      auto opponent = tx.FindPlayer(req.Challenger_Id);
+      auto opponent = tx.PeekPlayer(req.Challenger_Id);
       if (!opponent) return;  // nobody to play against: refused
       challenger = opponent->id;
       if (auto record = tx.GetRecord(opponent->id, level)) {
         state = 3;
-        ret.Challenger_User_Data_ary->push_back(Challenger(tx, *opponent, settings_));
+        shown = {opponent->id};
         ret.Challenger_Game_Data = record->game_data;
       } else {
         state = 4;
       }
     }
     auto text = catalogue_.Level_Text(level);
-    if (!text) return;
+    if (!text) {
+      shown.clear();
+      return;
+    }
     tx.CreateTicket({0, ctx.player_id, level, challenger, state, now});
     ret.Cmd_State = state;
     ret.Data = std::move(*text);
   });
   if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  if (!shown.empty() && !storage_.Read([&](StorageTx& tx) {
+        ret.Challenger_User_Data_ary->clear();
+        for (int64_t id : shown)
+          if (auto p = tx.FindPlayer(id)) ret.Challenger_User_Data_ary->push_back(Challenger(tx, *p, settings_));
+      }))
+    return CommandResult::Refuse(503, "database unavailable");
   return CommandResult::Reply(std::move(ret));
 }
 
