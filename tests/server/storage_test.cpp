@@ -3,6 +3,7 @@
 // is killed; for PostgreSQL that several processes on one database answer as one.
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -682,6 +683,9 @@ class ServerProcess {
     admin_port_ = static_cast<uint16_t>(std::stoi(admin_text.substr(kAdmin.size())));
     return true;
   }
+  // Stops (SIGSTOP) or resumes (SIGCONT) the process.
+  void Freeze(bool frozen) { kill(pid_, frozen ? SIGSTOP : SIGCONT); }
+  pid_t Pid() const { return pid_; }
   // The process's exit status, or -1 when it was ended by a signal.
   int Signal(int sig) {
     if (pid_ <= 0) return -1;
@@ -692,7 +696,10 @@ class ServerProcess {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   ~ServerProcess() {
-    if (pid_ > 0) Signal(SIGKILL);
+    if (pid_ > 0) {
+      kill(pid_, SIGCONT);
+      Signal(SIGKILL);
+    }
   }
   uint16_t Port() const { return port_; }
   uint16_t AdminPort() const { return admin_port_; }
@@ -826,6 +833,15 @@ TEST_F(Process, OutOfDescriptorsANewClientIsRefusedAndLaterServed) {
 class PgProcesses : public StorageTest {
  protected:
   Backend Kind() const override { return Backend::kPostgres; }
+  // A server in this process on the test's database (or the one at `url`).
+  GameServerSettings InProcess(const std::string& url = "") const {
+    GameServerSettings settings;
+    settings.listen_port = 0;
+    settings.postgres_url = url.empty() ? url_ : url;
+    settings.http.threads = 2;
+    settings.service.hashing = HashSettings::Minimum();
+    return settings;
+  }
 };
 
 // A database of the schema before the ranking blocks, with players, gets blocks that
@@ -944,15 +960,10 @@ TEST_F(PgProcesses, ThreeProcessesOnOneDatabaseAnswerAsOne) {
 TEST_F(PgProcesses, ADatabaseOutageIsUnavailableNotALostSession) {
   const size_t colon = url_.rfind(':'), slash = url_.rfind('/');
   TcpProxy proxy(static_cast<uint16_t>(std::stoi(url_.substr(colon + 1, slash - colon - 1))));
-  GameServerSettings settings;
-  settings.listen_port = 0;
-  settings.postgres_url = url_.substr(0, colon + 1) + std::to_string(proxy.Port()) + url_.substr(slash);
-  settings.http.threads = 2;
-  settings.service.hashing = HashSettings::Minimum();
-  GameServer server(settings);
+  GameServer server(InProcess(url_.substr(0, colon + 1) + std::to_string(proxy.Port()) + url_.substr(slash)));
   std::string error;
   ASSERT_TRUE(server.Start(&error)) << error;
-  const uint16_t admin = server.AdminPort() ? server.AdminPort() : server.Port();
+  const uint16_t admin = server.AdminPort();
   const std::string session = GuestSession(server.Port(), "phone");
   ASSERT_FALSE(session.empty());
   TReq_Level_Page_Data page;
@@ -978,6 +989,115 @@ TEST_F(PgProcesses, ADatabaseOutageIsUnavailableNotALostSession) {
   EXPECT_EQ(HttpExchange(admin, "GET", "/healthz").status, 200u) << "the first health check after the outage";
   for (const auto& [what, send] : commands) EXPECT_EQ(send(), 200u) << what << ", database back";
   server.Stop();
+}
+
+// A row a writer needs, held by a transaction that does not end (a process that stopped
+// in it), costs that writer a 503 after the lock time-out; a writer of another player
+// is not held up at all.
+TEST_F(PgProcesses, AWaitForALockEndsIn503AndHoldsUpNoOtherPlayer) {
+  GameServerSettings settings = InProcess();
+  settings.postgres.lock_timeout_ms = 300;
+  GameServer server(settings);
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  const std::string held = GuestSession(server.Port(), "held-phone");
+  const std::string free = GuestSession(server.Port(), "free-phone");
+  ASSERT_FALSE(held.empty() || free.empty());
+  const std::string held_id = PgTestServer::Value(url_, "SELECT player_id FROM devices WHERE device_id = 'held-phone'");
+  PGconn* holder = PQconnectdb(url_.c_str());
+  PQclear(PQexec(holder, ("BEGIN; SELECT id FROM players WHERE id = " + held_id + " FOR UPDATE").c_str()));
+  TReq_Use_Hint hint;
+  hint.Use_Hint = 1;
+  const std::pair<const std::string*, unsigned> cases[] = {{&held, 503u}, {&free, 200u}};
+  for (const auto& [session, status] : cases) {
+    std::string job, cmd;
+    EXPECT_EQ(PostCommand(server.Port(), *session, quellor::wire::Encode(hint), std::nullopt, &job, &cmd), status)
+        << (session == &held ? "the held player" : "another player");
+  }
+  PQclear(PQexec(holder, "ROLLBACK"));
+  PQfinish(holder);
+  EXPECT_EQ(StatusOf(server.Port(), held, hint), 200u);  // served again once the row is free
+  server.Stop();
+}
+
+// One of three processes stopped (SIGSTOP) in the middle of a write, its transaction
+// open: the other two go on writing their players meanwhile, and once it resumes
+// nothing any of them acknowledged is lost.
+TEST_F(PgProcesses, AFrozenProcessHoldsUpNoOtherProcessesWrites) {
+  ServerProcess servers[3];
+  for (int p = 0; p < 3; ++p)  // the first process's connections are told apart by their name
+    ASSERT_TRUE(servers[p].Start(dir_.string(), 0,
+                                 {"--db", p == 0 ? url_ + "?application_name=frozen" : url_,
+                                  "--pg-idle-transaction-timeout-ms", "600000"}));
+  constexpr int kClientsPerProcess = 3;
+  struct Client {
+    int process;
+    std::string device;
+    std::set<int> acknowledged;
+    std::atomic<int> count{0};
+  };
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int p = 0; p < 3; ++p)
+    for (int c = 0; c < kClientsPerProcess; ++c) {
+      clients.push_back(std::make_unique<Client>());
+      clients.back()->process = p;
+      clients.back()->device = "p" + std::to_string(p) + "-c" + std::to_string(c);
+    }
+  std::atomic<bool> done{false};
+  std::vector<std::thread> threads;
+  for (auto& client : clients)
+    threads.emplace_back([&, c = client.get()] {
+      const uint16_t port = servers[c->process].Port();
+      const std::string session = GuestSession(port, c->device);
+      for (int level = 1; level <= 3000 && !done && !session.empty(); ++level) {
+        if (!PlayAndSubmit(port, session, level)) continue;  // refused (503): not acknowledged
+        c->acknowledged.insert(level);
+        ++c->count;
+      }
+    });
+  auto others = [&] {
+    int n = 0;
+    for (auto& c : clients) n += c->process != 0 ? c->count.load() : 0;
+    return n;
+  };
+  // The frozen process's write transaction, open and waiting for its client.
+  const std::string frozen_writer =
+      "SELECT count(*) FROM pg_stat_activity a WHERE a.application_name = 'frozen' AND a.state = 'idle in "
+      "transaction' AND (a.backend_xid IS NOT NULL OR EXISTS (SELECT 1 FROM pg_locks l WHERE l.pid = a.pid AND "
+      "l.locktype = 'advisory'))";
+  while (others() < 20 && !HasFailure()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  bool frozen = false;
+  for (int attempt = 0; attempt < 500 && !frozen; ++attempt) {
+    servers[0].Freeze(true);
+    for (int look = 0; look < 20 && !frozen; ++look) {
+      frozen = SqlInt(frozen_writer) > 0;
+      if (!frozen) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!frozen) servers[0].Freeze(false);
+  }
+  EXPECT_TRUE(frozen) << "the process was never caught inside a write";
+  if (frozen) {
+    const int before = others();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // bounds the test, not the speed
+    while (others() < before + 30 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(others(), before + 30) << "writes of the other processes while one was stopped inside its write";
+    EXPECT_GT(SqlInt(frozen_writer), 0) << "the stopped process's transaction was still open meanwhile";
+    servers[0].Freeze(false);
+  }
+  done = true;
+  for (auto& t : threads) t.join();
+
+  for (const auto& c : clients) {
+    const std::string player =
+        PgTestServer::Value(url_, "SELECT player_id FROM devices WHERE device_id = '" + c->device + "'");
+    ASSERT_FALSE(player.empty()) << c->device;
+    for (int level : c->acknowledged)
+      EXPECT_EQ(SqlInt("SELECT stars FROM progress WHERE player_id = " + player + " AND level = " + std::to_string(level)),
+                2)
+          << c->device << " level " << level;
+  }
+  for (auto& server : servers) EXPECT_EQ(server.Signal(SIGTERM), 0);
 }
 
 // One address's hour of new accounts is one count, whichever process it asks.
