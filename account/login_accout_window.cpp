@@ -78,6 +78,11 @@ void TLogin_Accout_Window::Setup(TSetup& s) {
   // Listeners last, once every part is there; the window owns them.
   Login_Name_InputField->OnValueChanged().Add([this](const std::string&) { Check_Login_Button(); });
   Login_Key_InputField->OnValueChanged().Add([this](const std::string&) { Check_Login_Button(); });
+  // Enter in either field is the window's main action.
+  for (engine::InputField* field : {Login_Name_InputField, Login_Key_InputField})
+    field->OnSubmit().Add([this](const std::string&) {
+      Login_Button->Click();  // does nothing while the button is off
+    });
   Login_Button->AddClickListener([this] {
     Busy_Image->Show();
     // One request at a time: the reply decides what the button does next.
@@ -140,12 +145,13 @@ void TLogin_Accout_Window::Hide() {
 
 bool TLogin_Accout_Window::IsChange_UId() const { return Owner_Id() != FOld_UId; }
 
+bool TLogin_Accout_Window::OnBack() {
+  if (Ready()) Close_Button->Click();
+  return true;
+}
+
 void TLogin_Accout_Window::OnFrame() {
   if (!Ready()) return;
-  if (THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) {
-    Close_Button->Click();
-    return;
-  }
   if (FAction_Time1 > 0) {
     FAction_Time1 = std::max(0.0f, FAction_Time1 - engine::Time().frame_time);
     if (FSelf_Image) FSelf_Image->color = engine::Color{0, 0, 0, 1 - FAction_Time1 / FAction_Time0};

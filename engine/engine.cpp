@@ -29,6 +29,7 @@ Engine::Engine(EngineOptions options)
   if (!options_.paths.generated_shipped.empty()) web.file_roots.push_back(options_.paths.generated_shipped);
   web_ = std::make_unique<WebClient>(std::move(web));
   audio_ = options_.audio ? options_.audio : std::make_shared<NullAudioOutput>();
+  clipboard_ = options_.clipboard ? options_.clipboard : std::make_shared<Clipboard>();
   resources_->SetClipLoader([audio = audio_](const std::filesystem::path& file, std::string name) {
     return audio->LoadClip(file, std::move(name));
   });
@@ -85,6 +86,8 @@ void Engine::Step(float real_seconds) {
   clock_.Advance(real_seconds);
   input_.ApplyQueued(*world_);
   world_->RunFirstFrames();
+  if (input_.BackDown() && world_->OfferBack([this](const Component& c) { return input_.MayTakeKeys(c); }))
+    input_.TakeBack();
   world_->RunFrame();
   web_->Poll();
   picker_.Poll();

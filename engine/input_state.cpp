@@ -44,6 +44,12 @@ PointerTarget* InputState::Target(const Ref<Component>& ref) const {
   return dynamic_cast<PointerTarget*>(c);
 }
 
+bool InputState::MayTakeKeys(const Trackable& who) const {
+  if (!Captured()) return true;
+  const std::weak_ptr<void> token = who.Token();
+  return !token.owner_before(key_owner_) && !key_owner_.owner_before(token);
+}
+
 void InputState::SetFocus(Component* target) {
   Component* old = focus_.Get();
   if (old == target) return;
@@ -123,7 +129,8 @@ void InputState::ApplyQueued(World& world) {
       if (k->down) {
         if (!held_.count(k->key)) down_.insert(k->key);
         held_.insert(k->key);
-        if (auto* t = dynamic_cast<TextTarget*>(focus_.Get())) t->OnEditKey(k->key);
+        if (auto* t = dynamic_cast<TextTarget*>(focus_.Get()); t && t->OnEditKey(k->key, k->shift))
+          taken_.insert(k->key);
       } else {
         held_.erase(k->key);
       }
@@ -131,6 +138,10 @@ void InputState::ApplyQueued(World& world) {
       OnPointer(world, *p);
     } else if (auto* text = std::get_if<TextInput>(&event)) {
       if (auto* t = dynamic_cast<TextTarget*>(focus_.Get())) t->OnTextInput(text->text);
+    } else if (auto* command = std::get_if<EditCommand>(&event)) {
+      if (auto* t = dynamic_cast<TextTarget*>(focus_.Get())) t->OnEditCommand(*command);
+    } else if (auto* composing = std::get_if<CompositionInput>(&event)) {
+      if (auto* t = dynamic_cast<TextTarget*>(focus_.Get())) t->OnComposition(composing->text, composing->cursor);
     } else {
       focus_lost_ = true;
     }
