@@ -153,9 +153,9 @@ struct RankingColumns {
 // position is found the same way, so neither costs more than a few thousand index
 // entries however many players there are, nor depends on how many share a figure.
 // A block that outgrows twice the block size is split at its middle; one that shrinks
-// below a quarter is merged into the block before it. Writers take turns (the writers'
-// lock), so the blocks never see two changes at once; the counts follow one player row
-// per statement, as the storage writes them. Every write changes a block's count: room
+// below a quarter is merged into the block before it. Here the triggers follow each
+// statement, as when writers took turns on one lock; the migration after this one
+// counts at each commit instead (RankingBlocksAtCommitSql). Every write changes a block's count: room
 // on each page keeps those updates on their page (the table stays a few pages long).
 // The ranking's names and key lists put in for the marks of a statement template.
 std::string RankingSql(const RankingColumns& r, std::string sql) {

@@ -737,6 +737,9 @@ std::unique_ptr<PgStorage> PgStorage::Open(const PgSettings& settings, std::stri
     // Processes starting at once migrate one after the other.
     first->Exec("BEGIN");
     try {
+      // A migration may take long on a large database, and a process starting beside
+      // another waits for that one's: no limit on either.
+      first->Exec("SET LOCAL lock_timeout = 0; SET LOCAL statement_timeout = 0");
       first->Exec(kMigrationLock);
       first->Exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
       auto r = first->Query("SELECT version FROM schema_version");

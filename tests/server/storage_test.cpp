@@ -991,6 +991,31 @@ TEST_F(PgProcesses, ADatabaseOutageIsUnavailableNotALostSession) {
   server.Stop();
 }
 
+// A process starting while another migrates waits for it however long it takes: the
+// lock time-out of commands does not apply to the migration.
+TEST_F(PgProcesses, AMigrationWaitsForAnotherWithoutTheLockTimeOut) {
+  PGconn* other = PQconnectdb(url_.c_str());
+  PQclear(PQexec(other, "BEGIN; SELECT pg_advisory_xact_lock(5170002)"));  // another process migrating
+  PgSettings settings;
+  settings.url = url_;
+  settings.lock_timeout_ms = 50;
+  std::unique_ptr<PgStorage> opened;
+  std::string error;
+  std::atomic<bool> finished{false};
+  std::thread opening([&] {
+    opened = PgStorage::Open(settings, &error);
+    finished = true;
+  });
+  // Until the opening process waits on the lock (seen by the database), then ten times its time-out.
+  const std::string waiting = "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted";
+  while (!finished && SqlInt(waiting) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(10 * settings.lock_timeout_ms));
+  PQclear(PQexec(other, "COMMIT"));
+  PQfinish(other);
+  opening.join();
+  EXPECT_TRUE(opened) << error;
+}
+
 // A row a writer needs, held by a transaction that does not end (a process that stopped
 // in it), costs that writer a 503 after the lock time-out; a writer of another player
 // is not held up at all.
@@ -1065,7 +1090,8 @@ TEST_F(PgProcesses, AFrozenProcessHoldsUpNoOtherProcessesWrites) {
       "SELECT count(*) FROM pg_stat_activity a WHERE a.application_name = 'frozen' AND a.state = 'idle in "
       "transaction' AND (a.backend_xid IS NOT NULL OR EXISTS (SELECT 1 FROM pg_locks l WHERE l.pid = a.pid AND "
       "l.locktype = 'advisory'))";
-  while (others() < 20 && !HasFailure()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto warm = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // bounds the test, not the speed
+  while (others() < 20 && std::chrono::steady_clock::now() < warm) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   bool frozen = false;
   for (int attempt = 0; attempt < 500 && !frozen; ++attempt) {
     servers[0].Freeze(true);
