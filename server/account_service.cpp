@@ -111,7 +111,7 @@ bool IsLoginKey(std::string_view text) {
 }
 
 AccountService::AccountService(Storage& storage, const ServiceSettings& settings, Clock clock)
-    : sessions_(settings.session_cache_size),
+    : sessions_(settings.session_cache_bytes),
       storage_(storage),
       settings_(settings),
       clock_(std::move(clock)),
@@ -146,7 +146,7 @@ bool AccountService::AllowNewAccount(StorageTx& tx, const std::string& address, 
 }
 
 std::optional<SessionRow> AccountService::CheckSession(const std::string& token, std::string* digest_out,
-                                                       bool* unavailable) {
+                                                       bool* to_confirm, bool* unavailable) {
   if (unavailable) *unavailable = false;
   if (token.empty() || token.size() > 128) return std::nullopt;
   const std::string digest = TokenDigest(token);
@@ -154,12 +154,13 @@ std::optional<SessionRow> AccountService::CheckSession(const std::string& token,
   const int64_t now = clock_();
   // Before any look-up: a session ended after this is not cached again.
   const uint64_t generation = sessions_.Generation();
-  std::optional<SessionRow> row = cache_sessions_ ? sessions_.Find(digest) : std::nullopt;
+  std::optional<SessionRow> row = cache_sessions_ || to_confirm ? sessions_.Find(digest) : std::nullopt;
+  if (to_confirm) *to_confirm = row && !cache_sessions_;
   if (row && now - row->last_seen < settings_.session_touch_seconds &&
       now - row->created_at <= settings_.session_absolute_seconds)
     return row;
   if (!row) {
-    if (!storage_.Read([&](StorageTx& tx) { row = tx.FindSession(digest); })) {
+    if (!storage_.ReadOne([&](StorageTx& tx) { row = tx.FindSession(digest); })) {
       if (unavailable) *unavailable = true;
       return std::nullopt;
     }
@@ -178,7 +179,8 @@ std::optional<SessionRow> AccountService::CheckSession(const std::string& token,
     std::lock_guard lock(pending_mutex_);
     pending_touches_[digest] = now;
   }
-  if (cache_sessions_) sessions_.Fill(digest, *row, generation);
+  // On a database of several processes it is kept for the commands that confirm it.
+  sessions_.Fill(digest, *row, generation);
   return row;
 }
 

@@ -123,8 +123,11 @@ std::variant<CommandDispatch::Ready, HttpResponse> CommandDispatch::Check(const 
   ctx.peer_address = peer;
   if (image) ctx.image = image->value;
   if (!is_login) {
+    // The title data confirms its session in its own statement (one round trip).
+    const bool confirms = std::holds_alternative<TReq_Title_Data>(ready.command);
     bool unavailable = false;
-    const auto row = account_.CheckSession(session->value, &ctx.session_digest, &unavailable);
+    const auto row = account_.CheckSession(session->value, &ctx.session_digest,
+                                           confirms ? &ctx.session_to_confirm : nullptr, &unavailable);
     // A session that could not be read is not a lost one: the game would log in again.
     if (unavailable) return Refused(503, "database unavailable", peer);
     if (!row) return Refused(401, "missing, unknown or expired session", peer);
@@ -136,6 +139,7 @@ std::variant<CommandDispatch::Ready, HttpResponse> CommandDispatch::Check(const 
 
 HttpResponse CommandDispatch::Run(Ready& ready) {
   const CommandResult result = Run(ready.command, ready.ctx);
+  if (result.status == 401 && ready.ctx.session_to_confirm) account_.ForgetSession(ready.ctx.session_digest);
   if (!result.reply) return Refused(result.status, result.reason, ready.ctx.peer_address);
   return {200, "application/octet-stream",
           DeflateReply(quellor::wire::Encode_Envelope(*result.reply)), {}, "no-store"};
