@@ -218,8 +218,10 @@ void TChallenger_Group::Play_Command(size_t index) {
     case TCmd_Type::Zuvo:
       for (TCell cell : {c.Pa, c.Pb})
         if (TSPa_Image* spa = Get_SPa_Image(cell.x, cell.y)) spa->Fade_Out(0.5f);
+      // A link while one is pending keeps the pending time: a quick run of links still
+      // shows the count every half second instead of only after the run.
+      if (!FPiece_Due) FUpdate_Piece_Text_Time = 0.5f;
       FPiece_Due = true;
-      FUpdate_Piece_Text_Time = 0.5f;
       break;
     case TCmd_Type::MovePa:
       if (TSPa_Image* spa = Get_SPa_Image(c.Pa.x, c.Pa.y); spa && On_Board(c.Pb)) spa->MovePa(c.Pb.x, c.Pb.y);

@@ -18,6 +18,7 @@
 #include "engine/engine.h"
 #include "engine/preferences.h"
 #include "engine/text.h"
+#include "engine/tooltip.h"
 #include "menus/menus_partners.h"
 #include "menus/cover_swap.h"
 #include "menus/leaderboard_window.h"
@@ -92,6 +93,14 @@ void TLevels_Window::Hide() { Object().SetActive(false); }
 void TLevels_Window::Update_Language() {
   if (!Ready()) return;
   Hints_Button_Text->SetText(std::to_string(TUsers::Instance().Hints));
+  // The bar's buttons are pictures: their names show on hover and keyboard focus.
+  const std::pair<engine::Button*, int> names[] = {
+      {Exit_Button, 133},  {Velmora_Button, 134}, {Rate_Button, 135},           {Rank_Button, 136},
+      {Hints_Button, 137}, {Options_Button, 120}, {Binding_Account_Button, 125},
+  };
+  for (const auto& [button, text] : names)
+    if (auto* tip = button->Object().GetComponent<engine::Tooltip>())
+      tip->text = TText_Datas::Instance().Get_Menu_Text(text);
   FLevels_Page->Show();
 }
 
