@@ -154,6 +154,8 @@ bool TMenu_Cursor::Slide(float step) {
 
 void TMenu_Cursor::Place() {
   engine::GameObject* focus = Focused_Object();
+  // Tooltips and the like show for what the cursor stands on.
+  engine::Input().SetKeyboardFocus(FShown ? focus : nullptr);
   // The mark lives under what has it (so it is drawn over it and goes with it).
   engine::Image* image = FImage.Get();
   if (!image) {

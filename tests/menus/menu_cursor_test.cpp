@@ -14,6 +14,7 @@
 #include "menus/title_manger.h"
 #include "menus/unlocked_level_window.h"
 #include "menus_fixture.h"
+#include "engine/tooltip.h"
 
 #include "base/fader_image.h"
 
@@ -83,6 +84,24 @@ TEST_F(MenuCursor, ArrowsAndEnterPlayALevelFromTheGrid) {
   // A tap hides the highlight.
   h->TapAt({10, 10});
   EXPECT_FALSE(Any("Menu_Cursor_Mark").ActiveSelf());
+}
+
+// The bottom bar's picture buttons say their names under the mark, as under the mouse.
+TEST_F(MenuCursor, TheMarkOnABarButtonShowsItsName) {
+  TMenus_Seed seed;
+  Start(seed);
+  ASSERT_TRUE(Down_To("Exit_Button", 20) || Down_To("Rank_Button", 1)) << Focus();
+  engine::GameObject* on = Cursor()->Focused_Object();
+  ASSERT_NE(on, nullptr);
+  auto* tip = on->GetComponent<engine::Tooltip>();
+  ASSERT_NE(tip, nullptr) << Focus();
+  EXPECT_EQ(h->GetEngine().Input().KeyboardFocus(), on);
+  EXPECT_TRUE(tip->Shown());
+  EXPECT_FALSE(tip->text.empty());
+  Key(engine::Key::Right);
+  EXPECT_FALSE(tip->Shown()) << "the name goes with the mark";
+  h->TapAt({10, 10});
+  EXPECT_EQ(h->GetEngine().Input().KeyboardFocus(), nullptr);
 }
 
 TEST_F(MenuCursor, DownPastTheEndOfTheViewScrollsTheGrid) {
