@@ -160,8 +160,8 @@ TEST_F(LevelsScreens, TheButtonBarHidesNoneOfTheList) {
   EXPECT_LE(bar.max.y, list.min.y + 0.01f);
 }
 
-// The bottom bar's picture buttons say what they are: on a resting mouse after a moment,
-// at once under the keyboard cursor, always inside the window.
+// The bottom bar's picture buttons say what they are on a resting mouse after a moment,
+// always inside the window (under the keyboard cursor: MenuCursor's tests).
 TEST_F(LevelsScreens, TheBarsButtonsShowTheirNamesOnHoverAndKeyboardFocus) {
   struct Case {
     const char* button;
@@ -187,12 +187,6 @@ TEST_F(LevelsScreens, TheBarsButtonsShowTheirNamesOnHoverAndKeyboardFocus) {
     EXPECT_LE(bubble.max.x, window.max.x);
     EXPECT_GE(bubble.min.y, r.max.y) << "above the button";
     in.QueuePointerLeave();
-    h->Step();
-    EXPECT_FALSE(tip->Shown());
-    in.SetKeyboardFocus(&button);
-    h->Step();
-    EXPECT_TRUE(tip->Shown());
-    in.SetKeyboardFocus(nullptr);
     h->Step();
     EXPECT_FALSE(tip->Shown());
   }
