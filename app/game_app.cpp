@@ -218,6 +218,11 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   // A picture that was asked for and not written fails the run (its exit status).
   bool shot_failed = false;
   auto save = [&](const std::filesystem::path& file) {
+    // The last frame may not have been drawn (nothing had changed): draw it for the picture.
+    if (!game.FrameDrawn()) {
+      renderer->Draw(game.Scene());
+      renderer->DrawOverlay(game.Overlay());
+    }
     std::string why;
     if (window->SaveScreenshot(file, *codec, why)) {
       ++r.screenshots;
@@ -237,6 +242,7 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
     game.Step(options.fixed_dt ? *options.fixed_dt : (r.frames == 0 ? 0.0f : measured));
     input.SyncTextInput();
     ++r.frames;
+    if (game.FrameDrawn()) ++r.frames_drawn;
     r.game_seconds = game.Time().game_time;
     if (r.first_frame_ms < 0) {
       r.first_frame_ms = MsSince(started);
@@ -256,15 +262,18 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
       save(options.screenshot);
       break;
     }
-    window->Present();
+    if (game.FrameDrawn()) window->Present();
     if (done) break;
-    if (paced) pacer.Wait(game.Time().target_frame_rate);
+    if (paced) pacer.Rest(game, window->CanWaitForEvents());
   }
   if (game.QuitRequested() && !options.screenshot.empty()) {
     // Closed from outside: draw the last state once more for the picture.
     renderer->Draw(game.Scene());
+    renderer->DrawOverlay(game.Overlay());
     save(options.screenshot);
   }
+  quellor::DebugLog("Frames: " + std::to_string(r.frames) + " run, " + std::to_string(r.frames_drawn) + " drawn in " +
+                    std::to_string(static_cast<int>(MsSince(started))) + " ms");
   if (embedded) embedded->Stop();
   TNet_Glue::Set_Current(nullptr);
   if (options.autoplay && !options.play_level) {

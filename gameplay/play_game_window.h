@@ -179,6 +179,7 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   void Collect_For_Reshuffle();
   void Deal_Reshuffle();
   void Frame_Board();
+  void Place_Board(engine::Vec2 position);
   void Move_Bookkeeping();
   std::vector<TPa_Image*> Active_Tiles() const;
   // play_game_timer.cpp
@@ -205,6 +206,7 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   engine::GameObject* FBoard_Overlay = nullptr;
   engine::Vec2 FDefault_anchoredPosition;
   engine::Vec2 FGame_Content_Position;  // where the offsets put the board area
+  engine::Vec2 FFramed_Size;            // the window's size when the board was framed
 
   TPa_Image *FSelect_Pa_ImageA = nullptr, *FSelect_Pa_ImageB = nullptr;
   std::vector<TPa_Image*> FZuvo_OK_List;

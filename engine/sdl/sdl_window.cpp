@@ -40,7 +40,11 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
     error = std::string("SDL window: ") + SDL_GetError();
     return nullptr;
   }
-  if (!offscreen) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
+  // Vsync where the renderer offers it: a shown frame never tears, nor comes faster than
+  // the display.
+  if (!offscreen)
+    w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!w->renderer_ && !offscreen) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
   if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
   if (!w->renderer_) {
     error = std::string("SDL renderer: ") + SDL_GetError();
@@ -69,6 +73,8 @@ std::string SdlWindow::RendererName() const {
   if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && info.name) return info.name;
   return "";
 }
+
+bool SdlWindow::CanWaitForEvents() const { return !IsOffscreenDriver(SDL_GetCurrentVideoDriver()); }
 
 int SdlWindow::PixelWidth() const {
   int w = 0, h = 0;

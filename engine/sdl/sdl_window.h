@@ -51,6 +51,10 @@ class SdlWindow {
   // A window-point position (mouse events) in output pixels.
   Vec2 PointsToPixels(float x, float y) const;
 
+  // Whether the video driver can sleep until an event comes (the offscreen and dummy
+  // drivers would only poll).
+  bool CanWaitForEvents() const;
+
   void ToggleFullscreen();
   bool Fullscreen() const;
 
