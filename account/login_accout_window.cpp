@@ -140,12 +140,13 @@ void TLogin_Accout_Window::Hide() {
 
 bool TLogin_Accout_Window::IsChange_UId() const { return Owner_Id() != FOld_UId; }
 
+bool TLogin_Accout_Window::OnBack() {
+  if (Ready()) Close_Button->Click();
+  return true;
+}
+
 void TLogin_Accout_Window::OnFrame() {
   if (!Ready()) return;
-  if (THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) {
-    Close_Button->Click();
-    return;
-  }
   if (FAction_Time1 > 0) {
     FAction_Time1 = std::max(0.0f, FAction_Time1 - engine::Time().frame_time);
     if (FSelf_Image) FSelf_Image->color = engine::Color{0, 0, 0, 1 - FAction_Time1 / FAction_Time0};

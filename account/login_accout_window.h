@@ -73,6 +73,7 @@ class TLogin_Accout_Window : public TWindow<TLogin_Accout_Window>, public TLocal
  protected:
   void Setup(TSetup& s) override;
   void OnFrame() override;
+  bool OnBack() override;
   void OnDestroy() override;
 
  private:

@@ -188,9 +188,9 @@ void TOptions_Window::Close() {
   }
 }
 
-void TOptions_Window::OnFrame() {
-  if (!Ready()) return;
-  if (THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) Close();
+bool TOptions_Window::OnBack() {
+  if (Ready()) Close();
+  return true;
 }
 
 void TOptions_Window::Apply_Music_Volume() {

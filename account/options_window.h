@@ -79,7 +79,7 @@ class TOptions_Window : public TWindow<TOptions_Window>, public TLocalised {
 
  protected:
   void Setup(TSetup& s) override;
-  void OnFrame() override;
+  bool OnBack() override;
 
  private:
   void Close();

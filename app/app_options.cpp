@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 
 namespace quellor::app {
 namespace {
@@ -29,6 +31,172 @@ bool ParseSize(const std::string& s, int& w, int& h) {
   return true;
 }
 
+// One option being read: its name as given, its "=value" if it had one, and the
+// arguments after it. Each reader sets error when it returns false.
+class OptionReader {
+ public:
+  OptionReader(const std::vector<std::string>& args, size_t& i, std::string& error)
+      : args_(args), i_(i), error_(error), name_(args[i]) {
+    if (auto eq = name_.find('='); name_.rfind("--", 0) == 0 && eq != std::string::npos) {
+      inline_value_ = name_.substr(eq + 1);
+      name_ = name_.substr(0, eq);
+    }
+  }
+
+  const std::string& Name() const { return name_; }
+  bool HasInlineValue() const { return inline_value_.has_value(); }
+  // The argument ahead places after the option, or null past the end.
+  const std::string* Ahead(size_t ahead) const { return i_ + ahead < args_.size() ? &args_[i_ + ahead] : nullptr; }
+  void Skip(size_t count) { i_ += count; }
+
+  bool Value(std::string& out) {
+    if (inline_value_) {
+      out = *inline_value_;
+      return true;
+    }
+    if (i_ + 1 >= args_.size()) return Fail(name_ + " needs a value");
+    out = args_[++i_];
+    return true;
+  }
+  bool Flag(bool& target) {
+    if (inline_value_) return Fail(name_ + " takes no value");
+    target = true;
+    return true;
+  }
+  bool Fail(std::string message) {
+    error_ = std::move(message);
+    return false;
+  }
+
+ private:
+  const std::vector<std::string>& args_;
+  size_t& i_;
+  std::string& error_;
+  std::string name_;
+  std::optional<std::string> inline_value_;
+};
+
+struct OptionRule {
+  std::string_view name;
+  bool (*read)(OptionReader& r, AppOptions& o);
+};
+
+bool ToNumber(const std::string& s, double& out) { return ToDouble(s, out); }
+bool ToNumber(const std::string& s, long& out) { return ToLong(s, out); }
+
+template <typename X>
+struct Unwrapped {
+  using type = X;
+};
+template <typename X>
+struct Unwrapped<std::optional<X>> {
+  using type = X;
+};
+
+// The option's value read as a T that ok accepts, stored in target; else fails with
+// "NAME: what: VALUE".
+template <typename T, typename Target>
+bool ReadNumber(OptionReader& r, Target& target, bool (*ok)(T), const char* what) {
+  std::string v;
+  T number{};
+  if (!r.Value(v)) return false;
+  if (!ToNumber(v, number) || !ok(number)) return r.Fail(r.Name() + ": " + what + ": " + v);
+  target = static_cast<typename Unwrapped<Target>::type>(number);
+  return true;
+}
+
+bool ReadScreenshotEvery(OptionReader& r, AppOptions& o) {
+  double d = 0;
+  if (r.HasInlineValue()) return r.Fail("--screenshot-every takes SECONDS DIR");
+  if (!r.Ahead(2)) return r.Fail("--screenshot-every needs SECONDS and DIR");
+  if (!ToDouble(*r.Ahead(1), d) || d <= 0) return r.Fail("--screenshot-every: not seconds: " + *r.Ahead(1));
+  o.screenshot_every = d;
+  o.screenshot_dir = *r.Ahead(2);
+  r.Skip(2);
+  return true;
+}
+
+bool ReadWindow(OptionReader& r, AppOptions& o) {
+  std::string v;
+  if (!r.Value(v)) return false;
+  if (!ParseSize(v, o.window_width, o.window_height)) return r.Fail("--window: expected WxH, such as 450x800: " + v);
+  return true;
+}
+
+// An optional count: "--autoplay", "--autoplay 5" or "--autoplay=5".
+bool ReadAutoplay(OptionReader& r, AppOptions& o) {
+  long n = 0;
+  o.autoplay = true;
+  if (r.HasInlineValue() || (r.Ahead(1) && ToLong(*r.Ahead(1), n))) {
+    return ReadNumber<long>(r, o.autoplay_levels, [](long v) { return v >= 1 && v <= 100000; }, "a number of levels");
+  }
+  return true;
+}
+
+bool ReadSetting(OptionReader& r, AppOptions& o) {
+  std::string v;
+  if (!r.Value(v)) return false;
+  auto eq = v.find('=');
+  if (eq == std::string::npos || eq == 0) return r.Fail("--setting: expected KEY=VALUE: " + v);
+  o.settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+  return true;
+}
+
+const OptionRule kOptionRules[] = {
+    {"--help", [](OptionReader& r, AppOptions& o) { return r.Flag(o.help); }},
+    {"-h", [](OptionReader& r, AppOptions& o) { return r.Flag(o.help); }},
+    {"--headless", [](OptionReader& r, AppOptions& o) { return r.Flag(o.headless); }},
+    {"--fullscreen", [](OptionReader& r, AppOptions& o) { return r.Flag(o.fullscreen); }},
+    {"--challenge", [](OptionReader& r, AppOptions& o) { return r.Flag(o.challenge); }},
+    {"--data-dir",
+     [](OptionReader& r, AppOptions& o) {
+       if (!r.Value(o.data_dir)) return false;
+       return o.data_dir.empty() ? r.Fail("--data-dir needs a folder") : true;
+     }},
+    {"--server-url",
+     [](OptionReader& r, AppOptions& o) {
+       std::string v;
+       if (!r.Value(v)) return false;
+       o.server_url = v;
+       return true;
+     }},
+    {"--scene",
+     [](OptionReader& r, AppOptions& o) {
+       if (!r.Value(o.scene)) return false;
+       return o.scene.empty() ? r.Fail("--scene needs a name") : true;
+     }},
+    {"--screenshot", [](OptionReader& r, AppOptions& o) { return r.Value(o.screenshot); }},
+    {"--log", [](OptionReader& r, AppOptions& o) { return r.Value(o.log_file); }},
+    {"--settings", [](OptionReader& r, AppOptions& o) { return r.Value(o.settings_file); }},
+    {"--seconds",
+     [](OptionReader& r, AppOptions& o) {
+       return ReadNumber<double>(r, o.seconds, [](double v) { return v >= 0; }, "not a number of seconds");
+     }},
+    {"--frames",
+     [](OptionReader& r, AppOptions& o) {
+       return ReadNumber<long>(r, o.frames, [](long v) { return v >= 1; }, "not a positive count");
+     }},
+    {"--fixed-dt",
+     [](OptionReader& r, AppOptions& o) {
+       return ReadNumber<double>(r, o.fixed_dt, [](double v) { return v > 0 && v <= 1; }, "seconds in (0, 1]");
+     }},
+    {"--play-level",
+     [](OptionReader& r, AppOptions& o) {
+       if (!ReadNumber<long>(r, o.play_level, [](long v) { return v >= 0 && v <= 1000000; }, "not a level number"))
+         return false;
+       o.scene = "Play";
+       return true;
+     }},
+    {"--autoplay-pace",
+     [](OptionReader& r, AppOptions& o) {
+       return ReadNumber<double>(r, o.autoplay_pace, [](double v) { return v >= 0 && v <= 60; }, "seconds in [0, 60]");
+     }},
+    {"--screenshot-every", ReadScreenshotEvery},
+    {"--window", ReadWindow},
+    {"--autoplay", ReadAutoplay},
+    {"--setting", ReadSetting},
+};
+
 }  // namespace
 
 bool ParseAppOptions(int argc, const char* const* argv, AppOptions& o, std::string& error) {
@@ -38,107 +206,16 @@ bool ParseAppOptions(int argc, const char* const* argv, AppOptions& o, std::stri
     // ("./dev run -- --autoplay 3"). The game takes no operands, so what follows it is
     // read as options still.
     if (args[i] == "--") continue;
-    std::string name = args[i], value;
-    bool inline_value = false;
-    if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-      inline_value = true;
+    OptionReader reader(args, i, error);
+    const OptionRule* rule = nullptr;
+    for (const OptionRule& candidate : kOptionRules) {
+      if (candidate.name == reader.Name()) rule = &candidate;
     }
-    auto next = [&](std::string& out) {
-      if (inline_value) {
-        out = value;
-        return true;
-      }
-      if (i + 1 >= args.size()) {
-        error = name + " needs a value";
-        return false;
-      }
-      out = args[++i];
-      return true;
-    };
-    auto flag = [&](bool& target) {
-      if (inline_value) {
-        error = name + " takes no value";
-        return false;
-      }
-      target = true;
-      return true;
-    };
-    std::string v;
-    double d = 0;
-    long n = 0;
-    if (name == "--help" || name == "-h") {
-      if (!flag(o.help)) return false;
-    } else if (name == "--headless") {
-      if (!flag(o.headless)) return false;
-    } else if (name == "--fullscreen") {
-      if (!flag(o.fullscreen)) return false;
-    } else if (name == "--data-dir") {
-      if (!next(o.data_dir)) return false;
-      if (o.data_dir.empty()) return error = "--data-dir needs a folder", false;
-    } else if (name == "--server-url") {
-      if (!next(v)) return false;
-      o.server_url = v;
-    } else if (name == "--seconds") {
-      if (!next(v)) return false;
-      if (!ToDouble(v, d) || d < 0) return error = "--seconds: not a number of seconds: " + v, false;
-      o.seconds = d;
-    } else if (name == "--frames") {
-      if (!next(v)) return false;
-      if (!ToLong(v, n) || n < 1) return error = "--frames: not a positive count: " + v, false;
-      o.frames = n;
-    } else if (name == "--fixed-dt") {
-      if (!next(v)) return false;
-      if (!ToDouble(v, d) || d <= 0 || d > 1) return error = "--fixed-dt: seconds in (0, 1]: " + v, false;
-      o.fixed_dt = static_cast<float>(d);
-    } else if (name == "--screenshot") {
-      if (!next(o.screenshot)) return false;
-    } else if (name == "--screenshot-every") {
-      if (inline_value) return error = "--screenshot-every takes SECONDS DIR", false;
-      if (i + 2 >= args.size()) return error = "--screenshot-every needs SECONDS and DIR", false;
-      if (!ToDouble(args[i + 1], d) || d <= 0) return error = "--screenshot-every: not seconds: " + args[i + 1], false;
-      o.screenshot_every = d;
-      o.screenshot_dir = args[i + 2];
-      i += 2;
-    } else if (name == "--log") {
-      if (!next(o.log_file)) return false;
-    } else if (name == "--window") {
-      if (!next(v)) return false;
-      if (!ParseSize(v, o.window_width, o.window_height)) return error = "--window: expected WxH, such as 450x800: " + v, false;
-    } else if (name == "--scene") {
-      if (!next(o.scene)) return false;
-      if (o.scene.empty()) return error = "--scene needs a name", false;
-    } else if (name == "--play-level") {
-      if (!next(v)) return false;
-      if (!ToLong(v, n) || n < 0 || n > 1000000) return error = "--play-level: not a level number: " + v, false;
-      o.play_level = static_cast<int>(n);
-      o.scene = "Play";
-    } else if (name == "--autoplay") {
-      // An optional count: "--autoplay", "--autoplay 5" or "--autoplay=5".
-      o.autoplay = true;
-      if (inline_value || (i + 1 < args.size() && ToLong(args[i + 1], n))) {
-        if (!next(v)) return false;
-        if (!ToLong(v, n) || n < 1 || n > 100000) return error = "--autoplay: a number of levels: " + v, false;
-        o.autoplay_levels = static_cast<int>(n);
-      }
-    } else if (name == "--challenge") {
-      if (!flag(o.challenge)) return false;
-    } else if (name == "--autoplay-pace") {
-      if (!next(v)) return false;
-      if (!ToDouble(v, d) || d < 0 || d > 60) return error = "--autoplay-pace: seconds in [0, 60]: " + v, false;
-      o.autoplay_pace = static_cast<float>(d);
-    } else if (name == "--settings") {
-      if (!next(o.settings_file)) return false;
-    } else if (name == "--setting") {
-      if (!next(v)) return false;
-      auto eq = v.find('=');
-      if (eq == std::string::npos || eq == 0) return error = "--setting: expected KEY=VALUE: " + v, false;
-      o.settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-    } else {
+    if (!rule) {
       error = "unknown option: " + args[i] + " (see --help)";
       return false;
     }
+    if (!rule->read(reader, o)) return false;
   }
   return true;
 }

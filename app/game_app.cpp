@@ -85,11 +85,11 @@ std::filesystem::path GeneratedResources() {
   return {};
 }
 
-int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point started, RunReport* report) {
-  LogTarget log(options.log_file);
-  RunReport local;
-  RunReport& r = report ? *report : local;
+namespace {
 
+// The folders of this run: the installed ones, the source tree's assets when started
+// elsewhere, or all under --data-dir; created when missing.
+engine::AppPaths ResolvePaths(const AppOptions& options) {
   engine::AppPaths paths = engine::AppPaths::FromEnvironment();
   std::error_code ec;
 #ifdef QUELLOR_SOURCE_ASSETS_DIR
@@ -101,23 +101,32 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
 #endif
   if (!options.data_dir.empty()) paths = engine::AppPaths::UnderFolder(options.data_dir, paths.assets);
   for (const auto& dir : {paths.config, paths.data, paths.cache}) std::filesystem::create_directories(dir, ec);
+  return paths;
+}
 
-  // Deployment settings: file, then environment, then the command line.
+// Deployment settings: file, then environment, then the command line. False when the
+// settings file named on the command line cannot be read.
+bool LoadSettings(const AppOptions& options, const engine::AppPaths& paths, DeploymentSettings& settings) {
   bool settings_ok = true;
   std::string settings_text =
       options.settings_file.empty() ? ReadSettingsFile(paths.shipped / "settings.ini", false, settings_ok)
                                     : ReadSettingsFile(options.settings_file, true, settings_ok);
   if (!settings_ok) {
     std::cerr << "quellor: cannot read the settings file " << options.settings_file << "\n";
-    return 2;
+    return false;
   }
   auto overrides = options.settings;
   if (options.server_url) overrides.emplace_back("Server_Url", *options.server_url);
   std::vector<std::string> problems;
-  DeploymentSettings settings = ResolveSettings(settings_text, ProcessEnv, overrides, problems);
+  settings = ResolveSettings(settings_text, ProcessEnv, overrides, problems);
   for (const auto& p : problems) quellor::DebugLog("Settings: " + p);
+  return true;
+}
 
-  // No server address: the game's own server on 127.0.0.1, its database in the data folder.
+// No server address: the game's own server on 127.0.0.1, its database in the data
+// folder. The link and the advert glue read their deployment settings from here.
+std::unique_ptr<server::GameServer> ConnectServer(const DeploymentSettings& settings,
+                                                  const engine::AppPaths& paths, RunReport& r) {
   std::unique_ptr<server::GameServer> embedded;
   r.server_url = settings.server_url;
   if (settings.server_url.empty()) {
@@ -132,54 +141,75 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   } else {
     quellor::DebugLog("Server: " + settings.server_url);
   }
-  // The link and the advert glue read their deployment settings from here.
   TSend_Cmd::Settings().JSON_Server_Url = settings.server_url;
   TSend_Cmd::Settings().Embedded_Server_Url = settings.server_url.empty() ? r.server_url : std::string();
   THelper::Ad_Settings.banner_unit_id = settings.ad_banner_id;
   THelper::Ad_Settings.interstitial_unit_id = settings.ad_interstitial_id;
   THelper::Ad_Settings.rewarded_unit_id = settings.ad_rewarded_id;
   TProFile_Cache::Settings().facebook_graph_url = settings.facebook_graph_url;
+  return embedded;
+}
 
+// The SDL window and what draws, measures, decodes and sounds through it; destroyed in
+// the reverse order.
+struct Backends {
+  std::unique_ptr<engine::sdl::SdlWindow> window;
+  std::shared_ptr<engine::sdl::TtfTextMeasurer> measurer;
+  std::shared_ptr<engine::sdl::SdlImageCodec> codec;
+  std::shared_ptr<engine::sdl::SdlRenderer> renderer;
+  std::shared_ptr<engine::sdl::SdlAudio> audio;
+};
+
+bool OpenBackends(const AppOptions& options, Backends& b) {
   engine::sdl::WindowOptions wo;
   wo.width = options.window_width;
   wo.height = options.window_height;
   wo.fullscreen = options.fullscreen;
   wo.headless = options.headless;
   std::string error;
-  auto window = engine::sdl::SdlWindow::Open(wo, error);
-  if (!window) {
+  b.window = engine::sdl::SdlWindow::Open(wo, error);
+  if (!b.window) {
     quellor::DebugLog("Window: " + error);
     std::cerr << "quellor: " << error << " (try --headless)\n";
-    return 1;
+    return false;
   }
-  if (!options.headless && (window->VideoDriver() == "offscreen" || window->VideoDriver() == "dummy") &&
-      options.screenshot.empty()) {
+  const std::string driver = b.window->VideoDriver();
+  if (!options.headless && (driver == "offscreen" || driver == "dummy") && options.screenshot.empty()) {
     // No display was found: say so, rather than run on with nothing to see.
     std::cerr << "quellor: no display found, running without a window; "
                  "use --screenshot FILE (with --seconds S) to see a frame\n";
   }
-  auto measurer = std::make_shared<engine::sdl::TtfTextMeasurer>();
-  if (!measurer->Ok()) quellor::DebugLog("Fonts: none could be opened; no text is drawn");
-  auto codec = std::make_shared<engine::sdl::SdlImageCodec>();
-  auto renderer = std::make_shared<engine::sdl::SdlRenderer>(window->Renderer(), measurer);
-  auto audio = std::make_shared<engine::sdl::SdlAudio>();
+  b.measurer = std::make_shared<engine::sdl::TtfTextMeasurer>();
+  if (!b.measurer->Ok()) quellor::DebugLog("Fonts: none could be opened; no text is drawn");
+  b.codec = std::make_shared<engine::sdl::SdlImageCodec>();
+  b.renderer = std::make_shared<engine::sdl::SdlRenderer>(b.window->Renderer(), b.measurer);
+  b.audio = std::make_shared<engine::sdl::SdlAudio>();
+  return true;
+}
 
+engine::EngineOptions EngineOptionsFor(const engine::AppPaths& paths, const Backends& b,
+                                       const DeploymentSettings& settings) {
   engine::EngineOptions eo;
   eo.paths = paths;
   if (auto generated = GeneratedResources(); !generated.empty()) {
     eo.extra_resource_roots.push_back(generated);
     eo.paths.generated_shipped = generated.parent_path() / "shipped";
   }
-  eo.screen_width = window->PixelWidth();
-  eo.screen_height = window->PixelHeight();
-  eo.screen_dpi = 96 * window->PixelDensity();
-  eo.text_measurer = measurer;
-  eo.image_codec = codec;
-  eo.renderer = renderer;
-  eo.audio = audio;
+  eo.screen_width = b.window->PixelWidth();
+  eo.screen_height = b.window->PixelHeight();
+  eo.screen_dpi = 96 * b.window->PixelDensity();
+  eo.text_measurer = b.measurer;
+  eo.image_codec = b.codec;
+  eo.renderer = b.renderer;
+  eo.audio = b.audio;
   eo.use_secret_service = settings.protected_storage == "keyring";
-  engine::Engine game(std::move(eo));
-  game.Device().SetScreen(window->PixelWidth(), window->PixelHeight(), 96 * window->PixelDensity());
+  return eo;
+}
+
+// The screens' settings of this run: behaviours, the net glue, the pages, the level
+// asked for and the bot's pace.
+void ConfigureScreens(const AppOptions& options, const DeploymentSettings& settings,
+                      std::chrono::steady_clock::time_point started) {
   RegisterGameBehaviours();
   TNet_Glue::Set_Current(std::make_shared<TGame_Net_Glue>());
   TLevels_Window::Home_Page_Url = settings.home_page_url;
@@ -193,12 +223,14 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   TPlay_Level_Flow::Challenge = options.challenge;
   TAutoplay::Pace = options.autoplay_pace;
   TAutoplay::Exit_Status = -1;
+}
 
+// The first scene, and the bot that plays it when asked for.
+bool LoadFirstScene(const AppOptions& options, engine::Engine& game) {
   if (!game.LoadSceneNow(options.scene)) {
     std::cerr << "quellor: cannot load the scene " << options.scene << " (see the log)\n";
-    return 1;
+    return false;
   }
-
   if (options.autoplay && options.play_level) {
     game.Scene().CreateObject("Autoplay").AddComponent<TAutoplay>();
   } else if (options.autoplay) {
@@ -209,31 +241,46 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
     TMenus_Autoplay::Cleared = 0;
     game.Scene().CreateObject("Autoplay").AddComponent<TMenus_Autoplay>();
   }
+  return true;
+}
 
-  engine::sdl::SdlInput input(*window, game);
-  engine::sdl::FramePacer pacer;
-  // Headless with a fixed frame time runs as fast as it can: nobody watches.
-  bool paced = !(options.headless && options.fixed_dt);
-  double next_shot = options.screenshot_every > 0 ? 0 : -1;
-  // A picture that was asked for and not written fails the run (its exit status).
-  bool shot_failed = false;
-  auto save = [&](const std::filesystem::path& file) {
-    // The last frame may not have been drawn (nothing had changed): draw it for the picture.
+// Writes the window's pictures; one that was asked for and not written fails the run.
+class Screenshots {
+ public:
+  Screenshots(const Backends& b, RunReport& r) : b_(b), r_(r) {}
+  // The frame drawn last; a frame that had nothing new was not drawn, so the picture
+  // is drawn for it (with the overlay of its UI pass).
+  void Save(const std::filesystem::path& file, engine::Engine& game) {
     if (!game.FrameDrawn()) {
-      renderer->Draw(game.Scene());
-      renderer->DrawOverlay(game.Overlay());
+      b_.renderer->Draw(game.Scene());
+      b_.renderer->DrawOverlay(game.Overlay());
     }
     std::string why;
-    if (window->SaveScreenshot(file, *codec, why)) {
-      ++r.screenshots;
+    if (b_.window->SaveScreenshot(file, *b_.codec, why)) {
+      ++r_.screenshots;
       quellor::DebugLog("Screenshot: " + file.string());
     } else {
-      shot_failed = true;
+      failed_ = true;
       quellor::DebugLog("Screenshot: " + why);
       std::cerr << "quellor: screenshot " << file.string() << ": " << why << "\n";
     }
-  };
+  }
+  bool Failed() const { return failed_; }
 
+ private:
+  const Backends& b_;
+  RunReport& r_;
+  bool failed_ = false;
+};
+
+// Frames until the game quits or the run's frames, seconds or picture are done.
+void RunFrames(const AppOptions& options, std::chrono::steady_clock::time_point started, engine::Engine& game,
+               const Backends& b, RunReport& r, Screenshots& shots) {
+  engine::sdl::SdlInput input(*b.window, game);
+  engine::sdl::FramePacer pacer;
+  // Headless with a fixed frame time runs as fast as it can: nobody watches.
+  const bool paced = !(options.headless && options.fixed_dt);
+  double next_shot = options.screenshot_every > 0 ? 0 : -1;
   pacer.Tick();
   while (!game.QuitRequested()) {
     input.PollAll();
@@ -253,29 +300,25 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
     if (next_shot >= 0 && r.game_seconds + 1e-6 >= next_shot) {
       char name[32];
       std::snprintf(name, sizeof name, "frame-%05d.png", r.screenshots);
-      save(std::filesystem::path(options.screenshot_dir) / name);
+      shots.Save(std::filesystem::path(options.screenshot_dir) / name, game);
       next_shot += options.screenshot_every;
     }
     bool done = (options.frames && r.frames >= *options.frames) ||
                 (options.seconds && r.game_seconds + 1e-6 >= *options.seconds);
     if (done && !options.screenshot.empty()) {
-      save(options.screenshot);
+      shots.Save(options.screenshot, game);
       break;
     }
-    if (game.FrameDrawn()) window->Present();
+    if (game.FrameDrawn()) b.window->Present();
     if (done) break;
-    if (paced) pacer.Rest(game, window->CanWaitForEvents());
-  }
-  if (game.QuitRequested() && !options.screenshot.empty()) {
-    // Closed from outside: draw the last state once more for the picture.
-    renderer->Draw(game.Scene());
-    renderer->DrawOverlay(game.Overlay());
-    save(options.screenshot);
+    if (paced) pacer.Rest(game, b.window->CanWaitForEvents());
   }
   quellor::DebugLog("Frames: " + std::to_string(r.frames) + " run, " + std::to_string(r.frames_drawn) + " drawn in " +
                     std::to_string(static_cast<int>(MsSince(started))) + " ms");
-  if (embedded) embedded->Stop();
-  TNet_Glue::Set_Current(nullptr);
+}
+
+// A bot that did not finish fails the run, and so does a picture not written.
+int ExitStatus(const AppOptions& options, const Screenshots& shots) {
   if (options.autoplay && !options.play_level) {
     if (TMenus_Autoplay::Exit_Status < 0) std::cout << "autoplay: failed: the run ended before the last level" << std::endl;
     if (TMenus_Autoplay::Exit_Status != 0) return 1;
@@ -284,7 +327,39 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
     if (TAutoplay::Exit_Status < 0) std::cout << "autoplay: failed: the run ended before the level was cleared" << std::endl;
     if (TAutoplay::Exit_Status != 0) return 1;
   }
-  return shot_failed ? 1 : 0;
+  return shots.Failed() ? 1 : 0;
+}
+
+}  // namespace
+
+int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point started, RunReport* report) {
+  LogTarget log(options.log_file);
+  RunReport local;
+  RunReport& r = report ? *report : local;
+
+  const engine::AppPaths paths = ResolvePaths(options);
+  DeploymentSettings settings;
+  if (!LoadSettings(options, paths, settings)) return 2;
+  std::unique_ptr<server::GameServer> embedded = ConnectServer(settings, paths, r);
+  Backends backends;
+  if (!OpenBackends(options, backends)) return 1;
+  engine::Engine game(EngineOptionsFor(paths, backends, settings));
+  game.Device().SetScreen(backends.window->PixelWidth(), backends.window->PixelHeight(),
+                          96 * backends.window->PixelDensity());
+  ConfigureScreens(options, settings, started);
+  if (!LoadFirstScene(options, game)) return 1;
+
+  Screenshots shots(backends, r);
+  RunFrames(options, started, game, backends, r, shots);
+  if (game.QuitRequested() && !options.screenshot.empty()) {
+    // Closed from outside: draw the last state once more for the picture.
+    backends.renderer->Draw(game.Scene());
+    backends.renderer->DrawOverlay(game.Overlay());
+    shots.Save(options.screenshot, game);
+  }
+  if (embedded) embedded->Stop();
+  TNet_Glue::Set_Current(nullptr);
+  return ExitStatus(options, shots);
 }
 
 }  // namespace quellor::app

@@ -1,6 +1,7 @@
 #pragma once
 // TAD_Image: the strip at the top of the screen ("TAD_Image" under "Canvas") that
-// keeps room for the banner and for a notch. The back-key rule looks past it.
+// keeps room for the banner and for a notch. It hides no window: the rule of which
+// window is in front and the back key look past it.
 
 #include "base/window_pattern.h"
 
@@ -17,6 +18,8 @@ class TAD_Image : public TWindow<TAD_Image> {
   void Hide();
   // Finds the strip and hides it.
   static void Off();
+
+  bool SeeThrough() const override { return true; }
 
  protected:
   void Setup(TSetup&) override {}

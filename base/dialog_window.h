@@ -95,12 +95,14 @@ class TDialog_Window : public TWindow<T> {
     });
   }
 
+  // The back key is Cancel.
+  bool OnBack() override {
+    if (this->Ready()) Run_Action(FCancel_callback);
+    return true;
+  }
+
   void OnFrame() override {
     if (!this->Ready()) return;
-    if (THelper::GetTop_KeyDown(&this->Object(), engine::Key::Escape)) {
-      Run_Action(FCancel_callback);
-      return;
-    }
     if (FAction_Time1 > 0) {
       FAction_Time1 = std::max(0.0f, FAction_Time1 - engine::Time().frame_time);
       if (FSelf_Image) FSelf_Image->color = engine::Color{0, 0, 0, 1 - FAction_Time1 / FAction_Time0};

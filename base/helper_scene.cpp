@@ -1,4 +1,4 @@
-// THelper's scene look-ups, the back-key rule and quitting.
+// THelper's scene look-ups, the rule of which window is in front, and quitting.
 
 #include "base/helper_scene.h"
 
@@ -8,7 +8,17 @@
 
 namespace {
 constexpr std::string_view kNull = "(game object) is null !!!";
+
+engine::GameObject* Front_In(const engine::World& scene, const engine::GameObject* parent) {
+  const size_t count = parent ? parent->ChildCount() : scene.RootCount();
+  for (size_t i = count; i-- > 0;) {
+    engine::GameObject* child = parent ? parent->Child(i) : scene.Root(i);
+    if (!child->ActiveSelf() || child->Destroying() || THelper::See_Through(*child)) continue;
+    return child;
+  }
+  return nullptr;
 }
+}  // namespace
 
 std::string THelper::Missing_Object_Text(std::string_view name) {
   return std::string(name) + std::string(kNull);
@@ -41,21 +51,20 @@ engine::GameObject* THelper::GetChild_Object(engine::GameObject* _parent, std::s
   return object;
 }
 
-bool THelper::IsTop_Transform(const engine::GameObject* _tran) {
-  if (!_tran) return false;
-  const engine::GameObject* parent = _tran->Parent();
-  const size_t count = parent ? parent->ChildCount() : _tran->Scene().RootCount();
-  for (size_t i = count; i-- > 0;) {
-    const engine::GameObject* sibling = parent ? parent->Child(i) : _tran->Scene().Root(i);
-    if (!sibling->ActiveSelf() || sibling->Destroying() || sibling->Name() == "TAD_Image") continue;
-    return sibling == _tran;
-  }
+bool THelper::See_Through(const engine::GameObject& element) {
+  for (size_t i = 0; i < element.ComponentCount(); ++i)
+    if (element.ComponentAt(i).SeeThrough()) return true;
   return false;
 }
 
-bool THelper::GetTop_KeyDown(const engine::GameObject* _tran, engine::Key key) {
-  // Asked of the top window only, so that the press stays for the window that owns it.
-  return IsTop_Transform(_tran) && engine::Input().TakeKeyDown(key);
+engine::GameObject* THelper::Front_Child(const engine::GameObject* parent) {
+  if (parent) return Front_In(parent->Scene(), parent);
+  engine::Engine* current = engine::Engine::CurrentOrNull();
+  return current ? Front_In(current->Scene(), nullptr) : nullptr;
+}
+
+bool THelper::IsTop_Transform(const engine::GameObject* _tran) {
+  return _tran && Front_In(_tran->Scene(), _tran->Parent()) == _tran;
 }
 
 bool THelper::GetActive(const engine::GameObject* element) {

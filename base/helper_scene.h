@@ -1,5 +1,5 @@
 #pragma once
-// THelper's scene look-ups, the back-key rule and quitting. Only elements switched on
+// THelper's scene look-ups, the rule of which window is in front, and quitting. Only elements switched on
 // are seen; names match exactly. These never throw: a required element that is
 // missing (throw_error set) is logged as "<name>(game object) is null !!!" and gives
 // null. The throwing forms exist only inside a set-up (base/setup.h).
@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "engine/game_object.h"
-#include "engine/input_state.h"
 
 namespace engine {
 class Component;
@@ -33,13 +32,14 @@ std::string Missing_Child_Component_Text(const engine::GameObject& element, std:
 // Writes a look-up error to the debug log.
 void Log_Missing(const std::string& text);
 
-// True when `_tran` is the front-most sibling switched on, the banner strip aside.
+// The front-most child of `parent` (null: of the scene's roots) switched on, looking past
+// overlays that hide nothing (engine::Component::SeeThrough); null when there is none.
+engine::GameObject* Front_Child(const engine::GameObject* parent);
+// Hides nothing under it: one of its components is see-through.
+bool See_Through(const engine::GameObject& element);
+// True when `_tran` is the Front_Child of its parent. (The back key is not asked
+// this way: the engine hands it to the windows' OnBack, see base/window_pattern.h.)
 bool IsTop_Transform(const engine::GameObject* _tran);
-// The back key's one owner: true when `key` went down this frame, `_tran` is the top
-// window and nobody took the press before; the press is then taken, so a window that
-// comes to the top later in the same frame (the one behind a window that just closed)
-// does not act on it too.
-bool GetTop_KeyDown(const engine::GameObject* _tran, engine::Key key);
 
 // Exists and is active in the scene (a behaviour: also enabled).
 bool GetActive(const engine::GameObject* element);

@@ -6,6 +6,14 @@
 //   static constexpr std::string_view Resource_Path = "";   // or "Window/..."
 // and looks its children up in Setup(TSetup& s), the only place where a missing
 // child throws (see base/setup.h).
+//
+// The back key. No window polls it: the engine offers each press once, front to back,
+// to OnBack (engine/component.h). A window switched on holds the back key, so the
+// windows behind it never see a press meant for it; one that acts on it overrides
+//   bool OnBack() override { if (Ready()) Close_Button->Click(); return true; }
+// and returns true even when it does nothing with this press (still opening, a button
+// not yet usable). An overlay that hides nothing (the banner strip) says SeeThrough()
+// instead, and the press goes on to the window under it.
 
 #include <string>
 #include <string_view>
@@ -46,6 +54,9 @@ class TWindow : public TSetup_Behaviour {
     if (!FCreated) Object().SetActive(true);
     return Ready();
   }
+
+  // A window switched on keeps the back key from the windows behind it.
+  bool OnBack() override { return !this->SeeThrough(); }
 
   static inline engine::Ref<T> FInstance;
 

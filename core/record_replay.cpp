@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/board_mask.h"
+#include "core/play_rules.h"
 #include "core/zuvo.h"
 
 namespace {
@@ -19,15 +20,9 @@ constexpr int kLevel_Pictures = 64;
 // the frame in which its limit passed: a frame lasts at most a third of a second (the
 // engine counts a longer stall as that much), float drift adds a little.
 constexpr float kStar_Slack = 0.5f;
-constexpr float kStar_Limits[3] = {0.0f, 0.3333f, 0.6666f};  // fill at which star k falls
 
 int At(TCell c) { return c.y * kSide + c.x; }
 bool OnBoard(TCell c) { return c.x >= 0 && c.y >= 0 && c.x < kSide && c.y < kSide; }
-
-void Step(int dir, int* dx, int* dy) {
-  *dx = dir == Dir_Right ? 1 : (dir == Dir_Left ? -1 : 0);
-  *dy = dir == Dir_Down ? 1 : (dir == Dir_Up ? -1 : 0);
-}
 
 class RecordReplay {
  public:
@@ -91,14 +86,14 @@ class RecordReplay {
     const auto& cells = rules_.pa_ary;
     if (cells.empty() || cells.size() % 2 != 0 || cells.size() > kSide * kSide) return false;
     pic_.fill(-1);
-    base_.fill(false);
+    base_.Clear();
     for (size_t i = 0; i < cells.size(); ++i) {
-      if (!OnBoard(cells[i]) || base_[At(cells[i])]) return false;
+      if (!OnBoard(cells[i]) || base_.Get(cells[i].x, cells[i].y)) return false;
       Put(cells[i], static_cast<int>((i / 2) % kLevel_Pictures));
-      base_[At(cells[i])] = true;
+      base_.Set(cells[i].x, cells[i].y, true);
     }
     tiles_ = static_cast<int>(cells.size());
-    budget_ = left_ = 2.5f * static_cast<float>(cells.size());
+    budget_ = left_ = TimeBudget(cells.size());
     required_.fill(std::numeric_limits<float>::infinity());
     bombers_left_ = rules_.bombers_paid;
     shuffles_left_ = rules_.shuffles_paid;
@@ -116,7 +111,7 @@ class RecordReplay {
   void Drain(float t) {
     const float dt = t - clock_;
     for (int star = 2; star >= 0; --star) {
-      const float limit = kStar_Limits[star] * budget_;
+      const float limit = StarLimit(star) * budget_;
       if (required_[star] == std::numeric_limits<float>::infinity() && left_ - dt <= limit)
         required_[star] = clock_ + std::max(0.0f, left_ - limit);
     }
@@ -189,9 +184,7 @@ class RecordReplay {
     size_t next = end;
     const int dir = SlideDirection(rules_.level);
     if (dir >= 0) {
-      std::array<bool, kSide * kSide> occupied{};
-      for (int k = 0; k < kSide * kSide; ++k) occupied[static_cast<size_t>(k)] = pic_[static_cast<size_t>(k)] >= 0;
-      const auto slides = SlidesAfterRemoval(occupied.data(), base_.data(), removed, dir);
+      const auto slides = SlidesAfterRemoval(mask_, base_, removed, dir);
       for (size_t k = 0; k < slides.size(); ++k) {
         if (next >= cmds_.size() || cmds_[next].Cmd_Type != TCmd_Type::MovePa)
           return {ReplayFault::SlideMissing, next < cmds_.size() ? cmds_[next].Idx : -1};
@@ -211,7 +204,7 @@ class RecordReplay {
     }
     if (next < cmds_.size() && cmds_[next].Cmd_Type == TCmd_Type::MovePa)
       return {ReplayFault::SlideWrong, cmds_[next].Idx};
-    if (tiles_ > 0) left_ = std::min(budget_, left_ + 5);
+    if (tiles_ > 0) left_ = TimeLeftAfter(left_, kLink_Refund, budget_);
     *at = next;
     return {};
   }
@@ -222,7 +215,7 @@ class RecordReplay {
   TZuvo zuvo_;
   TBoard_Mask mask_;
   std::array<int8_t, kSide * kSide> pic_{};  // -1 empty, else the picture shown
-  std::array<bool, kSide * kSide> base_{};   // the level's shape
+  TBoard_Mask base_{kSide, kSide};           // the level's shape
   std::array<float, 3> required_{};         // clock time by which star k had to fall
   int tiles_ = 0;
   float budget_ = 0, left_ = 0, clock_ = 0;
@@ -261,43 +254,6 @@ std::string ReplayResult::Reason() const {
   std::string text = ReplayFaultName(fault);
   if (command >= 0) text += " at command " + std::to_string(command);
   return text;
-}
-
-int SlideDirection(int level) {
-  static constexpr int kDir[5] = {Dir_Left, -1, Dir_Up, Dir_Right, Dir_Down};
-  return kDir[((level % 5) + 5) % 5];
-}
-
-std::vector<std::pair<TCell, TCell>> SlidesAfterRemoval(const bool occupied[100], const bool base[100],
-                                                        const std::vector<TCell>& removed, int dir) {
-  int dx = 0, dy = 0;
-  Step(dir, &dx, &dy);
-  std::array<bool, kSide * kSide> grid{};
-  std::copy(occupied, occupied + kSide * kSide, grid.begin());
-  std::array<bool, kSide * kSide> met{};
-  std::vector<TCell> movers;
-  for (const TCell r : removed) {
-    for (TCell c{r.x - dx, r.y - dy}; OnBoard(c) && grid[At(c)]; c = {c.x - dx, c.y - dy}) {
-      if (!met[At(c)]) movers.push_back(c);
-      met[At(c)] = true;
-    }
-  }
-  std::vector<TCell> targets = movers;
-  for (bool moved = true; moved;) {
-    moved = false;
-    for (TCell& t : targets) {
-      const TCell n{t.x + dx, t.y + dy};
-      if (!OnBoard(n) || grid[At(n)] || !base[At(n)]) continue;
-      grid[At(t)] = false;
-      grid[At(n)] = true;
-      t = n;
-      moved = true;
-    }
-  }
-  std::vector<std::pair<TCell, TCell>> slides;
-  for (size_t k = 0; k < movers.size(); ++k)
-    if (movers[k] != targets[k]) slides.emplace_back(movers[k], targets[k]);
-  return slides;
 }
 
 ReplayResult ReplayRecord(const std::vector<TCmd_Data>& commands, const ReplayClaim& claim,

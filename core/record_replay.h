@@ -58,14 +58,3 @@ struct ReplayResult {
 
 ReplayResult ReplayRecord(const std::vector<TCmd_Data>& commands, const ReplayClaim& claim,
                             const ReplayRules& rules);
-
-// The slide direction of a level: 0 up, 2 right, 4 down, 6 left; -1 when nothing slides.
-int SlideDirection(int level);
-
-// The slides after `removed` left the board (their cells already empty in `occupied`):
-// the tiles lined up behind each removed tile, towards the opposite of `dir`, close up
-// towards `dir` over free cells of the level's shape `base`. Pairs (cell left, cell
-// reached), in the order the game records them. `occupied` and `base` are 10 x 10,
-// indexed [y * 10 + x].
-std::vector<std::pair<TCell, TCell>> SlidesAfterRemoval(const bool occupied[100], const bool base[100],
-                                                        const std::vector<TCell>& removed, int dir);

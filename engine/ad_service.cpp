@@ -48,10 +48,14 @@ class AdvertCard : public Behaviour {
       UpdateCountdown();
       if (left_ == 0) close_->SetActive(true);
     }
-    if (Input().CapturedKeyDown(Key::Escape)) {
-      if (rewarded_ && left_ > 0) End(AdResult::Skipped);
-      else if (left_ == 0) End(AdResult::Finished);
-    }
+  }
+
+  // The back key skips a video, closes a card whose time is up, and is kept from the
+  // screens below in any case.
+  bool OnBack() override {
+    if (rewarded_ && left_ > 0) End(AdResult::Skipped);
+    else if (left_ == 0) End(AdResult::Finished);
+    return true;
   }
 
  private:

@@ -12,6 +12,12 @@
 //   OnAfterFrame  every frame, after all OnFrame calls, tweens and async completions
 //   OnUiPass      every UI drawing pass while active and enabled
 //   OnDestroy     once, when the object is destroyed (only if OnCreate ran)
+//
+// The back key (Escape, a gamepad's B, a phone's back) has one owner, the engine: each
+// press is offered once, after the first-frame calls and before the frame ticks, to
+// OnBack of the active components front to back (the reverse of drawing order: a
+// child before its parent, a later sibling before an earlier one); the first that
+// returns true has it and nobody else sees it. Nothing polls the back key itself.
 
 #include <string_view>
 
@@ -44,6 +50,10 @@ class Component : public Trackable {
   // that receives taps). The front-most such object takes the press.
   virtual bool ReceivesTaps() const { return false; }
 
+  // An overlay that hides nothing under it (the banner strip): the rule of which window
+  // is in front looks past its object.
+  virtual bool SeeThrough() const { return false; }
+
  protected:
   virtual void OnCreate() {}
   virtual void OnActivate() {}
@@ -53,6 +63,8 @@ class Component : public Trackable {
   virtual void OnAfterFrame() {}
   virtual void OnUiPass() {}
   virtual void OnDestroy() {}
+  // The back key was pressed and no component in front of this one took it; true takes it.
+  virtual bool OnBack() { return false; }
 
  private:
   friend class GameObject;

@@ -88,6 +88,8 @@ void Engine::Step(float real_seconds) {
   input_.ApplyQueued(*world_);
   const uint64_t completed = web_->Completed();
   const bool started = world_->RunFirstFrames();
+  if (input_.BackDown() && world_->OfferBack([this](const Component& c) { return input_.MayTakeKeys(c); }))
+    input_.TakeBack();
   world_->RunFrame();
   web_->Poll();
   picker_.Poll();

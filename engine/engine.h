@@ -4,7 +4,7 @@
 // harness's); the free functions below reach the current one.
 //
 // One frame (Step):
-//   input -> first-frame calls -> frame ticks -> web polling and async completions ->
+//   input -> first-frame calls -> the back key to its owner (Component::OnBack) -> frame ticks -> web polling and async completions ->
 //   tweens -> after-frame ticks -> draw (backend) -> UI pass and its overlay ->
 //   destruction -> a requested scene load.
 

@@ -44,6 +44,12 @@ PointerTarget* InputState::Target(const Ref<Component>& ref) const {
   return dynamic_cast<PointerTarget*>(c);
 }
 
+bool InputState::MayTakeKeys(const Trackable& who) const {
+  if (!Captured()) return true;
+  const std::weak_ptr<void> token = who.Token();
+  return !token.owner_before(key_owner_) && !key_owner_.owner_before(token);
+}
+
 void InputState::SetFocus(Component* target) {
   Component* old = focus_.Get();
   if (old == target) return;

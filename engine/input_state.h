@@ -4,7 +4,8 @@
 // frame, pointer presses are routed to the UI (see pointer_target.h), and typed text
 // goes to the focused input field. The back key of phones arrives as Key::Escape.
 // A key press has one owner: the first behaviour that takes it (TakeKeyDown) in the
-// frame it went down; nobody else sees that press afterwards. Losing the window's focus
+// frame it went down; nobody else sees that press afterwards. The back key's owner is
+// found by the engine itself (Component::OnBack), never by polling. Losing the window's focus
 // (or the app going to the background on a phone) reads as FocusLost() for one frame.
 
 #include <deque>
@@ -55,6 +56,11 @@ class InputState {
   void ReleaseKeys() { key_owner_.reset(); }
   bool Captured() const { return !key_owner_.expired(); }
   bool CapturedKeyDown(Key key) const { return down_.count(key) > 0; }
+  // For the engine's back-key dispatch: the press of this frame, whether `who` may have
+  // it (while a modal layer holds the keys only that layer may), and taking it.
+  bool BackDown() const { return down_.count(Key::Escape) > 0 && !taken_.count(Key::Escape); }
+  bool MayTakeKeys(const Trackable& who) const;
+  void TakeBack() { taken_.insert(Key::Escape); }
   // The window lost focus or the app went to the background since the last frame.
   bool FocusLost() const { return focus_lost_; }
   bool PointerHeld() const { return pointer_held_; }

@@ -105,6 +105,20 @@ void World::RunFrame() { ForEachLive([](Component& c) { c.OnFrame(); }); }
 void World::RunAfterFrame() { ForEachLive([](Component& c) { c.OnAfterFrame(); }); }
 void World::RunUiPass() { ForEachLive([](Component& c) { c.OnUiPass(); }); }
 
+bool World::OfferBack(const std::function<bool(const Component&)>& may_take) {
+  std::vector<Ref<Component>> order;
+  VisitDrawOrder([&](GameObject& o) {
+    for (const auto& c : o.components_) order.emplace_back(c.get());
+  });
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    Component* c = it->Get();
+    // An earlier OnBack may have switched this one off without taking the press.
+    if (!c || !c->live_ || !c->started_ || c->object_->destroying_ || !may_take(*c)) continue;
+    if (c->OnBack()) return true;
+  }
+  return false;
+}
+
 void World::CallOnDestroy(GameObject& object) {
   for (auto& child : object.children_) CallOnDestroy(*child);
   for (auto& c : object.components_)

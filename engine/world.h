@@ -76,6 +76,9 @@ class World {
   void RunFrame();
   void RunAfterFrame();
   void RunUiPass();
+  // Offers the back key to OnBack front to back among the started, active components
+  // that `may_take` allows; true when one took it.
+  bool OfferBack(const std::function<bool(const Component&)>& may_take);
   // Destroys what was marked; repeats while OnDestroy marks more.
   void FlushDestroyed();
   // Destroys every root that does not survive scene changes, at once.

@@ -8,6 +8,7 @@
 #include "base/helper_audio.h"
 #include "base/text_datas.h"
 #include "common/random_source.h"
+#include "core/play_rules.h"
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
 #include "engine/easing.h"
@@ -90,10 +91,12 @@ void TChallenger_Group::Make_Computer_Record(TZuvo_Data& record, const std::vect
     t += static_cast<float>(3 + RandomSource::Shared().NextBelow(7));
     items.push_back({t, TCmd_Type::Zuvo, cells[k], cells[k + 1]});
   }
-  const float b = 2.5f * static_cast<float>(cells.size());
-  items.push_back({0.333f * b, TCmd_Type::FallStar2, {}, {}});
-  items.push_back({0.666f * b, TCmd_Type::FallStar1, {}, {}});
-  items.push_back({b, TCmd_Type::FallStar0, {}, {}});
+  // The computer never fails a link nor earns time back: its stars fall where the
+  // player's would in such a game.
+  const float b = TimeBudget(cells.size());
+  items.push_back({StarFallTime(2, b), TCmd_Type::FallStar2, {}, {}});
+  items.push_back({StarFallTime(1, b), TCmd_Type::FallStar1, {}, {}});
+  items.push_back({StarFallTime(0, b), TCmd_Type::FallStar0, {}, {}});
   items.push_back({t, TCmd_Type::Complete, {}, {}});
   std::stable_sort(items.begin(), items.end(), [](const TItem& a, const TItem& c) { return a.t < c.t; });
   for (const TItem& i : items) {

@@ -63,7 +63,7 @@ void TExample_Window::Show_Player() {
   Player_Id_Text->SetText(owner ? std::to_string(owner->Id) : std::string());
 }
 
-void TExample_Window::OnFrame() {
-  if (!Ready()) return;
-  if (THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) Hide();
+bool TExample_Window::OnBack() {
+  if (Ready()) Hide();
+  return true;
 }

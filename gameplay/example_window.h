@@ -34,7 +34,7 @@ class TExample_Window : public TWindow<TExample_Window> {
 
  protected:
   void Setup(TSetup& s) override;
-  void OnFrame() override;
+  bool OnBack() override;
   void OnDestroy() override;
 
  private:

@@ -111,7 +111,7 @@ void TPause_Game_Window::Hold_Time(bool hold) {
 void TPause_Game_Window::OnDeactivate() { Hold_Time(false); }
 void TPause_Game_Window::OnDestroy() { Hold_Time(false); }
 
-void TPause_Game_Window::OnFrame() {
-  if (!Ready()) return;
-  if (THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) Continue_Button->Click();
+bool TPause_Game_Window::OnBack() {
+  if (Ready()) Continue_Button->Click();
+  return true;
 }

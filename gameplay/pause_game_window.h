@@ -43,7 +43,7 @@ class TPause_Game_Window : public TWindow<TPause_Game_Window> {
 
  protected:
   void Setup(TSetup& s) override;
-  void OnFrame() override;
+  bool OnBack() override;
   void OnDeactivate() override;
   void OnDestroy() override;
 

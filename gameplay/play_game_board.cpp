@@ -6,6 +6,7 @@
 #include "base/text_datas.h"
 #include "common/debug_log.h"
 #include "common/random_source.h"
+#include "core/play_rules.h"
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
 #include "engine/easing.h"
@@ -90,10 +91,9 @@ std::vector<TPa_Image*> TPlay_Game_Window::Active_Tiles() const {
 }
 
 void TPlay_Game_Window::Choose_Slide_Mode() {
-  static constexpr int kDir[5] = {Dir_Left, -1, Dir_Up, Dir_Right, Dir_Down};
-  const int m = ((Level % 5) + 5) % 5;
-  FPa_Move_Flag = m != 1;
-  FPa_Move_Dir = FPa_Move_Flag ? kDir[m] : 0;
+  const int dir = SlideDirection(Level);
+  FPa_Move_Flag = dir >= 0;
+  FPa_Move_Dir = FPa_Move_Flag ? dir : 0;
 }
 
 void TPlay_Game_Window::Choose_Pa_Sprites() {
@@ -236,54 +236,25 @@ void TPlay_Game_Window::Remove_Zuvo_OK_List() {
 }
 
 void TPlay_Game_Window::Slide_After_Removal() {
-  const int D = FPa_Move_Dir;
-  int dx = 0, dy = 0;
-  if (D == Dir_Up) dy = -1;
-  else if (D == Dir_Right) dx = 1;
-  else if (D == Dir_Down) dy = 1;
-  else dx = -1;
-  std::array<std::array<TPa_Image*, 10>, 10> grid{};
-  for (auto* pa : Pa_Image_ary) {
-    if (!pa->Shown()) continue;
-    if (std::find(FZuvo_OK_List.begin(), FZuvo_OK_List.end(), pa) != FZuvo_OK_List.end()) continue;
-    if (pa->Action() == TPa_Image::TAction_Type::Fade_Out) continue;
-    if (FPa_Base_ary.Contains(pa->Index_X, pa->Index_Y)) grid[pa->Index_X][pa->Index_Y] = pa;
-  }
-  std::vector<TPa_Image*> movers;
-  for (auto* removed : FZuvo_OK_List) {
-    int x = removed->Index_X - dx, y = removed->Index_Y - dy;
-    while (FPa_Base_ary.Contains(x, y) && grid[x][y]) {
-      if (std::find(movers.begin(), movers.end(), grid[x][y]) == movers.end()) movers.push_back(grid[x][y]);
-      x -= dx;
-      y -= dy;
-    }
-  }
-  for (auto* pa : movers) {
-    pa->ToIndex_X = pa->Index_X;
-    pa->ToIndex_Y = pa->Index_Y;
-  }
-  for (bool moved = true; moved;) {
-    moved = false;
-    for (auto* pa : movers) {
-      const int x = pa->ToIndex_X + dx, y = pa->ToIndex_Y + dy;
-      if (!FPa_Base_ary.Contains(x, y) || grid[x][y] || !FPa_Base_ary.Get(x, y)) continue;
-      grid[pa->ToIndex_X][pa->ToIndex_Y] = nullptr;
-      grid[x][y] = pa;
-      pa->ToIndex_X = x;
-      pa->ToIndex_Y = y;
-      moved = true;
-    }
-  }
+  std::vector<TCell> removed;
+  for (auto* pa : FZuvo_OK_List) removed.push_back(Cell_Of(pa));
+  // The removed tiles' cells are already free in the mask; the tiles that slide are
+  // found on it before any of them moves.
   std::vector<TPa_Image*> moving;
-  for (auto* pa : movers) {
-    if (pa->ToIndex_X != pa->Index_X || pa->ToIndex_Y != pa->Index_Y) moving.push_back(pa);
+  const auto slides = SlidesAfterRemoval(FPa_Flag_ary, FPa_Base_ary, removed, FPa_Move_Dir);
+  for (const auto& [from, to] : slides) {
+    TPa_Image* pa = Pa_At(from.x, from.y);
+    if (!pa) quellor::DebugLog("Slide: no tile at " + from.ToString());
+    moving.push_back(pa);
   }
-  for (auto* pa : moving) FPa_Flag_ary.Set(pa->Index_X, pa->Index_Y, false);
-  for (auto* pa : moving) FPa_Flag_ary.Set(pa->ToIndex_X, pa->ToIndex_Y, true);
-  for (auto* pa : moving) {
-    TZuvo_Data::Instance1().Add_MovePa(FPlay_Time, Cell_Of(pa), {pa->ToIndex_X, pa->ToIndex_Y});
-    pa->MovPa(pa->ToIndex_X, pa->ToIndex_Y);
-    FMove_Pa_List.push_back(pa);
+  for (const auto& [from, to] : slides) FPa_Flag_ary.Set(from.x, from.y, false);
+  for (const auto& [from, to] : slides) FPa_Flag_ary.Set(to.x, to.y, true);
+  for (size_t k = 0; k < slides.size(); ++k) {
+    const auto& [from, to] = slides[k];
+    TZuvo_Data::Instance1().Add_MovePa(FPlay_Time, from, to);
+    if (!moving[k]) continue;
+    moving[k]->MovPa(to.x, to.y);
+    FMove_Pa_List.push_back(moving[k]);
   }
 }
 

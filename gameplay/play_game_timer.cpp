@@ -11,6 +11,7 @@
 #include "base/text_datas.h"
 #include "common/debug_log.h"
 #include "common/random_source.h"
+#include "core/play_rules.h"
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
 #include "engine/button.h"
@@ -33,13 +34,13 @@ int Hints() { return TUsers::Instance().Hints; }
 
 void TPlay_Game_Window::Reset_Timer() {
   FPlay_Time = 0;
-  FPlay_Star_Time0 = FPlay_Star_Time1 = 2.5f * static_cast<float>(TZuvo::Instance().Pa_ary.size());
+  FPlay_Star_Time0 = FPlay_Star_Time1 = TimeBudget(TZuvo::Instance().Pa_ary.size());
   Time_Bar_Image->fill_amount = 0;
   for (int i = 0; i < 3; ++i) Display_Star(i, 0, 0);
 }
 
 void TPlay_Game_Window::Add_Play_Time1(float _v) {
-  FPlay_Star_Time1 = std::clamp(FPlay_Star_Time1 + _v, 0.0f, FPlay_Star_Time0);
+  FPlay_Star_Time1 = TimeLeftAfter(FPlay_Star_Time1, _v, FPlay_Star_Time0);
 }
 
 bool TPlay_Game_Window::Is_Display_Star(int _idx) const {
@@ -97,8 +98,8 @@ bool TPlay_Game_Window::Update_TimeBar_In() {
   float fill = std::clamp(Time_Bar_Image->fill_amount + engine::Time().frame_time, 0.0f, 1.0f);
   Time_Bar_Image->fill_amount = fill;
   if (!Is_Display_Star(0) && fill > 0) Display_Star(0, 1, 0);
-  else if (!Is_Display_Star(1) && fill >= 0.3333f) Display_Star(1, 1, 0);
-  else if (!Is_Display_Star(2) && fill >= 0.6666f) Display_Star(2, 1, 0);
+  else if (!Is_Display_Star(1) && fill >= StarLimit(1)) Display_Star(1, 1, 0);
+  else if (!Is_Display_Star(2) && fill >= StarLimit(2)) Display_Star(2, 1, 0);
   if (fill >= 1) {
     Time_Bar_Image->fill_amount = 1;
     return true;
@@ -114,16 +115,11 @@ void TPlay_Game_Window::Update_TimeBar_Run() {
   const float fill = FPlay_Star_Time0 > 0 ? std::clamp(FPlay_Star_Time1 / FPlay_Star_Time0, 0.0f, 1.0f) : 0.0f;
   Time_Bar_Image->fill_amount = fill;
   TZuvo_Data& record = TZuvo_Data::Instance1();
-  if (Is_Display_Star(2) && fill <= 0.6666f) {
-    record.Add_FallStar2(FPlay_Time);
-    Display_Star(2, -1, 0);
-  } else if (Is_Display_Star(1) && fill <= 0.3333f) {
-    record.Add_FallStar1(FPlay_Time);
-    Display_Star(1, -1, 0);
-  } else if (Is_Display_Star(0) && fill <= 0) {
-    record.Add_FallStar0(FPlay_Time);
-    Display_Star(0, -1, 0);
-  }
+  const int falls = StarToFall({Is_Display_Star(0), Is_Display_Star(1), Is_Display_Star(2)}, fill);
+  if (falls == 2) record.Add_FallStar2(FPlay_Time);
+  if (falls == 1) record.Add_FallStar1(FPlay_Time);
+  if (falls == 0) record.Add_FallStar0(FPlay_Time);
+  if (falls >= 0) Display_Star(falls, -1, 0);
   Play_Time_Text->SetText(Print_Timer(FPlay_Time, 20, false));
 }
 

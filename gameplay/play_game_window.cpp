@@ -9,6 +9,7 @@
 #include "common/debug_log.h"
 #include "common/random_source.h"
 #include "common/state_reset.h"
+#include "core/play_rules.h"
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
 #include "engine/ad_service.h"
@@ -227,12 +228,13 @@ bool TPlay_Game_Window::Is_You_Win() {
   return Partners().Challenger_Is_You_Win();
 }
 
+bool TPlay_Game_Window::OnBack() {
+  if (Ready()) Back_Button->Click();
+  return true;
+}
+
 void TPlay_Game_Window::OnFrame() {
   if (!Ready()) return;
-  if (THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) {
-    Back_Button->Click();
-    return;
-  }
   // A player who switches away (or whose phone sends the game to the background)
   // comes back to the pause window, not to a board whose clock ran on. The fader covers
   // the window this frame, so the clock stops at once.
@@ -291,12 +293,52 @@ void TPlay_Game_Window::OnAfterFrame() {
   Move_Bookkeeping();
 }
 
+// Each phase of a game enters its own states; None enters nothing.
 void TPlay_Game_Window::Enter_State(TGameState state) {
-  TPlay_Partners& partners = Partners();
-  const TPlay_Clips& clips = partners.Clips();
   switch (state) {
     case TGameState::None:
       break;
+    case TGameState::Start_Game:
+    case TGameState::Display_Level:
+    case TGameState::Display_Ready:
+    case TGameState::Display_Go:
+    case TGameState::Display_Go1:
+    case TGameState::Wait_Input:
+      Enter_Intro(state);
+      break;
+    case TGameState::Disp_Zuvo_OK0:
+    case TGameState::Disp_Zuvo_OK1:
+    case TGameState::Disp_Zuvo_Error0:
+    case TGameState::Disp_Zuvo_Error1:
+      Enter_Link(state);
+      break;
+    case TGameState::Disp_Zuvo_NoMore0:
+    case TGameState::Disp_Zuvo_NoMore1:
+    case TGameState::Disp_Zuvo_NoMore2:
+    case TGameState::Disp_Zuvo_NoMore3:
+    case TGameState::Disp_Zuvo_NoMore4:
+      Enter_Reshuffle(state);
+      break;
+    case TGameState::Display_Mission_Complete0:
+    case TGameState::Display_Mission_Complete1:
+    case TGameState::Display_Mission_Complete2:
+    case TGameState::Display_Star_Score:
+      Enter_Cleared(state);
+      break;
+    case TGameState::Display_Hints0:
+    case TGameState::Display_Hints1:
+    case TGameState::Display_Shuffle0:
+    case TGameState::Display_Bomber0:
+    case TGameState::Display_Bomber1:
+      Enter_Power_Up(state);
+      break;
+  }
+}
+
+// The level's number, "Ready", "Go" with the tiles flying in, then the wait for taps.
+void TPlay_Game_Window::Enter_Intro(TGameState state) {
+  const TPlay_Clips& clips = Partners().Clips();
+  switch (state) {
     case TGameState::Start_Game:
       Hand_Image->Object().SetActive(false);
       TZuvo_Data::Instance1().Clear();
@@ -326,7 +368,7 @@ void TPlay_Game_Window::Enter_State(TGameState state) {
       break;
     }
     case TGameState::Display_Go1:
-      partners.Background_FaderGray();
+      Partners().Background_FaderGray();
       Info_Hide();
       break;
     case TGameState::Wait_Input:
@@ -336,6 +378,15 @@ void TPlay_Game_Window::Enter_State(TGameState state) {
       Pa_Ptr1->Hide();
       if (!Check_Can_Zuvo()) Next(TGameState::Disp_Zuvo_NoMore0, 0);
       break;
+    default:
+      break;
+  }
+}
+
+// A pair that joins (its path, then the tiles go) or one that does not (a shake, a fine).
+void TPlay_Game_Window::Enter_Link(TGameState state) {
+  const TPlay_Clips& clips = Partners().Clips();
+  switch (state) {
     case TGameState::Disp_Zuvo_OK0:
       Pa_Ptr2->Hide();
       Pa_Ptr3->Hide();
@@ -344,19 +395,18 @@ void TPlay_Game_Window::Enter_State(TGameState state) {
       FZuvo_OK_List = {FSelect_Pa_ImageA, FSelect_Pa_ImageB};
       Next(TGameState::Disp_Zuvo_OK1, FPath_Delay + 0.25f);
       break;
-    case TGameState::Disp_Zuvo_OK1: {
+    case TGameState::Disp_Zuvo_OK1:
       Remove_Zuvo_OK_List();
       Clear_Selection();
       Pa_Ptr0->Hide();
       Pa_Ptr1->Hide();
       if (Piece_Count() > 0) {
-        Add_Play_Time1(5);
+        Add_Play_Time1(kLink_Refund);
         Next(TGameState::Wait_Input, 0);
       } else {
         Next(TGameState::Display_Mission_Complete0, FBomber_Time > 0 ? 1.0f : 0.0f);
       }
       break;
-    }
     case TGameState::Disp_Zuvo_Error0:
       if (FSelect_Pa_ImageA) {
         FSelect_Pa_ImageA->Shake(0);
@@ -366,7 +416,7 @@ void TPlay_Game_Window::Enter_State(TGameState state) {
         FSelect_Pa_ImageB->Shake(0);
         Pa_Ptr1->Shake(FSelect_Pa_ImageB->Object(), 0);
       }
-      Add_Play_Time1(-10);
+      Add_Play_Time1(-kFailed_Link_Cost);
       Sound(clips.Error_AudioClip);
       Next(TGameState::Disp_Zuvo_Error1, 0.25f);
       break;
@@ -374,6 +424,15 @@ void TPlay_Game_Window::Enter_State(TGameState state) {
       Clear_Selection();
       Next(TGameState::Wait_Input, 0);
       break;
+    default:
+      break;
+  }
+}
+
+// No move left: say so, gather the tiles, deal them anew, "Ready", "Go".
+void TPlay_Game_Window::Enter_Reshuffle(TGameState state) {
+  const TPlay_Clips& clips = Partners().Clips();
+  switch (state) {
     case TGameState::Disp_Zuvo_NoMore0:
       Hand_Image->Object().SetActive(false);
       Sound(clips.Incorrect_AudioClip);
@@ -401,26 +460,22 @@ void TPlay_Game_Window::Enter_State(TGameState state) {
       Info_Hide();
       Next(TGameState::Wait_Input, 0);
       break;
-    case TGameState::Display_Mission_Complete0: {
+    default:
+      break;
+  }
+}
+
+// The cleared board: fireworks and the level's picture, "Mission Complete", the
+// challenger's verdict, then the result window.
+void TPlay_Game_Window::Enter_Cleared(TGameState state) {
+  TPlay_Partners& partners = Partners();
+  const TPlay_Clips& clips = partners.Clips();
+  switch (state) {
+    case TGameState::Display_Mission_Complete0:
       partners.Challenger_Display_You_Win();
       TZuvo_Data::Instance1().Add_Complete(FPlay_Time);
-      FFire_Work_Pos.clear();
-      for (auto* shadow : PaShadow_Image_ary) {
-        if (shadow->Shown()) FFire_Work_Pos.push_back(shadow->Rect().WorldPosition());
-      }
-      while (FFire_Work_Pos.size() > 10) {
-        FFire_Work_Pos.erase(FFire_Work_Pos.begin() +
-                             RandomSource::Shared().NextBelow(static_cast<int>(FFire_Work_Pos.size())));
-      }
-      for (auto* shadow : PaShadow_Image_ary) {
-        if (shadow->Shown()) shadow->Hide(true);
-      }
-      Pa_Bg_Image->sprite = Url_Sprite;
-      Pa_Bg_Image->color = {1, 1, 1, 0};
-      Pa_Bg_Image->Object().SetActive(Url_Sprite != nullptr);
-      if (Url_Sprite) engine::Tweens().Fade(Pa_Bg_Image->Object(), 1, 0.5f);
+      Uncover_Board();
       break;
-    }
     case TGameState::Display_Mission_Complete1:
       partners.Background_FaderWhite();
       Sound(clips.Mission_Complete_AudioClip);
@@ -439,22 +494,56 @@ void TPlay_Game_Window::Enter_State(TGameState state) {
       }
       Next(TGameState::Display_Star_Score, Challenger_Flag >= 1 ? 1.0f : 0.0f);
       break;
-    case TGameState::Display_Star_Score: {
+    case TGameState::Display_Star_Score:
       Info_Hide();
-      TPlay_Result result;
-      result.Level = Level;
-      result.Star = Star();
-      result.Play_Time = FPlay_Time;
-      const auto& owner = TLeaderBoard_Datas::Instance().Owner_LeaderBoard_User_Data;
-      result.Old_Stars = owner ? owner->Star : 0;
-      const int level = Level;
-      result.Back = [] { Partners().Go_Title_Data(); };
-      result.Retry = [level] { Partners().Play_Level(level); };
-      result.Next = [] { Partners().Play_Level(0); };
-      Off();
-      partners.Show_Result(std::move(result));
+      Hand_Over_Result();
       break;
-    }
+    default:
+      break;
+  }
+}
+
+// Up to ten fireworks where the last shadows stood (OnFrame sets them off one a frame),
+// the shadows gone and the level's picture fading in.
+void TPlay_Game_Window::Uncover_Board() {
+  FFire_Work_Pos.clear();
+  for (auto* shadow : PaShadow_Image_ary) {
+    if (shadow->Shown()) FFire_Work_Pos.push_back(shadow->Rect().WorldPosition());
+  }
+  while (FFire_Work_Pos.size() > 10) {
+    FFire_Work_Pos.erase(FFire_Work_Pos.begin() +
+                         RandomSource::Shared().NextBelow(static_cast<int>(FFire_Work_Pos.size())));
+  }
+  for (auto* shadow : PaShadow_Image_ary) {
+    if (shadow->Shown()) shadow->Hide(true);
+  }
+  Pa_Bg_Image->sprite = Url_Sprite;
+  Pa_Bg_Image->color = {1, 1, 1, 0};
+  Pa_Bg_Image->Object().SetActive(Url_Sprite != nullptr);
+  if (Url_Sprite) engine::Tweens().Fade(Pa_Bg_Image->Object(), 1, 0.5f);
+}
+
+// The cleared level's figures to the result window, which offers back, retry and next.
+void TPlay_Game_Window::Hand_Over_Result() {
+  TPlay_Partners& partners = Partners();
+  TPlay_Result result;
+  result.Level = Level;
+  result.Star = Star();
+  result.Play_Time = FPlay_Time;
+  const auto& owner = TLeaderBoard_Datas::Instance().Owner_LeaderBoard_User_Data;
+  result.Old_Stars = owner ? owner->Star : 0;
+  const int level = Level;
+  result.Back = [] { Partners().Go_Title_Data(); };
+  result.Retry = [level] { Partners().Play_Level(level); };
+  result.Next = [] { Partners().Play_Level(0); };
+  Off();
+  partners.Show_Result(std::move(result));
+}
+
+// A hint's two aims, a shuffle (through the reshuffle's states) or a bomber's targets,
+// each after its line on the info strip.
+void TPlay_Game_Window::Enter_Power_Up(TGameState state) {
+  switch (state) {
     case TGameState::Display_Hints0:
       Hand_Image->Object().SetActive(false);
       Info(Text(100));
@@ -462,8 +551,8 @@ void TPlay_Game_Window::Enter_State(TGameState state) {
       break;
     case TGameState::Display_Hints1:
       if (FHint_Pa && FHint_Pb) {
-        partners.Diplay_Aim(FHint_Pa->Rect().WorldPosition(), 0);
-        partners.Diplay_Aim(FHint_Pb->Rect().WorldPosition(), 0.25f);
+        Partners().Diplay_Aim(FHint_Pa->Rect().WorldPosition(), 0);
+        Partners().Diplay_Aim(FHint_Pb->Rect().WorldPosition(), 0.25f);
         Pa_Ptr2->Flash(FHint_Pa->Object(), 0);
         Pa_Ptr3->Flash(FHint_Pb->Object(), 0);
       }
@@ -485,6 +574,8 @@ void TPlay_Game_Window::Enter_State(TGameState state) {
       Info_Hide();
       Choose_Bomber_Targets();
       Next(TGameState::Disp_Zuvo_OK1, 1 + 0.125f * static_cast<float>(FZuvo_OK_List.size()));
+      break;
+    default:
       break;
   }
 }
@@ -621,8 +712,8 @@ bool TPlay_Game_Window::Is_Front() const {
   if (engine::Ads().CardShown()) return false;
   for (size_t i = parent->ChildCount(); i-- > 0;) {
     const engine::GameObject* sibling = parent->Child(i);
-    if (!sibling->ActiveSelf() || sibling->Destroying()) continue;
-    if (sibling->Name() == "TAD_Image" || sibling->Name() == "Info_Window") continue;
+    if (!sibling->ActiveSelf() || sibling->Destroying() || THelper::See_Through(*sibling)) continue;
+    if (sibling->Name() == "Info_Window") continue;  // a hint bubble leaves the board's keys alone
     return sibling == &Object();
   }
   return false;

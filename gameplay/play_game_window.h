@@ -152,12 +152,20 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   void Setup(TSetup& s) override;
   void OnFirstFrame() override;
   void OnFrame() override;
+  bool OnBack() override;
   void OnAfterFrame() override;
   void OnDestroy() override;
 
  private:
   // play_game_window.cpp
   void Enter_State(TGameState state);
+  void Enter_Intro(TGameState state);
+  void Enter_Link(TGameState state);
+  void Enter_Reshuffle(TGameState state);
+  void Enter_Cleared(TGameState state);
+  void Enter_Power_Up(TGameState state);
+  void Uncover_Board();
+  void Hand_Over_Result();
   void Hide_Board_Elements();
   void On_Pa_Click(int index);
   void On_Back();

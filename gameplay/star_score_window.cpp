@@ -250,14 +250,16 @@ void TStar_Score_Window::Stars_Frame(float dt) {
   THelper::PlayMusic("Bgm/Waiting", 2, 2, true);
 }
 
+bool TStar_Score_Window::OnBack() {
+  if (!Ready() || FHiding || !Next_Button->Interactable()) return true;
+  // Next's action even while the button is still hidden (a hidden button takes no click).
+  if (auto call = FNext_callback) call();
+  Hide();
+  return true;
+}
+
 void TStar_Score_Window::OnFrame() {
   if (!Ready() || FHiding) return;
-  if (Next_Button->Interactable() && THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) {
-    // Next's action even while the button is still hidden (a hidden button takes no click).
-    if (auto call = FNext_callback) call();
-    Hide();
-    return;
-  }
   const float dt = engine::Time().frame_time;
   if (FDisp_Star_Flag) Stars_Frame(dt);
   if (Waiting_Image->Object().ActiveSelf()) {

@@ -60,6 +60,7 @@ class TStar_Score_Window : public TWindow<TStar_Score_Window> {
   void Setup(TSetup& s) override;
   void OnFirstFrame() override;
   void OnFrame() override;
+  bool OnBack() override;
   void OnDestroy() override;
   void OnDeactivate() override;
 

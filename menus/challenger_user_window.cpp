@@ -142,6 +142,7 @@ void TChallenger_User_Window::Show() {
 
 void TChallenger_User_Window::Hide() { Object().SetActive(false); }
 
-void TChallenger_User_Window::OnFrame() {
-  if (Ready() && THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) Cancel_Button->Click();
+bool TChallenger_User_Window::OnBack() {
+  if (Ready()) Cancel_Button->Click();
+  return true;
 }

@@ -64,5 +64,5 @@ class TChallenger_User_Window : public TWindow<TChallenger_User_Window> {
 
  protected:
   void Setup(TSetup& s) override;
-  void OnFrame() override;
+  bool OnBack() override;
 };

@@ -160,9 +160,12 @@ void TLeaderBoard_Window::OnFrame() {
     FAction_Time1 = std::max(0.0f, FAction_Time1 - engine::Time().frame_time);
     LeaderBoard_User_Image->color = {0, 0, 0, 1 - FAction_Time1 / FAction_Time0};
   }
-  if (THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) {
-    // The detail panel closes first; then the window.
-    if (Detail_Shown()) Close_LeaderBoard_User_Image_Button->Click();
-    else Close_Button->Click();
-  }
+}
+
+bool TLeaderBoard_Window::OnBack() {
+  if (!Ready()) return true;
+  // The detail panel closes first; then the window.
+  if (Detail_Shown()) Close_LeaderBoard_User_Image_Button->Click();
+  else Close_Button->Click();
+  return true;
 }

@@ -52,6 +52,7 @@ class TLeaderBoard_Window : public TWindow<TLeaderBoard_Window> {
  protected:
   void Setup(TSetup& s) override;
   void OnFrame() override;
+  bool OnBack() override;
 
  private:
   void Show_Page(TPage_Type type);

@@ -237,6 +237,7 @@ engine::CellView* TLevels_Page_Window::GetCellView(engine::ScrollList& list, int
   return row ? Cell_For<TLevel_Datas_CellView>(list, "Window/Level_Datas_CellView", *row) : nullptr;
 }
 
-void TLevels_Page_Window::OnFrame() {
-  if (Ready() && THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) Close_Button->Click();
+bool TLevels_Page_Window::OnBack() {
+  if (Ready()) Close_Button->Click();
+  return true;
 }

@@ -98,7 +98,7 @@ class TLevels_Page_Window : public TWindow<TLevels_Page_Window>, public engine::
 
  protected:
   void Setup(TSetup& s) override;
-  void OnFrame() override;
+  bool OnBack() override;
   void OnDestroy() override;
 
  private:

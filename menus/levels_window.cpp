@@ -190,9 +190,9 @@ void TLevels_Window::Update_Binding_Image() {
   Binding_Account_Image->Object().SetActive(!TGameData::Instance().Login_Name().empty());
 }
 
-void TLevels_Window::OnFrame() {
-  if (!Ready()) return;
-  // The back key belongs to the front-most window: a dialog, the rankings or the
-  // options above this menu take it, so one press never closes one and opens another.
-  if (THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) Exit_Button->Click();
+// Reached only when no dialog, ranking or options window stands above this menu, so
+// one press never closes one and opens another.
+bool TLevels_Window::OnBack() {
+  if (Ready()) Exit_Button->Click();
+  return true;
 }

@@ -52,7 +52,7 @@ class TLevels_Window : public TWindow<TLevels_Window> {
 
  protected:
   void Setup(TSetup& s) override;
-  void OnFrame() override;
+  bool OnBack() override;
 
  private:
   void Lay_Out();

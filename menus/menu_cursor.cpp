@@ -62,13 +62,7 @@ std::vector<engine::Button*> Buttons(const engine::GameObject& window) {
 
 engine::GameObject* TMenu_Cursor::Front_Window() const {
   engine::GameObject* canvas = THelper::Get_Object("Canvas", false);
-  if (!canvas) return nullptr;
-  for (size_t i = canvas->ChildCount(); i-- > 0;) {
-    engine::GameObject* child = canvas->Child(i);
-    if (!child->ActiveSelf() || child->Destroying() || child->Name() == "TAD_Image") continue;
-    return child;
-  }
-  return nullptr;
+  return canvas ? THelper::Front_Child(canvas) : nullptr;
 }
 
 void TMenu_Cursor::Move(engine::GameObject& window, engine::Vec2 direction) {

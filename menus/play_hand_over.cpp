@@ -47,26 +47,7 @@ class TTitle_Play_Partners : public TPlay_Stand_In {
   }
   const TPlay_Clips& Clips() override {
     TTitle_Manger* title = TTitle_Manger::Instance();
-    if (!title) return TPlay_Stand_In::Clips();
-    FClips.Click_AudioClip = title->Click_AudioClip;
-    FClips.Error_AudioClip = title->Error_AudioClip;
-    FClips.Hints_AudioClip = title->Hints_AudioClip;
-    FClips.Ready_AudioClip = title->Ready_AudioClip;
-    FClips.Incorrect_AudioClip = title->Incorrect_AudioClip;
-    FClips.Clock2_AudioClip = title->Clock2_AudioClip;
-    FClips.Warning_AudioClip = title->Warning_AudioClip;
-    FClips.Go_AudioClip = title->Go_AudioClip;
-    FClips.StarIn_AudioClip = title->StarIn_AudioClip;
-    FClips.StarOut_AudioClip = title->StarOut_AudioClip;
-    FClips.Pa0_AudioClip = title->Pa0_AudioClip;
-    FClips.Pa1_AudioClip = title->Pa1_AudioClip;
-    FClips.Zuvo_AudioClip = title->Zuvo_AudioClip;
-    FClips.Mission_Complete_AudioClip = title->Mission_Complete_AudioClip;
-    FClips.Win_AudioClip = title->Win_AudioClip;
-    FClips.Lost1_AudioClip = title->Lost1_AudioClip;
-    FClips.Show_Hints_AudioClip = title->Show_Hints_AudioClip;
-    FClips.Disappear_AudioClip_ary = title->Disappear_AudioClip_ary;
-    return FClips;
+    return title ? title->Play_Clips : TPlay_Stand_In::Clips();
   }
 
   static void Close_Play() {
@@ -80,7 +61,6 @@ class TTitle_Play_Partners : public TPlay_Stand_In {
     if (TFader_Image* fader = TFader_Image::Instance()) fader->FaderIn(kSwap_Fade, std::move(then));
     else then();
   }
-  TPlay_Clips FClips;
 };
 
 }  // namespace

@@ -88,6 +88,11 @@ void TTitle_Manger::Configure(const engine::LayoutFields& f) {
   Input_AudioClip = f.Clip("Input_AudioClip");
   Show_Hints_AudioClip = f.Clip("Show_Hints_AudioClip");
   Disappear_AudioClip_ary = f.Clips("Disappear_AudioClip_ary");
+  Play_Clips = {Click_AudioClip,   Error_AudioClip,   Hints_AudioClip,   Ready_AudioClip,
+                Incorrect_AudioClip, Clock2_AudioClip, Warning_AudioClip, Go_AudioClip,
+                StarIn_AudioClip,  StarOut_AudioClip, Pa0_AudioClip,     Pa1_AudioClip,
+                Zuvo_AudioClip,    Mission_Complete_AudioClip, Win_AudioClip, Lost1_AudioClip,
+                Show_Hints_AudioClip, Disappear_AudioClip_ary};
 }
 
 void TTitle_Manger::OnCreate() {

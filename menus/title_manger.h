@@ -13,6 +13,7 @@
 #include "engine/geometry.h"
 #include "engine/ref.h"
 #include "engine/sprite.h"
+#include "gameplay/play_partners.h"
 
 namespace engine {
 class GameObject;
@@ -80,6 +81,9 @@ class TTitle_Manger : public engine::Behaviour {
       SClick1_AudioClip, Win_AudioClip, Lost_AudioClip, Lost1_AudioClip, Input_AudioClip,
       Show_Hints_AudioClip;
   std::vector<engine::AudioClipRef> Disappear_AudioClip_ary;
+  // The same clips as the play window asks for them, gathered once: a sound played
+  // on the board takes them from here, not from a copy made for it.
+  TPlay_Clips Play_Clips;
 
   void Configure(const engine::LayoutFields& fields) override;
 

@@ -38,6 +38,7 @@ void TUnlocked_Level_Window::Press(bool ok) {
   Hide();
 }
 
-void TUnlocked_Level_Window::OnFrame() {
-  if (Ready() && THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) Cancel_Button->Click();
+bool TUnlocked_Level_Window::OnBack() {
+  if (Ready()) Cancel_Button->Click();
+  return true;
 }

@@ -27,7 +27,7 @@ class TUnlocked_Level_Window : public TWindow<TUnlocked_Level_Window> {
 
  protected:
   void Setup(TSetup& s) override;
-  void OnFrame() override;
+  bool OnBack() override;
 
  private:
   void Press(bool ok);

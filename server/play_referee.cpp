@@ -2,7 +2,6 @@
 
 #include "common/debug_log.h"
 #include "common/ini_file.h"
-#include "core/zuvo_data.h"
 
 namespace quellor::server {
 
@@ -26,17 +25,15 @@ std::shared_ptr<const std::vector<TCell>> PlayReferee::Cells(int level) {
   return cells_.emplace(level, std::move(cells)).first->second;
 }
 
-ReplayResult PlayReferee::Judge(const PlayTicket& ticket, const std::string& record, int stars,
-                                    float play_time) {
+ReplayResult PlayReferee::Judge(const PlayTicket& ticket, const std::vector<TCmd_Data>& commands, int stars,
+                                float play_time) {
   ReplayRules rules;
   rules.level = ticket.level;
   rules.min_link_seconds = min_link_seconds_;
   rules.shuffles_paid = ticket.shuffles;
   rules.bombers_paid = ticket.bombers;
   rules.pa_ary = *Cells(ticket.level);
-  TZuvo_Data commands;
-  commands.Decode_Data(record);
-  const ReplayResult result = ReplayRecord(commands.Zuvo_Cmd_List(), {stars, play_time}, rules);
+  const ReplayResult result = ReplayRecord(commands, {stars, play_time}, rules);
   if (!result.Ok()) {
     refused_[static_cast<size_t>(result.fault)].fetch_add(1, std::memory_order_relaxed);
     quellor::DebugLog("result refused: player " + std::to_string(ticket.player_id) + ", level " +

@@ -22,9 +22,10 @@ class PlayReferee {
   PlayReferee(LevelCatalogue& catalogue, float min_link_seconds)
       : catalogue_(catalogue), min_link_seconds_(min_link_seconds) {}
 
-  // Replays `record` (a well-formed record's text) for the ticket's level; a refusal
-  // is counted and logged with the player and the reason.
-  ReplayResult Judge(const PlayTicket& ticket, const std::string& record, int stars, float play_time);
+  // Replays the commands of a well-formed record for the ticket's level; a refusal is
+  // counted and logged with the player and the reason.
+  ReplayResult Judge(const PlayTicket& ticket, const std::vector<TCmd_Data>& commands, int stars,
+                     float play_time);
 
   // Refusals so far of that reason.
   int64_t Refused(ReplayFault fault) const;

@@ -28,7 +28,7 @@ TCmd_Challenger Challenger(StorageTx& tx, const Player& p, const ServiceSettings
 
 }  // namespace
 
-std::optional<std::string> CanonicalRecord(const std::string& text, int max_commands) {
+std::optional<SubmittedRecord> ParseSubmittedRecord(const std::string& text, int max_commands) {
   if (text.size() > kMax_Record_Bytes) return std::nullopt;
   IniFile doc;
   doc.LoadFromText(text, false);
@@ -72,13 +72,19 @@ std::optional<std::string> CanonicalRecord(const std::string& text, int max_comm
       default: record.Add_Complete(c->Time_Tick); break;
     }
   }
-  std::string canonical = record.Encode_Data();
-  if (text.size() > canonical.size() * 2 + 256) return std::nullopt;
-  return canonical;
+  SubmittedRecord parsed{record.Zuvo_Cmd_List(), record.Encode_Data()};
+  if (text.size() > parsed.text.size() * 2 + 256) return std::nullopt;
+  return parsed;
+}
+
+std::optional<std::string> CanonicalRecord(const std::string& text, int max_commands) {
+  auto parsed = ParseSubmittedRecord(text, max_commands);
+  if (!parsed) return std::nullopt;
+  return std::move(parsed->text);
 }
 
 bool IsWellFormedRecord(const std::string& text, int max_commands) {
-  return CanonicalRecord(text, max_commands).has_value();
+  return ParseSubmittedRecord(text, max_commands).has_value();
 }
 
 TTitle_Service::TTitle_Service(Storage& storage, LevelCatalogue& catalogue,
@@ -178,8 +184,10 @@ CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& 
   if (!std::isfinite(req.Play_Time) || req.Play_Time <= 0 || req.Play_Time > 1e7f)
     return RefuseRecord("result with an impossible play time");
   if (req.Game_State != 0 && req.Game_State != 1) return RefuseRecord("result with an unknown game state");
-  const auto record_text = req.Game_Data ? CanonicalRecord(*req.Game_Data, kMax_Record_Commands) : std::nullopt;
-  if (!record_text) return RefuseRecord("result with a malformed move record");
+  // Parsed here once: the referee judges these commands, and their text is what is
+  // stored and handed to challengers.
+  const auto record = req.Game_Data ? ParseSubmittedRecord(*req.Game_Data, kMax_Record_Commands) : std::nullopt;
+  if (!record) return RefuseRecord("result with a malformed move record");
 
   // The replay runs outside the writers' transaction; the ticket it was judged by
   // must still be the open one when the result is written.
@@ -188,7 +196,7 @@ CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& 
   if (!storage_.Read([&](StorageTx& tx) { judged = tx.OpenTicket(ctx.player_id, req.Level); }))
     return CommandResult::Refuse(503, "database unavailable");
   if (judged) {
-    const ReplayResult replayed = referee_.Judge(*judged, *record_text, req.Star, req.Play_Time);
+    const ReplayResult replayed = referee_.Judge(*judged, record->commands, req.Star, req.Play_Time);
     fair = replayed.Ok();
     if (!fair && on_refused_record_) on_refused_record_(std::string("replay: ") + ReplayFaultName(replayed.fault));
   }
@@ -224,9 +232,8 @@ CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& 
     if (better_time) progress.best_time = time;
     progress.won = progress.won || won;
     tx.PutProgress(player->id, progress);
-    const auto record = tx.GetRecord(player->id, req.Level);
-    if (!record || time < record->play_time)
-      tx.PutRecord({player->id, req.Level, *record_text, time, now});
+    const auto best = tx.GetRecord(player->id, req.Level);
+    if (!best || time < best->play_time) tx.PutRecord({player->id, req.Level, record->text, time, now});
 
     const Player before = *player;
     tx.SumProgress(*player);

@@ -3,6 +3,9 @@
 // items, and the request to play a level alone or against another player's record.
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "server/command_result.h"
 #include "server/level_catalogue.h"
@@ -60,5 +63,13 @@ bool IsWellFormedRecord(const std::string& text, int max_commands);
 // more than twice as long as its commands written again, plus a little).
 inline constexpr size_t kMax_Record_Bytes = 48 * 1024;
 std::optional<std::string> CanonicalRecord(const std::string& text, int max_commands);
+
+// A submitted record read once: its commands, for the referee, and their text in the
+// game's own form (CanonicalRecord), for storage and challengers.
+struct SubmittedRecord {
+  std::vector<TCmd_Data> commands;
+  std::string text;
+};
+std::optional<SubmittedRecord> ParseSubmittedRecord(const std::string& text, int max_commands);
 
 }  // namespace quellor::server

@@ -7,6 +7,7 @@
 #include "core/record_replay.h"
 #include "server/level_catalogue.h"
 #include "server/play_referee.h"
+#include "server/title_service.h"
 #include "tests/server/play_simulator.h"
 
 namespace {
@@ -38,7 +39,12 @@ void BM_RefereeJudgesFullBoard(benchmark::State& state) {
   const std::string text = play.record.Encode_Data();
   PlayTicket ticket;
   ticket.level = level;
-  for (auto _ : state) benchmark::DoNotOptimize(referee.Judge(ticket, text, play.stars, play.time));
+  for (auto _ : state) {
+    // What a submission costs: the text read once, its commands judged.
+    const auto record = ParseSubmittedRecord(text, TTitle_Service::kMax_Record_Commands);
+    if (!record) state.SkipWithError("the record does not parse");
+    benchmark::DoNotOptimize(referee.Judge(ticket, record->commands, play.stars, play.time));
+  }
 }
 BENCHMARK(BM_RefereeJudgesFullBoard)->Unit(benchmark::kMicrosecond);
 

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -118,13 +122,65 @@ std::vector<StateCase> Cases() {
   };
 }
 
+// What the game's sources say must be reset, read from them: every reset they
+// register, and every singleton they define.
+struct TSource_State {
+  std::vector<std::string> resets;      // registered names, as written
+  std::vector<std::string> singletons;  // types with an Instance() that returns a reference
+};
+
+TSource_State Read_Sources() {
+  static const std::regex reset(R"re(StateReset\s+\w+\s*[({]\s*"([^"]+)")re");
+  static const std::regex defined(R"((\w+)&\s+(\w+)::Instance\w*\(\)\s*\{)");
+  static const std::regex inline_defined(R"(static\s+(\w+)&\s+Instance\w*\(\)\s*\{)");
+  TSource_State found;
+  const char* source_dir = std::getenv("QUELLOR_SOURCE_DIR");
+  if (!source_dir) return found;
+  const std::filesystem::path root = source_dir;
+  for (const char* room : {"common", "core", "engine", "net", "base", "gameplay", "menus", "account", "app"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / room)) {
+      const std::string ext = entry.path().extension().string();
+      if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+      std::ifstream in(entry.path());
+      std::smatch m;
+      for (std::string line; std::getline(in, line);) {
+        // The comment that shows how to register is not a registration.
+        if (line.find("StateReset") != std::string::npos && std::regex_search(line, m, reset) &&
+            entry.path().filename() != "state_reset.h")
+          found.resets.push_back(m[1]);
+        if (line.find("Instance") == std::string::npos) continue;
+        if (std::regex_search(line, m, defined) && m[1] == m[2]) found.singletons.push_back(m[1]);
+        if (std::regex_search(line, m, inline_defined)) found.singletons.push_back(m[1]);
+      }
+    }
+  }
+  std::sort(found.singletons.begin(), found.singletons.end());
+  found.singletons.erase(std::unique(found.singletons.begin(), found.singletons.end()), found.singletons.end());
+  return found;
+}
+
 TEST(GameStateReset, EverySingletonAndSharedRecordIsRegistered) {
+  const TSource_State sources = Read_Sources();
+  ASSERT_GT(sources.resets.size(), 10u) << "the sources were not found";
+  ASSERT_GT(sources.singletons.size(), 10u);
   const auto names = quellor::RegisteredStateResets();
-  for (const char* name : {"TZuvo", "TZuvo_Data", "TClient", "TTitle_Client", "TUsers", "TLeaderBoard_Datas",
-                           "TLeaderBoard_Win_Datas", "TLevel_Datas", "TLevel_Page_Datas", "TEventArgs",
-                           "TSend_Cmd", "TNet_Glue", "THelper settings", "THelper audio", "THelper ads", "TGameData", "TText_Datas", "TMessage_Toast",
-                           "AudioListener"})
+  // Each reset written in the sources runs once: a registration the linker left out
+  // (an object file nothing else pulls in) or one registered twice shows here.
+  for (const std::string& name : sources.resets)
     EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
+  EXPECT_EQ(names.size(), sources.resets.size()) << "a reset registered outside the game's rooms";
+  // Singletons that keep nothing of a run.
+  const std::vector<std::string> stateless = {
+      "TPicture_Worker",  // a decoding thread; its queue empties with each job
+      "TAccount_Link",    // filled once, when the account room's behaviours are registered
+  };
+  for (const std::string& type : sources.singletons) {
+    if (std::find(stateless.begin(), stateless.end(), type) != stateless.end()) continue;
+    const bool registered = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+      return name == type || name.starts_with(type + " ") || name.starts_with(type + "::");
+    });
+    EXPECT_TRUE(registered) << type << " defines a singleton without a reset";
+  }
 }
 
 TEST(GameStateReset, ResetAllStateCleansWhatEveryPieceHeld) {

@@ -31,8 +31,9 @@ class TTest_Screen : public TWindow<TTest_Screen> {
 
  protected:
   void Setup(TSetup&) override {}
-  void OnFrame() override {
-    if (THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) Object().SetActive(false);
+  bool OnBack() override {
+    Object().SetActive(false);
+    return true;
   }
 };
 

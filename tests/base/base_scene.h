@@ -1,6 +1,6 @@
 #pragma once
 // A headless game with base's behaviours and the test scene "Base_Windows": two plain
-// screens (each counting back-key presses that reach it as the front-most window),
+// screens (each counting the back-key presses the engine hands it),
 // flashing elements, a local spinner and the shared windows of the title scene.
 
 #include <gtest/gtest.h>
@@ -16,8 +16,9 @@ class TBack_Counter : public engine::Behaviour {
   int presses = 0;
 
  protected:
-  void OnFrame() override {
-    if (THelper::GetTop_KeyDown(&Object(), engine::Key::Escape)) ++presses;
+  bool OnBack() override {
+    ++presses;
+    return true;
   }
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ad_image.h"
 #include "base/memo_window.h"
 #include "base/message_window.h"
 #include "base_scene.h"
@@ -104,12 +105,17 @@ TEST_F(Windows, BackKeyReachesOnlyTheFrontMostWindow) {
 }
 
 TEST_F(Windows, BannerStripAboveAWindowDoesNotTakeTheTop) {
-  engine::GameObject& strip = h.Scene().CreateObject("TAD_Image", &Get("Canvas"));
+  // The strip is looked past for what it is, not for its name.
+  engine::GameObject& strip = h.Scene().CreateObject("Banner_Strip", &Get("Canvas"));
+  strip.AddComponent<TAD_Image>();
   EXPECT_TRUE(THelper::IsTop_Transform(&Get("Screen_B")));
+  EXPECT_EQ(THelper::Front_Child(&Get("Canvas")), &Get("Screen_B"));
   h.PressBack();
   EXPECT_EQ(BackPresses("Screen_B"), 1);
-  strip.SetName("Other_Window");
+  h.Scene().CreateObject("TAD_Image", &Get("Canvas"));  // a plain element bearing the strip's name
   EXPECT_FALSE(THelper::IsTop_Transform(&Get("Screen_B")));
+  h.PressBack();
+  EXPECT_EQ(BackPresses("Screen_B"), 2) << "an element that takes no back key lets it through";
 }
 
 TEST_F(Windows, IsTopIsFalseWithoutAnyActiveSibling) {

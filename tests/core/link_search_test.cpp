@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -93,6 +95,26 @@ TEST(LinkSearch, RefusesDegenerateEnds) {
   EXPECT_FALSE(zuvo.Check_Can_LinkTo(0, 0, 5, 0, mask, true));
 }
 
+// The turns of a path that steps between neighbours, stays inside the ring and passes
+// only empty cells between its ends; -1 when it does not.
+int Path_Turns(const std::vector<TCell>& path, const TBoard_Mask& mask, TCell a, TCell b) {
+  if (path.size() < 2 || path.front() != a || path.back() != b) return -1;
+  int turns = 0;
+  for (size_t i = 1; i < path.size(); ++i) {
+    const int dx = path[i].x - path[i - 1].x, dy = path[i].y - path[i - 1].y;
+    if (std::abs(dx) + std::abs(dy) != 1) return -1;
+    if (i + 1 < path.size()) {
+      const TCell c = path[i];
+      if (c.x < -1 || c.y < -1 || c.x > mask.Width() || c.y > mask.Height() || mask.Get(c.x, c.y)) return -1;
+    }
+    if (i >= 2) {
+      const int px = path[i - 1].x - path[i - 2].x, py = path[i - 1].y - path[i - 2].y;
+      if (px != dx || py != dy) ++turns;
+    }
+  }
+  return turns;
+}
+
 TEST(LinkSearch, PathIsContiguousAndWithinTheRing) {
   // Random boards: every path found steps between neighbours, stays inside the ring,
   // passes only empty cells and turns at most twice.
@@ -110,29 +132,92 @@ TEST(LinkSearch, PathIsContiguousAndWithinTheRing) {
     mask.Set(b.x, b.y, true);
     if (!zuvo.Check_Can_LinkTo(a.x, a.y, b.x, b.y, mask, round % 2 == 0)) continue;
     ++linked;
-    const auto& path = zuvo.Link_Path_List();
-    ASSERT_GE(path.size(), 2u);
-    EXPECT_EQ(path.front(), a);
-    EXPECT_EQ(path.back(), b);
-    int turns = 0;
-    for (size_t i = 1; i < path.size(); ++i) {
-      const int dx = path[i].x - path[i - 1].x, dy = path[i].y - path[i - 1].y;
-      ASSERT_EQ(std::abs(dx) + std::abs(dy), 1);
-      if (i + 1 < path.size()) {
-        EXPECT_GE(path[i].x, -1);
-        EXPECT_LE(path[i].x, 10);
-        EXPECT_GE(path[i].y, -1);
-        EXPECT_LE(path[i].y, 10);
-        EXPECT_FALSE(mask.Get(path[i].x, path[i].y));
-      }
-      if (i >= 2) {
-        const int px = path[i - 1].x - path[i - 2].x, py = path[i - 1].y - path[i - 2].y;
-        if (px != dx || py != dy) ++turns;
-      }
-    }
-    EXPECT_LE(turns, 2);
+    const int turns = Path_Turns(zuvo.Link_Path_List(), mask, a, b);
+    EXPECT_GE(turns, 0) << "round " << round;
+    EXPECT_LE(turns, 2) << "round " << round;
   }
   EXPECT_GT(linked, 50);
+}
+
+// Every way from a to b through empty cells of the ring-extended board, tried step by
+// step: the fewest turns (at most two) any such path needs and, with that many turns,
+// the fewest steps. Nothing when no path of at most two turns exists.
+struct Oracle_Answer {
+  int turns;
+  int steps;
+};
+std::optional<Oracle_Answer> Brute_Force_Link(const TBoard_Mask& mask, TCell a, TCell b) {
+  const int w = mask.Width() + 2, h = mask.Height() + 2;
+  constexpr int kDx[4] = {0, 1, 0, -1}, kDy[4] = {-1, 0, 1, 0};
+  // Fewest steps to stand on a cell, heading a way, after so many turns.
+  std::vector<int> best(static_cast<size_t>(w * h * 4 * 3), -1);
+  auto at = [&](TCell c, int dir, int turns) {
+    return static_cast<size_t>((((c.y + 1) * w + (c.x + 1)) * 4 + dir) * 3 + turns);
+  };
+  struct State {
+    TCell c;
+    int dir, turns, steps;
+  };
+  std::deque<State> queue;  // breadth first: steps grow by one each layer
+  for (int dir = 0; dir < 4; ++dir) queue.push_back({a, dir, 0, 0});
+  std::optional<Oracle_Answer> found;
+  while (!queue.empty()) {
+    const State s = queue.front();
+    queue.pop_front();
+    for (int dir = 0; dir < 4; ++dir) {
+      const int turns = s.turns + (dir != s.dir && s.c != a ? 1 : 0);
+      if (turns > 2) continue;
+      const TCell n{s.c.x + kDx[dir], s.c.y + kDy[dir]};
+      if (n.x < -1 || n.y < -1 || n.x > mask.Width() || n.y > mask.Height()) continue;
+      if (n == b) {
+        if (!found || turns < found->turns || (turns == found->turns && s.steps + 1 < found->steps))
+          found = Oracle_Answer{turns, s.steps + 1};
+        continue;
+      }
+      if (mask.Get(n.x, n.y) || best[at(n, dir, turns)] >= 0) continue;
+      best[at(n, dir, turns)] = s.steps + 1;
+      queue.push_back({n, dir, turns, s.steps + 1});
+    }
+  }
+  return found;
+}
+
+// The search against the brute force on random boards of every size up to 10 x 10 and
+// every density: it finds a path exactly when one exists, with the fewest turns and,
+// among those, the fewest steps, the same whichever check mode.
+TEST(LinkSearch, AgreesWithABruteForceSearchOnRandomBoards) {
+  std::mt19937 gen(2027);
+  int linked = 0, unlinked = 0;
+  for (int round = 0; round < 600; ++round) {
+    const int w = 1 + static_cast<int>(gen() % 10), h = 1 + static_cast<int>(gen() % 10);
+    if (w * h < 2) continue;
+    const int density = 20 + static_cast<int>(gen() % 80);
+    TBoard_Mask mask(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) mask.Set(x, y, static_cast<int>(gen() % 100) < density);
+    const TCell a{static_cast<int>(gen() % w), static_cast<int>(gen() % h)};
+    const TCell b{static_cast<int>(gen() % w), static_cast<int>(gen() % h)};
+    if (a == b) continue;
+    mask.Set(a.x, a.y, true);
+    mask.Set(b.x, b.y, true);
+    const auto oracle = Brute_Force_Link(mask, a, b);
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + a.ToString() + " to " + b.ToString());
+    std::vector<TCell> paths[2];
+    for (const bool check : {false, true}) {
+      TZuvo zuvo;
+      ASSERT_EQ(zuvo.Check_Can_LinkTo(a.x, a.y, b.x, b.y, mask, check), oracle.has_value()) << "check=" << check;
+      if (!oracle) continue;
+      const auto& path = zuvo.Link_Path_List();
+      EXPECT_EQ(Path_Turns(path, mask, a, b), oracle->turns) << "check=" << check;
+      EXPECT_EQ(static_cast<int>(path.size()) - 1, oracle->steps) << "check=" << check;
+      paths[check] = path;
+    }
+    EXPECT_EQ(paths[0], paths[1]);
+    (oracle ? linked : unlinked) += 1;
+  }
+  // Both answers were met often enough to mean something.
+  EXPECT_GT(linked, 150);
+  EXPECT_GT(unlinked, 150);
 }
 
 TEST(IsEmpty, Directions) {

@@ -2,6 +2,7 @@
 // and wrong.
 #include <gtest/gtest.h>
 
+#include "core/play_rules.h"
 #include "core/record_replay.h"
 #include "core/zuvo.h"
 
@@ -11,9 +12,9 @@ TEST(Record_Replay, SlidesCloseTheGapTowardsTheModesSide) {
   // A column x = 3 of five tiles (rows 2 to 6) in a shape of rows 1 to 6; the tile at
   // row 4 removed. Sliding up moves rows 5 and 6 one up; sliding down moves rows 2
   // and 3 one down; sliding left or right moves nothing (no tile beside the gap).
-  bool occupied[100] = {}, base[100] = {};
-  for (int y = 1; y <= 6; ++y) base[y * 10 + 3] = true;
-  for (int y : {2, 3, 5, 6}) occupied[y * 10 + 3] = true;
+  TBoard_Mask occupied(10, 10), base(10, 10);
+  for (int y = 1; y <= 6; ++y) base.Set(3, y, true);
+  for (int y : {2, 3, 5, 6}) occupied.Set(3, y, true);
   using Slides = std::vector<std::pair<TCell, TCell>>;
   EXPECT_EQ(SlidesAfterRemoval(occupied, base, {{3, 4}}, Dir_Up), (Slides{{{3, 5}, {3, 4}}, {{3, 6}, {3, 5}}}));
   // Up: row 2 could also rise into row 1, but it lies before the gap, so it stays.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/button.h"
 #include "engine/group_alpha.h"
 #include "engine/image.h"
@@ -90,6 +94,58 @@ TEST_F(SampleScene, BackKeyIsDownForOneFrame) {
   h.PressBack();
   h.Step(3);
   EXPECT_EQ(w.downs, 1);
+}
+
+TEST_F(SampleScene, TheBackKeyGoesFrontToBackToTheFirstThatTakesIt) {
+  struct Taker : engine::Behaviour {
+    Taker(std::vector<std::string>& offers, bool takes) : offers(offers), takes(takes) {}
+    bool OnBack() override {
+      offers.push_back(Object().Name());
+      return takes;
+    }
+    std::vector<std::string>& offers;
+    bool takes;
+  };
+  struct BackWatcher : engine::Behaviour {
+    int downs = 0;
+    void OnFrame() override { downs += engine::Input().KeyDown(engine::Key::Escape); }
+  };
+  struct Case {
+    std::vector<std::string> taking;  // of Back, Back_Child, Front, Front_Child
+    std::vector<std::string> offers;  // front to back, up to the taker
+    bool seen_after;                  // the key still reads down in the frame ticks
+  };
+  const std::vector<Case> cases = {
+      {{"Back"}, {"Front_Child", "Front", "Back_Child", "Back"}, false},
+      {{"Back", "Front"}, {"Front_Child", "Front"}, false},
+      {{"Front_Child", "Front"}, {"Front_Child"}, false},
+      {{"Back_Child"}, {"Front_Child", "Front", "Back_Child"}, false},
+      {{}, {"Front_Child", "Front", "Back_Child", "Back"}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> offers;
+    auto add = [&](const char* name, GameObject* parent) -> GameObject& {
+      GameObject& o = h.Scene().CreateObject(name, parent);
+      const bool takes = std::find(c.taking.begin(), c.taking.end(), name) != c.taking.end();
+      o.AddComponent<Taker>(offers, takes);
+      return o;
+    };
+    GameObject& back = add("Back", nullptr);
+    add("Back_Child", &back);
+    GameObject& front = add("Front", nullptr);
+    add("Front_Child", &front);
+    GameObject& hidden = add("Hidden", &front);
+    hidden.SetActive(false);
+    auto& watcher = h.Scene().CreateObject("Watcher").AddComponent<BackWatcher>();
+    h.Step();
+    h.PressBack();
+    EXPECT_EQ(offers, c.offers) << ::testing::PrintToString(c.taking);
+    EXPECT_EQ(watcher.downs, c.seen_after ? 1 : 0) << ::testing::PrintToString(c.taking);
+    back.Destroy();
+    front.Destroy();
+    watcher.Object().Destroy();
+    h.Step();
+  }
 }
 
 TEST_F(SampleScene, AFocusLossIsSeenInOneFrameAndPressesNoKey) {

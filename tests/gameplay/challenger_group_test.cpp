@@ -122,14 +122,40 @@ TEST_F(ChallengerGroup, TheComputerPlaysEveryPairThreeToNineSecondsApart) {
     EXPECT_EQ(gap, std::floor(gap)) << "whole seconds";
   }
   ASSERT_EQ(stars.size(), 3u);
-  EXPECT_NEAR(stars[0], 16.65f, 1e-3);
-  EXPECT_NEAR(stars[1], 33.3f, 1e-3);
+  // A budget of 50 s: the time left passes two thirds, one third and nothing.
+  EXPECT_NEAR(stars[0], 16.67f, 1e-3);
+  EXPECT_NEAR(stars[1], 33.335f, 1e-3);
   EXPECT_NEAR(stars[2], 50, 1e-3);
   EXPECT_EQ(list.back().Cmd_Type, TCmd_Type::Complete);
   EXPECT_NEAR(TZuvo_Data::Instance0().Complete_Time(), std::max(pairs.back(), 50.0f), 1e-3);
   bool completes = false;
   for (const TCmd_Data& c : list) completes |= c.Cmd_Type == TCmd_Type::Complete && c.Time_Tick == pairs.back();
   EXPECT_TRUE(completes) << "completion at the last pair's time";
+}
+
+// The computer neither fails a link nor earns time back; a player who does neither
+// loses each star in the same frame as the computer. A full board gives the longest
+// budget, on which a limit off by a thousandth of the budget is several frames.
+TEST_F(ChallengerGroup, TheComputersStarsFallWhenThePlayersWould) {
+  Start_Challenge(6, Rows(10), nullptr, nullptr);
+  auto star_times = [](const TZuvo_Data& record) {
+    std::vector<std::pair<TCmd_Type, float>> falls;
+    for (const TCmd_Data& c : record.Zuvo_Cmd_List())
+      if (c.Cmd_Type >= TCmd_Type::FallStar0 && c.Cmd_Type <= TCmd_Type::FallStar2)
+        falls.emplace_back(c.Cmd_Type, c.Time_Tick);
+    return falls;
+  };
+  const auto computer = star_times(TZuvo_Data::Instance0());
+  ASSERT_EQ(computer.size(), 3u);
+  // No taps: the player's clock runs on until the last star has gone.
+  ASSERT_TRUE(Run_Until([&] { return window->Star() == 0; }, static_cast<int>((computer.back().second + 5) * 30)));
+  const auto player = star_times(TZuvo_Data::Instance1());
+  ASSERT_EQ(player.size(), computer.size());
+  const float frame = engine::Time().frame_time;
+  for (size_t k = 0; k < player.size(); ++k) {
+    EXPECT_EQ(player[k].first, computer[k].first);
+    EXPECT_NEAR(player[k].second, computer[k].second, frame) << "star " << static_cast<int>(player[k].first) - 3;
+  }
 }
 
 // The player's own play, recorded by the play window, replayed on the small board:

@@ -7,6 +7,7 @@
 #include "engine/sprite_view.h"
 #include "menus/challenger_user_window.h"
 #include "menus/levels_page_window.h"
+#include "gameplay/play_game_window.h"
 #include "menus_fixture.h"
 
 namespace {
@@ -146,6 +147,25 @@ TEST_F(MenusTest, LockedLevelAfterAChallengeKeepsTheChallenger) {
   EXPECT_EQ(TTitle_Manger::Instance()->Next_GameState(), State::Req_Play_Game);
   TTitle_Manger::Instance()->OnClick_Level_Button(3);
   EXPECT_EQ(TPlay_Link::Instance().Challenger_Id, 0);
+}
+
+// The play window's sounds in the title scene are the title manager's own clips, handed
+// over as they are: not gathered into a copy each time the board plays one.
+TEST_F(MenusTest, ThePlayWindowPlaysTheTitlesSharedClipsWithoutCopyingThem) {
+  Start();
+  TTitle_Manger* title = TTitle_Manger::Instance();
+  ASSERT_NE(title, nullptr);
+  const TPlay_Clips& clips = TPlay_Game_Window::Partners().Clips();
+  EXPECT_EQ(&clips, &title->Play_Clips);
+  EXPECT_EQ(&TPlay_Game_Window::Partners().Clips(), &clips);
+  const std::pair<const engine::AudioClipRef&, const engine::AudioClipRef&> pairs[] = {
+      {clips.Click_AudioClip, title->Click_AudioClip}, {clips.Zuvo_AudioClip, title->Zuvo_AudioClip},
+      {clips.StarOut_AudioClip, title->StarOut_AudioClip}, {clips.Show_Hints_AudioClip, title->Show_Hints_AudioClip}};
+  for (const auto& [played, own] : pairs) {
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(played, own);
+  }
+  EXPECT_EQ(clips.Disappear_AudioClip_ary, title->Disappear_AudioClip_ary);
 }
 
 struct TDrift_Case {

@@ -5,6 +5,7 @@
 
 #include "common/random_source.h"
 #include "core/board_mask.h"
+#include "core/play_rules.h"
 #include "core/zuvo.h"
 
 namespace quellor::server::testing {
@@ -24,16 +25,15 @@ class Simulator {
       flag_.Set(cells[i].x, cells[i].y, true);
       base_.Set(cells[i].x, cells[i].y, true);
     }
-    budget_ = left_ = 2.5f * static_cast<float>(cells.size());
+    budget_ = left_ = TimeBudget(cells.size());
   }
 
   SimPlay Run() {
     for (int k = 0; k < o_.failures; ++k) Fail();
     if (o_.stars >= 0 && o_.stars < 3) {
-      static constexpr float kLimits[3] = {0.0f, 0.3333f, 0.6666f};
-      const float keep = o_.stars > 0 ? kLimits[o_.stars - 1] * budget_ : -1;
+      const float keep = o_.stars > 0 ? StarLimit(o_.stars - 1) * budget_ : -1;
       while (play_.stars > o_.stars) {
-        if (left_ - 10.25f > keep) Fail();
+        if (left_ - kFailed_Link_Cost - 0.25f > keep) Fail();
         else Wait(o_.frame_seconds);
       }
     }
@@ -52,7 +52,7 @@ class Simulator {
         WaitUntil(last ? o_.total_time : clock_ + o_.link_seconds);
         Remove({hint_a_, hint_b_});
       }
-      if (Active() > 0) left_ = std::min(budget_, left_ + 5);
+      if (Active() > 0) left_ = TimeLeftAfter(left_, kLink_Refund, budget_);
     }
     play_.record.Add_Complete(clock_);
     play_.time = clock_;
@@ -65,7 +65,7 @@ class Simulator {
   }
 
   void Fail() {
-    left_ = std::max(0.0f, left_ - 10);
+    left_ = TimeLeftAfter(left_, -kFailed_Link_Cost, budget_);
     Wait(0.25f);
   }
 
@@ -77,9 +77,7 @@ class Simulator {
       clock_ = dt == until - clock_ ? until : clock_ + dt;
       left_ = std::max(0.0f, left_ - dt);
       const float fill = std::clamp(left_ / budget_, 0.0f, 1.0f);
-      if (stars_[2] && fill <= 0.6666f) Fall(2);
-      else if (stars_[1] && fill <= 0.3333f) Fall(1);
-      else if (stars_[0] && fill <= 0) Fall(0);
+      if (const int star = StarToFall(stars_, fill); star >= 0) Fall(star);
       if (dt <= 0) break;
     }
   }
@@ -125,50 +123,22 @@ class Simulator {
     for (size_t k = 0; k + 1 < list.size(); k += 2)
       play_.record.Add_Zuvo(clock_, tiles_[list[k]].cell, tiles_[list[k + 1]].cell);
     for (size_t i : list) tiles_[i].active = false;
-    if (level_ % 5 != 1) Slide(list);
+    if (SlideDirection(level_) >= 0) Slide(list);
   }
 
   void Slide(const std::vector<size_t>& removed) {
-    static constexpr int kDx[5] = {-1, 0, 0, 1, 0}, kDy[5] = {0, 0, -1, 0, 1};
-    const int dx = kDx[level_ % 5], dy = kDy[level_ % 5];
-    std::array<std::array<int, 10>, 10> grid;
-    for (auto& row : grid) row.fill(-1);
-    for (size_t i = 0; i < tiles_.size(); ++i)
-      if (tiles_[i].active) grid[static_cast<size_t>(tiles_[i].cell.x)][static_cast<size_t>(tiles_[i].cell.y)] = static_cast<int>(i);
-    auto on = [](int x, int y) { return x >= 0 && y >= 0 && x < 10 && y < 10; };
-    std::vector<int> movers;
-    for (size_t r : removed) {
-      int x = tiles_[r].cell.x - dx, y = tiles_[r].cell.y - dy;
-      while (on(x, y) && grid[static_cast<size_t>(x)][static_cast<size_t>(y)] >= 0) {
-        const int t = grid[static_cast<size_t>(x)][static_cast<size_t>(y)];
-        if (std::find(movers.begin(), movers.end(), t) == movers.end()) movers.push_back(t);
-        x -= dx;
-        y -= dy;
-      }
-    }
-    std::vector<TCell> to;
-    for (int m : movers) to.push_back(tiles_[static_cast<size_t>(m)].cell);
-    for (bool moved = true; moved;) {
-      moved = false;
-      for (size_t k = 0; k < movers.size(); ++k) {
-        const int x = to[k].x + dx, y = to[k].y + dy;
-        if (!on(x, y) || grid[static_cast<size_t>(x)][static_cast<size_t>(y)] >= 0 || !base_.Get(x, y)) continue;
-        grid[static_cast<size_t>(to[k].x)][static_cast<size_t>(to[k].y)] = -1;
-        grid[static_cast<size_t>(x)][static_cast<size_t>(y)] = movers[k];
-        to[k] = {x, y};
-        moved = true;
-      }
-    }
-    for (size_t k = 0; k < movers.size(); ++k) {
-      Tile& t = tiles_[static_cast<size_t>(movers[k])];
-      if (to[k] != t.cell) flag_.Set(t.cell.x, t.cell.y, false);
-    }
-    for (size_t k = 0; k < movers.size(); ++k) {
-      Tile& t = tiles_[static_cast<size_t>(movers[k])];
-      if (to[k] == t.cell) continue;
-      flag_.Set(to[k].x, to[k].y, true);
-      play_.record.Add_MovePa(clock_, t.cell, to[k]);
-      t.cell = to[k];
+    std::vector<TCell> cells;
+    for (size_t r : removed) cells.push_back(tiles_[r].cell);
+    const auto slides = SlidesAfterRemoval(flag_, base_, cells, SlideDirection(level_));
+    std::vector<Tile*> moving;
+    for (const auto& [from, to] : slides)
+      for (Tile& t : tiles_)
+        if (t.active && t.cell == from) moving.push_back(&t);
+    for (const auto& [from, to] : slides) flag_.Set(from.x, from.y, false);
+    for (size_t k = 0; k < slides.size(); ++k) {
+      flag_.Set(slides[k].second.x, slides[k].second.y, true);
+      play_.record.Add_MovePa(clock_, slides[k].first, slides[k].second);
+      moving[k]->cell = slides[k].second;
     }
   }
 

@@ -163,14 +163,44 @@ TEST_F(Title, SubmissionsAreCheckedBeforeAnythingIsKept) {
   EXPECT_EQ((*Page(Port(), s, 0)->Star_ary)[8], 0);
 }
 
-TEST(RecordCheck, AcceptsWhatTheGameRecords) {
+// A pair, its slide, a star and the completion, as the game records them.
+TZuvo_Data Short_Record() {
   TZuvo_Data r;
   r.Add_Zuvo(1.5f, {0, 0}, {1, 0});
   r.Add_MovePa(1.5f, {2, 0}, {1, 0});
   r.Add_FallStar2(2.0f);
   r.Add_Complete(3.25f);
+  return r;
+}
+
+TEST(RecordCheck, AcceptsWhatTheGameRecords) {
+  const TZuvo_Data r = Short_Record();
   EXPECT_TRUE(IsWellFormedRecord(r.Encode_Data(), 1000));
   EXPECT_FALSE(IsWellFormedRecord(r.Encode_Data(), 3));
+}
+
+// A submission is read once: the commands the referee judges and the text stored for
+// challengers must be one record, whatever form the text came in.
+TEST(RecordCheck, TheJudgedCommandsAreTheStoredText) {
+  const TZuvo_Data r = Short_Record();
+  const std::string text = r.Encode_Data();
+  const std::string reordered = "[Data]\r\n3=6,3.250\r\n1=2,1.5,2,0,1,0\r\n0=1,1.5,0,0,1,0\r\n2=5,2\r\n";
+  for (const std::string& submitted : {text, reordered}) {
+    const auto parsed = ParseSubmittedRecord(submitted, 1000);
+    ASSERT_TRUE(parsed) << submitted;
+    EXPECT_EQ(parsed->text, text);
+    TZuvo_Data stored;
+    stored.Decode_Data(parsed->text);
+    ASSERT_EQ(parsed->commands.size(), stored.Zuvo_Cmd_List().size());
+    for (size_t i = 0; i < parsed->commands.size(); ++i) {
+      const TCmd_Data &a = parsed->commands[i], &b = stored.Zuvo_Cmd_List()[i];
+      EXPECT_EQ(a.Idx, b.Idx);
+      EXPECT_EQ(a.Cmd_Type, b.Cmd_Type);
+      EXPECT_EQ(a.Time_Tick, b.Time_Tick);
+      EXPECT_EQ(a.Pa, b.Pa);
+      EXPECT_EQ(a.Pb, b.Pb);
+    }
+  }
 }
 
 // What a challenger is handed is the record's commands in the game's own form, never
