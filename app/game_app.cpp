@@ -15,6 +15,7 @@
 #include "net/net_glue.h"
 #include "common/debug_log.h"
 #include "engine/engine.h"
+#include "engine/preferences.h"
 #include "engine/resource_store.h"
 #include "engine/sdl/frame_pacer.h"
 #include "engine/sdl/sdl_audio.h"
@@ -160,12 +161,50 @@ struct Backends {
   std::shared_ptr<engine::sdl::SdlAudio> audio;
 };
 
-bool OpenBackends(const AppOptions& options, Backends& b) {
+// The window's place between runs, in the preferences (a real window only: headless
+// runs are the same every time).
+constexpr const char* kWindow_X = "Window_X";
+constexpr const char* kWindow_Y = "Window_Y";
+constexpr const char* kWindow_Width = "Window_Width";
+constexpr const char* kWindow_Height = "Window_Height";
+constexpr const char* kWindow_Fullscreen = "Window_Fullscreen";
+
+// As the last run left it, unless the command line says otherwise.
+void RestoreWindowPlace(const AppOptions& options, const engine::AppPaths& paths, engine::sdl::WindowOptions& wo) {
+  if (options.headless) return;
+  const engine::Preferences prefs(paths.config / "preferences.json");
+  if (!options.window_given && prefs.HasKey(kWindow_Width) && prefs.HasKey(kWindow_Height)) {
+    const int width = prefs.GetInt(kWindow_Width), height = prefs.GetInt(kWindow_Height);
+    if (width >= 200 && height >= 200 && width <= 16384 && height <= 16384) {
+      wo.width = width;
+      wo.height = height;
+      if (prefs.HasKey(kWindow_X) && prefs.HasKey(kWindow_Y)) {
+        wo.x = prefs.GetInt(kWindow_X);
+        wo.y = prefs.GetInt(kWindow_Y);
+      }
+    }
+  }
+  if (!options.fullscreen && !options.window_given) wo.fullscreen = prefs.GetInt(kWindow_Fullscreen) == 1;
+}
+
+void KeepWindowPlace(const AppOptions& options, engine::Engine& game, const engine::sdl::SdlWindow& window) {
+  if (options.headless || window.VideoDriver() == "offscreen" || window.VideoDriver() == "dummy") return;
+  const engine::sdl::SdlWindow::Place p = window.CurrentPlace();
+  engine::Preferences& prefs = game.Prefs();
+  prefs.SetInt(kWindow_X, p.x);
+  prefs.SetInt(kWindow_Y, p.y);
+  prefs.SetInt(kWindow_Width, p.width);
+  prefs.SetInt(kWindow_Height, p.height);
+  prefs.SetInt(kWindow_Fullscreen, p.fullscreen ? 1 : 0);
+}
+
+bool OpenBackends(const AppOptions& options, const engine::AppPaths& paths, Backends& b) {
   engine::sdl::WindowOptions wo;
   wo.width = options.window_width;
   wo.height = options.window_height;
   wo.fullscreen = options.fullscreen;
   wo.headless = options.headless;
+  RestoreWindowPlace(options, paths, wo);
   std::string error;
   b.window = engine::sdl::SdlWindow::Open(wo, error);
   if (!b.window) {
@@ -204,6 +243,16 @@ engine::EngineOptions EngineOptionsFor(const engine::AppPaths& paths, const Back
   eo.audio = b.audio;
   eo.use_secret_service = settings.protected_storage == "keyring";
   return eo;
+}
+
+// The window's icon: the tile at the left end of the logo.
+void SetWindowIcon(engine::Engine& game, engine::sdl::SdlWindow& window) {
+  engine::SpriteRef logo = game.Resources().LoadSprite("Ui/Logo");
+  if (!logo || !logo->picture) return;
+  const engine::Picture& picture = *logo->picture;
+  // The logo is 8:3; its tile fills the left three eighths of its height's middle.
+  const int side = picture.Height() * 8 / 15;
+  window.SetIcon(picture, 0, (picture.Height() - side) / 2, side);
 }
 
 // The screens' settings of this run: behaviours, the net glue, the pages, the level
@@ -342,10 +391,11 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   if (!LoadSettings(options, paths, settings)) return 2;
   std::unique_ptr<server::GameServer> embedded = ConnectServer(settings, paths, r);
   Backends backends;
-  if (!OpenBackends(options, backends)) return 1;
+  if (!OpenBackends(options, paths, backends)) return 1;
   engine::Engine game(EngineOptionsFor(paths, backends, settings));
   game.Device().SetScreen(backends.window->PixelWidth(), backends.window->PixelHeight(),
                           96 * backends.window->PixelDensity());
+  SetWindowIcon(game, *backends.window);
   ConfigureScreens(options, settings, started);
   if (!LoadFirstScene(options, game)) return 1;
 
@@ -357,6 +407,7 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
     backends.renderer->DrawOverlay(game.Overlay());
     shots.Save(options.screenshot, game);
   }
+  KeepWindowPlace(options, game, *backends.window);
   if (embedded) embedded->Stop();
   TNet_Glue::Set_Current(nullptr);
   return ExitStatus(options, shots);
