@@ -396,6 +396,11 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   game.Device().SetScreen(backends.window->PixelWidth(), backends.window->PixelHeight(),
                           96 * backends.window->PixelDensity());
   SetWindowIcon(game, *backends.window);
+  if (!options.headless && backends.window->CanWaitForEvents()) {
+    engine::sdl::SdlWindow* window = backends.window.get();
+    game.Device().SetFullscreenControl([window] { return window->Fullscreen(); },
+                                       [window](bool on) { window->SetFullscreen(on); });
+  }
   ConfigureScreens(options, settings, started);
   if (!LoadFirstScene(options, game)) return 1;
 

@@ -198,9 +198,14 @@ TEST_P(WindowShapes, MenuScreens) {
   h->PressBack();
   ASSERT_TRUE(Until([] { return !TLeaderBoard_Window::Is_Active() && !TFader_Image::Is_Active(); }));
 
+  // A desktop window: the options offer the full-screen switch.
+  bool full = false;
+  h->GetEngine().Device().SetFullscreenControl([&] { return full; }, [&](bool on) { full = on; });
   ASSERT_TRUE(h->Tap("Options_Button"));
   ASSERT_TRUE(Until([&] { return h->IsActive("Options_Window"); })) << Log_Text();
   Check("options", "Options_Window");
+  EXPECT_TRUE(h->Tap("Fullscreen_Toggle"));
+  EXPECT_TRUE(full);
   h->PressBack();
   ASSERT_TRUE(Until([&] { return !h->IsActive("Options_Window") && !TFader_Image::Is_Active(); }));
 
