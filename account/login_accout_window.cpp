@@ -78,6 +78,11 @@ void TLogin_Accout_Window::Setup(TSetup& s) {
   // Listeners last, once every part is there; the window owns them.
   Login_Name_InputField->OnValueChanged().Add([this](const std::string&) { Check_Login_Button(); });
   Login_Key_InputField->OnValueChanged().Add([this](const std::string&) { Check_Login_Button(); });
+  // Enter in either field is the window's main action.
+  for (engine::InputField* field : {Login_Name_InputField, Login_Key_InputField})
+    field->OnSubmit().Add([this](const std::string&) {
+      Login_Button->Click();  // does nothing while the button is off
+    });
   Login_Button->AddClickListener([this] {
     Busy_Image->Show();
     // One request at a time: the reply decides what the button does next.

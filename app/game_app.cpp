@@ -19,6 +19,7 @@
 #include "engine/resource_store.h"
 #include "engine/sdl/frame_pacer.h"
 #include "engine/sdl/sdl_audio.h"
+#include "engine/sdl/sdl_clipboard.h"
 #include "engine/sdl/sdl_image_codec.h"
 #include "engine/sdl/sdl_input.h"
 #include "engine/sdl/sdl_renderer.h"
@@ -241,6 +242,8 @@ engine::EngineOptions EngineOptionsFor(const engine::AppPaths& paths, const Back
   eo.image_codec = b.codec;
   eo.renderer = b.renderer;
   eo.audio = b.audio;
+  if (b.window->VideoDriver() != "offscreen" && b.window->VideoDriver() != "dummy")
+    eo.clipboard = std::make_shared<engine::sdl::SdlClipboard>();
   eo.use_secret_service = settings.protected_storage == "keyring";
   return eo;
 }

@@ -21,6 +21,9 @@ std::string_view TrimStart(std::string_view text);
 // full-width Latin letters; every other character is kept as it is.
 std::string Fold(std::string_view text);
 
+// Appends c encoded as UTF-8.
+void Append(std::string& out, char32_t c);
+
 // Number of code points.
 size_t Length(std::string_view text);
 

@@ -49,6 +49,8 @@ class Component : public Trackable {
   // True when a pointer press on this object's rectangle stops here (an image or text
   // that receives taps). The front-most such object takes the press.
   virtual bool ReceivesTaps() const { return false; }
+  // True when the object's children are drawn only inside its rectangle.
+  virtual bool ClipsChildren() const { return false; }
 
   // An overlay that hides nothing under it (the banner strip): the rule of which window
   // is in front looks past its object.

@@ -30,6 +30,7 @@ Engine::Engine(EngineOptions options)
   if (!options_.paths.generated_shipped.empty()) web.file_roots.push_back(options_.paths.generated_shipped);
   web_ = std::make_unique<WebClient>(std::move(web));
   audio_ = options_.audio ? options_.audio : std::make_shared<NullAudioOutput>();
+  clipboard_ = options_.clipboard ? options_.clipboard : std::make_shared<Clipboard>();
   resources_->SetClipLoader([audio = audio_](const std::filesystem::path& file, std::string name) {
     return audio->LoadClip(file, std::move(name));
   });

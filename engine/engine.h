@@ -18,6 +18,7 @@
 #include "engine/ad_service.h"
 #include "engine/app_paths.h"
 #include "engine/audio_system.h"
+#include "engine/clipboard.h"
 #include "engine/device_info.h"
 #include "engine/picture_picker.h"
 #include "engine/preferences.h"
@@ -63,6 +64,7 @@ struct EngineOptions {
   const ComponentRegistry* registry = nullptr;  // null: ComponentRegistry::Global()
   WebSettings web;  // the shipped-files folder is added to its file roots
   std::shared_ptr<AudioOutput> audio;           // null: NullAudioOutput
+  std::shared_ptr<Clipboard> clipboard;         // null: kept in memory
   bool use_secret_service = true;               // else protected storage is the file
 };
 
@@ -88,6 +90,7 @@ class Engine {
   Preferences& Prefs();
   ProtectedStorage& Secrets();
   AudioOutput& Audio() { return *audio_; }
+  Clipboard& SystemClipboard() { return *clipboard_; }
   DeviceInfo& Device() { return device_; }
   AdService& Ads() { return ads_; }
   PicturePicker& Picker() { return picker_; }
@@ -156,6 +159,7 @@ class Engine {
   std::unique_ptr<Preferences> prefs_;
   std::unique_ptr<ProtectedStorage> secrets_;
   std::shared_ptr<AudioOutput> audio_;
+  std::shared_ptr<Clipboard> clipboard_;
   DeviceInfo device_;
   AdService ads_;
   PicturePicker picker_;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/debug_log.h"
+#include "common/text_utf8.h"
 #include "common/random_source.h"
 #include "engine/image.h"
 #include "engine/input_field.h"
@@ -113,11 +114,7 @@ bool Harness::Drag(std::string_view name, Vec2 delta, int steps) {
   return true;
 }
 
-void Harness::PressBack() {
-  engine_->Input().QueueKeyDown(Key::Escape);
-  engine_->Input().QueueKeyUp(Key::Escape);
-  Step();
-}
+void Harness::PressBack() { PressKey(Key::Escape); }
 
 void Harness::LoseFocus() {
   engine_->Input().QueueFocusLost();
@@ -130,14 +127,21 @@ bool Harness::Type(std::string_view name, const std::string& text, bool end_edit
   if (!field) return false;
   Tap(name);
   if (!field->IsFocused()) return false;
+  size_t end = quellor::utf8::Length(field->GetText());
+  field->Select(end, end);
   engine_->Input().QueueText(text);
   Step();
   if (end_edit) {
-    engine_->Input().QueueKeyDown(Key::Enter);
-    engine_->Input().QueueKeyUp(Key::Enter);
+    field->EndEdit();
     Step();
   }
   return true;
+}
+
+void Harness::PressKey(Key key, bool shift) {
+  engine_->Input().QueueKeyDown(key, shift);
+  engine_->Input().QueueKeyUp(key);
+  Step();
 }
 
 GameObject* Harness::FindAny(std::string_view name) const {

@@ -74,10 +74,13 @@ class Harness {
   bool Drag(std::string_view name, Vec2 delta, int steps = 5);
   // The back key (Escape) goes down and up; one frame.
   void PressBack();
+  // A key goes down (with Shift held when shift) and up; one frame.
+  void PressKey(Key key, bool shift = false);
   // The window loses focus (the player switched away, or a phone's app went to the
   // background); one frame.
   void LoseFocus();
-  // Taps the input field, types text, then presses Enter when end_edit; one frame each.
+  // Taps the input field, types text at the end of its content, then ends editing as a
+  // tap elsewhere would when end_edit; one frame each.
   bool Type(std::string_view name, const std::string& text, bool end_edit = true);
 
   // Reading what an element shows; the object is found as engine::Find does (active

@@ -129,7 +129,8 @@ void InputState::ApplyQueued(World& world) {
       if (k->down) {
         if (!held_.count(k->key)) down_.insert(k->key);
         held_.insert(k->key);
-        if (auto* t = dynamic_cast<TextTarget*>(focus_.Get())) t->OnEditKey(k->key);
+        if (auto* t = dynamic_cast<TextTarget*>(focus_.Get()); t && t->OnEditKey(k->key, k->shift))
+          taken_.insert(k->key);
       } else {
         held_.erase(k->key);
       }
@@ -137,6 +138,10 @@ void InputState::ApplyQueued(World& world) {
       OnPointer(world, *p);
     } else if (auto* text = std::get_if<TextInput>(&event)) {
       if (auto* t = dynamic_cast<TextTarget*>(focus_.Get())) t->OnTextInput(text->text);
+    } else if (auto* command = std::get_if<EditCommand>(&event)) {
+      if (auto* t = dynamic_cast<TextTarget*>(focus_.Get())) t->OnEditCommand(*command);
+    } else if (auto* composing = std::get_if<CompositionInput>(&event)) {
+      if (auto* t = dynamic_cast<TextTarget*>(focus_.Get())) t->OnComposition(composing->text, composing->cursor);
     } else {
       focus_lost_ = true;
     }

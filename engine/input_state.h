@@ -28,12 +28,21 @@ class Component;
 // arrive as them; its D-pad as the arrows, A as Enter, B as Escape).
 enum class Key { Escape, Enter, Backspace, Delete, Tab, Left, Right, Up, Down, Home, End, Space, H, S, B };
 
+// Editing shortcuts the backend reads from the platform's modifier keys (Ctrl or Cmd with
+// A, C, X, V; Shift+Insert and the like).
+enum class EditCommand { SelectAll, Copy, Cut, Paste };
+
 // What a focused element (an input field) receives.
 class TextTarget {
  public:
   virtual ~TextTarget() = default;
   virtual void OnTextInput(const std::string& utf8) = 0;
-  virtual void OnEditKey(Key key) = 0;
+  // True when the target used the key: the press is then nobody else's this frame.
+  virtual bool OnEditKey(Key key, bool shift) = 0;
+  virtual void OnEditCommand(EditCommand) {}
+  // An input method's text being composed (empty when composition ends), with the
+  // composition's own cursor in code points.
+  virtual void OnComposition(const std::string& utf8, int cursor) { (void)utf8, (void)cursor; }
   virtual void OnFocusLost() = 0;
 };
 
@@ -67,8 +76,12 @@ class InputState {
   Vec2 PointerPosition() const { return pointer_position_; }
 
   // Fed by backends and tests; applied at the start of the next frame.
-  void QueueKeyDown(Key key) { queue_.push_back(KeyEvent{key, true}); }
-  void QueueKeyUp(Key key) { queue_.push_back(KeyEvent{key, false}); }
+  void QueueKeyDown(Key key, bool shift = false) { queue_.push_back(KeyEvent{key, true, shift}); }
+  void QueueKeyUp(Key key) { queue_.push_back(KeyEvent{key, false, false}); }
+  void QueueEditCommand(EditCommand command) { queue_.push_back(command); }
+  void QueueComposition(std::string utf8, int cursor) {
+    queue_.push_back(CompositionInput{std::move(utf8), cursor});
+  }
   void QueuePointerDown(Vec2 canvas_position) { queue_.push_back(PointerInput{0, canvas_position}); }
   void QueuePointerMove(Vec2 canvas_position) { queue_.push_back(PointerInput{1, canvas_position}); }
   void QueuePointerUp(Vec2 canvas_position) { queue_.push_back(PointerInput{2, canvas_position}); }
@@ -89,11 +102,13 @@ class InputState {
   void ApplyQueued(World& world);
 
  private:
-  struct KeyEvent { Key key; bool down; };
+  struct KeyEvent { Key key; bool down; bool shift; };
   struct PointerInput { int kind; Vec2 position; };
   struct TextInput { std::string text; };
   struct FocusLostInput {};
-  using QueuedEvent = std::variant<KeyEvent, PointerInput, TextInput, FocusLostInput>;
+  struct CompositionInput { std::string text; int cursor; };
+  using QueuedEvent =
+      std::variant<KeyEvent, PointerInput, TextInput, FocusLostInput, EditCommand, CompositionInput>;
 
   void OnPointer(World& world, const PointerInput& p);
   PointerTarget* Target(const Ref<Component>& ref) const;

@@ -28,6 +28,7 @@ class ScrollView : public Component, public PointerTarget {
   Vec2 ScrollRange() const;
   Event<Vec2>& OnValueChanged() { return changed_; }
 
+  bool ClipsChildren() const override { return true; }
   bool OnDragBegin(const PointerEvent&) override { return true; }
   void OnDrag(const PointerEvent& e) override;
   void Configure(const LayoutFields& fields) override;

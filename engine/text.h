@@ -25,6 +25,9 @@ class Text : public Component {
   bool rich_text = true;
   bool wrap = true;  // wrap at the rectangle's width
   bool receives_taps = false;
+  // Moves the drawn text sideways (units): an input field scrolls its content with it.
+  float offset_x = 0;
+  bool clip = false;  // drawn only inside its own rectangle
 
   const std::string& GetText() const { return text_; }
   void SetText(std::string text) { text_ = std::move(text); }

@@ -47,6 +47,23 @@ std::optional<Key> MapButton(Uint8 button) {
   }
 }
 
+// Ctrl (Cmd on a Mac) with A, C, X or V, and the older Insert and Delete chords.
+std::optional<EditCommand> MapEditCommand(const SDL_Keysym& k) {
+  bool command = (k.mod & (KMOD_CTRL | KMOD_GUI)) != 0, shift = (k.mod & KMOD_SHIFT) != 0;
+  if (command && !shift) {
+    switch (k.sym) {
+      case SDLK_a: return EditCommand::SelectAll;
+      case SDLK_c: case SDLK_INSERT: return EditCommand::Copy;
+      case SDLK_x: return EditCommand::Cut;
+      case SDLK_v: return EditCommand::Paste;
+      default: break;
+    }
+  }
+  if (shift && !command && k.sym == SDLK_INSERT) return EditCommand::Paste;
+  if (shift && !command && k.sym == SDLK_DELETE) return EditCommand::Cut;
+  return std::nullopt;
+}
+
 }  // namespace
 
 void SdlInput::PollAll() {
@@ -137,7 +154,11 @@ void SdlInput::Handle(const SDL_Event& e) {
         if (!e.key.repeat) window_.ToggleFullscreen();
         break;
       }
-      if (auto key = MapKey(e.key.keysym.sym)) input.QueueKeyDown(*key);
+      if (auto command = MapEditCommand(e.key.keysym)) {
+        input.QueueEditCommand(*command);
+        break;
+      }
+      if (auto key = MapKey(e.key.keysym.sym)) input.QueueKeyDown(*key, (e.key.keysym.mod & KMOD_SHIFT) != 0);
       break;
     case SDL_KEYUP:
       if (auto key = MapKey(e.key.keysym.sym)) input.QueueKeyUp(*key);
@@ -154,6 +175,15 @@ void SdlInput::Handle(const SDL_Event& e) {
     case SDL_TEXTINPUT:
       input.QueueText(e.text.text);
       break;
+    case SDL_TEXTEDITING:
+      input.QueueComposition(e.edit.text, e.edit.start);
+      break;
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+    case SDL_TEXTEDITING_EXT:  // compositions longer than the plain event holds
+      input.QueueComposition(e.editExt.text ? e.editExt.text : "", e.editExt.start);
+      SDL_free(e.editExt.text);
+      break;
+#endif
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
         engine_.SetScreenSize(window_.PixelWidth(), window_.PixelHeight());

@@ -8,7 +8,6 @@
 #include "engine/group_alpha.h"
 #include "engine/image.h"
 #include "engine/particle_effect.h"
-#include "engine/scroll_view.h"
 #include "engine/sprite.h"
 #include "engine/sprite_view.h"
 #include "engine/text.h"
@@ -110,18 +109,16 @@ void SdlRenderer::DrawCanvasObject(const GameObject& object, float alpha, const 
     const Component& c = object.ComponentAt(i);
     if (!c.Enabled()) continue;
     if (auto* image = dynamic_cast<const Image*>(&c)) DrawImage(*image, alpha);
-    else if (auto* text = dynamic_cast<const Text*>(&c)) DrawText(*text, alpha);
+    else if (auto* text = dynamic_cast<const Text*>(&c)) DrawText(*text, alpha, clip);
     else if (auto* fx = dynamic_cast<const ParticleEffect*>(&c)) DrawParticles(*fx, alpha, false);
   }
   Clip inner = clip;
   bool clipped_here = false;
-  if (auto* scroll = object.GetComponent<ScrollView>(); scroll && scroll->Enabled()) {
-    SDL_FRect r = ToPixels(object.Rect().WorldRect());
-    SDL_Rect mine{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
-                  static_cast<int>(std::ceil(r.w)), static_cast<int>(std::ceil(r.h))};
-    if (clip.on) SDL_IntersectRect(&clip.rect, &mine, &inner.rect);
-    else inner.rect = mine;
-    inner.on = true;
+  bool clips = false;
+  for (size_t i = 0; i < object.ComponentCount() && !clips; ++i)
+    clips = object.ComponentAt(i).Enabled() && object.ComponentAt(i).ClipsChildren();
+  if (clips) {
+    inner = Intersect(clip, object.Rect().WorldRect());
     clipped_here = true;
     ApplyClip(inner);
   }
@@ -215,6 +212,28 @@ void SdlRenderer::DrawImage(const Image& image, float alpha) {
   SDL_RenderFillRectF(renderer_, &dst);
 }
 
+void SdlRenderer::DrawText(const Text& text, float alpha, const Clip& clip) {
+  if (text.clip) {
+    Clip own = Intersect(clip, text.Rect().WorldRect());
+    ApplyClip(own);
+    DrawText(text, alpha);
+    ApplyClip(clip);
+    return;
+  }
+  DrawText(text, alpha);
+}
+
+SdlRenderer::Clip SdlRenderer::Intersect(const Clip& clip, const Bounds& bounds) const {
+  SDL_FRect r = ToPixels(bounds);
+  SDL_Rect mine{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
+                static_cast<int>(std::ceil(r.w)), static_cast<int>(std::ceil(r.h))};
+  Clip inner;
+  inner.on = true;
+  if (clip.on) SDL_IntersectRect(&clip.rect, &mine, &inner.rect);
+  else inner.rect = mine;
+  return inner;
+}
+
 void SdlRenderer::DrawText(const Text& text, float alpha) {
   const LabelTexture* label = painter_.Label(text, ppu_);
   if (!label) return;
@@ -224,7 +243,8 @@ void SdlRenderer::DrawText(const Text& text, float alpha) {
   Vec2 scale = rect.WorldScale();
   float bw = label->width_px / ppu_ * scale.x, bh = label->height_px / ppu_ * scale.y;
   int column = static_cast<int>(text.alignment) % 3, row = static_cast<int>(text.alignment) / 3;
-  float left = column == 0 ? r.min.x : column == 1 ? (r.min.x + r.max.x - bw) / 2 : r.max.x - bw;
+  float left = (column == 0 ? r.min.x : column == 1 ? (r.min.x + r.max.x - bw) / 2 : r.max.x - bw) +
+               text.offset_x * scale.x;
   float top = row == 0 ? r.max.y : row == 1 ? (r.min.y + r.max.y + bh) / 2 : r.min.y + bh;
   SDL_FRect dst = ToPixels(Bounds{{left, top - bh}, {left + bw, top}});
 

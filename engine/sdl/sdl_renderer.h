@@ -73,6 +73,9 @@ class SdlRenderer : public RenderBackend {
   void DrawSliced(const Sprite& sprite, SDL_FRect dst, Color tint, float angle, SDL_FPoint pivot, float fill,
                   float border_px_per_pixel);
   void DrawText(const Text& text, float alpha);
+  // Within the text's own rectangle too when it clips.
+  void DrawText(const Text& text, float alpha, const Clip& clip);
+  Clip Intersect(const Clip& clip, const Bounds& bounds) const;
   void DrawParticles(const ParticleEffect& effect, float alpha, bool in_world);
   void DrawWorld(World& world);
   void DrawSprite(const Sprite& sprite, SDL_FRect dst, Color tint, float angle, SDL_FPoint pivot,

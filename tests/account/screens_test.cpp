@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <set>
 
 #include "account/login_accout_window.h"
 #include "account/options_window.h"
 #include "account_fixture.h"
+#include "engine/image.h"
+#include "engine/input_field.h"
 #include "engine/sdl/sdl_image_codec.h"
 #include "engine/sdl/sdl_renderer.h"
 #include "engine/sdl/sdl_window.h"
@@ -74,6 +77,79 @@ TEST(Screens, BothWindowsInEveryLanguage) {
       EXPECT_GT(colours.size(), 20u) << screen << " " << l.folder << ": a window with text, not a blank";
     }
   }
+}
+
+// The text fields while editing: the caret after typing, a selection, an input method's
+// composition and a nickname longer than its field. Each picture must show the caret or
+// the selection where the field says it is, drawn over (not clipped from) the field.
+TEST(Screens, TextFieldsWhileEditing) {
+  engine::sdl::WindowOptions wo;
+  wo.headless = true;
+  wo.width = 540;
+  wo.height = 960;
+  std::string error;
+  auto window = engine::sdl::SdlWindow::Open(wo, error);
+  ASSERT_TRUE(window) << error;
+  auto fonts = std::make_shared<engine::sdl::TtfTextMeasurer>();
+  auto renderer = std::make_shared<engine::sdl::SdlRenderer>(window->Renderer(), fonts);
+  engine::sdl::SdlImageCodec codec;
+  const char* dir = std::getenv("QUELLOR_SCREENSHOT_DIR");
+  TDevice d(Fresh_Device("fields"), 10, renderer, window->PixelWidth(), window->PixelHeight());
+  ASSERT_TRUE(d.Login());
+  engine::InputState& in = d.h->GetEngine().Input();
+
+  // The colour drawn at the centre of an element, read back from the saved picture.
+  auto shoot = [&](const std::string& name, const char* element) {
+    d.h->Step();
+    const auto file = (dir ? std::filesystem::path(dir) : d.h->Folder()) / (name + "_en_US.png");
+    EXPECT_TRUE(window->SaveScreenshot(file, codec, error)) << error;
+    auto bytes = engine::ResourceStore::ReadFile(file);
+    std::string why;
+    auto shot = codec.Decode({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}, why);
+    engine::GameObject* o = d.h->Find(element);
+    if (!shot || !o) {
+      ADD_FAILURE() << name << ": no picture or no " << element;
+      return;
+    }
+    engine::Bounds r = o->Rect().WorldRect();
+    engine::Vec2 a = d.h->GetEngine().CanvasToScreen({r.min.x, r.max.y});
+    engine::Vec2 b = d.h->GetEngine().CanvasToScreen({r.max.x, r.min.y});
+    // A see-through bar is seen over the field's white.
+    engine::Color c = o->GetComponent<engine::Image>()->color;
+    engine::Color want{c.r * c.a + (1 - c.a), c.g * c.a + (1 - c.a), c.b * c.a + (1 - c.a), 1};
+    bool seen = false;
+    for (int y = static_cast<int>(a.y); y <= static_cast<int>(b.y) && !seen; ++y)
+      for (int x = static_cast<int>(a.x); x <= static_cast<int>(b.x) && !seen; ++x) {
+        engine::Color p = shot->Pixel(x, y);
+        seen = std::abs(p.r - want.r) < 0.06f && std::abs(p.g - want.g) < 0.06f && std::abs(p.b - want.b) < 0.06f;
+      }
+    EXPECT_TRUE(seen) << name << ": " << element << " is not drawn where the field puts it";
+  };
+
+  auto* login = TLogin_Accout_Window::Instance();
+  login->Show(nullptr);
+  d.h->StepSeconds(0.3f);
+  ASSERT_TRUE(d.h->Type("Login_Name_InputField", "ann.lee@example.com", false));
+  shoot("text_field_caret", "Input_Caret");
+  d.h->PressKey(engine::Key::Left, true);
+  for (int i = 0; i < 10; ++i) d.h->PressKey(engine::Key::Left, true);
+  shoot("text_field_selection", "Input_Selection");
+  TLogin_Accout_Window::Off();
+  d.h->StepSeconds(0.5f);
+
+  TOptions_Window::Instance()->Show(nullptr);
+  d.h->StepSeconds(0.3f);
+  auto& nick = *d.h->Find("NickName_InputField")->GetComponent<engine::InputField>();
+  nick.SetText("Ann");
+  ASSERT_TRUE(d.h->Type("NickName_InputField", "", false));
+  in.QueueComposition("\u306b\u307b\u3093", 3);
+  shoot("text_field_composition", "Input_Composition");
+  in.QueueComposition("", 0);
+  d.h->Step();
+  nick.SetText("");
+  ASSERT_TRUE(d.h->Type("NickName_InputField", "Bartholomew Longname 24", false));
+  EXPECT_GT(nick.Scroll(), 0) << "a nickname longer than its field scrolls";
+  shoot("text_field_long", "Input_Caret");
 }
 
 }  // namespace

@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +29,7 @@
 #include "net/send_cmd.h"
 #include "net/title_client.h"
 #include "net/user.h"
+#include "tests/rooms/source_tree.h"
 
 namespace {
 
@@ -134,24 +134,17 @@ TSource_State Read_Sources() {
   static const std::regex defined(R"((\w+)&\s+(\w+)::Instance\w*\(\)\s*\{)");
   static const std::regex inline_defined(R"(static\s+(\w+)&\s+Instance\w*\(\)\s*\{)");
   TSource_State found;
-  const char* source_dir = std::getenv("QUELLOR_SOURCE_DIR");
-  if (!source_dir) return found;
-  const std::filesystem::path root = source_dir;
-  for (const char* room : {"common", "core", "engine", "net", "base", "gameplay", "menus", "account", "app"}) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / room)) {
-      const std::string ext = entry.path().extension().string();
-      if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
-      std::ifstream in(entry.path());
-      std::smatch m;
-      for (std::string line; std::getline(in, line);) {
-        // The comment that shows how to register is not a registration.
-        if (line.find("StateReset") != std::string::npos && std::regex_search(line, m, reset) &&
-            entry.path().filename() != "state_reset.h")
-          found.resets.push_back(m[1]);
-        if (line.find("Instance") == std::string::npos) continue;
-        if (std::regex_search(line, m, defined) && m[1] == m[2]) found.singletons.push_back(m[1]);
-        if (std::regex_search(line, m, inline_defined)) found.singletons.push_back(m[1]);
-      }
+  const std::filesystem::path root = rooms::SourceDir();
+  for (const std::string& file : rooms::ShippedSources(root)) {
+    // The code only: a comment that shows how to register is not a registration.
+    std::istringstream code(rooms::WithoutComments(rooms::ReadText(root / file), false));
+    std::smatch m;
+    for (std::string line; std::getline(code, line);) {
+      if (line.find("StateReset") != std::string::npos && std::regex_search(line, m, reset))
+        found.resets.push_back(m[1]);
+      if (line.find("Instance") == std::string::npos) continue;
+      if (std::regex_search(line, m, defined) && m[1] == m[2]) found.singletons.push_back(m[1]);
+      if (std::regex_search(line, m, inline_defined)) found.singletons.push_back(m[1]);
     }
   }
   std::sort(found.singletons.begin(), found.singletons.end());
