@@ -37,7 +37,7 @@ measure() {
   t0="$(ticks "$pid")"; w0="$(date +%s.%N)"
   sleep "$SECONDS_MEASURED"
   t1="$(ticks "$pid")"; w1="$(date +%s.%N)"
-  kill "$GAME_PID" 2>/dev/null || true
+  kill "$pid" 2>/dev/null || true  # the game itself, so that it logs its frames as it quits
   wait "$GAME_PID" 2>/dev/null || true
   GAME_PID=""
   local hz; hz="$(getconf CLK_TCK)"
