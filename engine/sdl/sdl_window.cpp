@@ -26,6 +26,19 @@ bool OnSomeDisplay(int x, int y, int width, int height) {
   return false;
 }
 
+// Whether the current OpenGL context is rasterised by the CPU.
+bool RasterisesInSoftware() {
+  if (!SDL_GL_GetCurrentContext()) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = get ? get(kGlRenderer) : nullptr;
+  if (!name) return false;
+  const std::string renderer(reinterpret_cast<const char*>(name));
+  return renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos ||
+         renderer.find("Software Rasterizer") != std::string::npos;
+}
+
 }  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::string& error) {
@@ -71,6 +84,12 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
   if (!offscreen)
     w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!w->renderer_ && !offscreen) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
+  if (w->renderer_ && !offscreen && RasterisesInSoftware()) {
+    // OpenGL drawn by the CPU (llvmpipe, as on a virtual display) costs far more per
+    // frame than SDL's own software renderer writing into the window's pixels.
+    SDL_DestroyRenderer(w->renderer_);
+    w->renderer_ = nullptr;
+  }
   if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
   if (!w->renderer_) {
     error = std::string("SDL renderer: ") + SDL_GetError();
