@@ -6,9 +6,15 @@
 
 #include "base/helper_ads.h"
 #include "base/helper_format.h"
+#include "base/message_toast.h"
+#include "base/text_datas.h"
 #include "engine/ad_service.h"
 #include "engine/device_info.h"
 #include "engine/engine.h"
+
+namespace {
+constexpr int kNo_Video_Text = 130;  // "No video is available right now..."
+}  // namespace
 
 bool THelper::Remove_AD_Flag() { return Remove_AD_Flag0 || UnixTimeNow() < Remove_AD_Time; }
 
@@ -79,7 +85,13 @@ bool THelper::Show_Reward_Video(std::function<void()> grant) {
   return true;
 }
 
-void THelper::Reward_For_Video(std::function<void()> grant) {
-  if (Show_Reward_Video(grant)) return;
-  Show_Admob_InterstitialAd(std::move(grant));
+bool THelper::Reward_For_Video(std::function<void()> grant) {
+  if (Show_Reward_Video(grant)) return true;
+  if (engine::Ads().InterstitialReady()) {
+    Show_Admob_InterstitialAd(std::move(grant));
+    return true;
+  }
+  // The offer was made; leaving it with no answer would look like a broken button.
+  TMessage_Toast::Add_Toast(TText_Datas::Instance().Get_Menu_Text(kNo_Video_Text), nullptr, 3);
+  return false;
 }

@@ -64,8 +64,8 @@ void Hide_AdMob_Banner();
 void Show_Admob_InterstitialAd(std::function<void()> _callBack);
 // The reward for watching: the rewarded video when it is ready (granted only when it
 // was watched to the end), else an interstitial (granted when it closes). With
-// neither, nothing happens.
-void Reward_For_Video(std::function<void()> grant);
+// neither, a toast says that no video is available now, and false is returned.
+bool Reward_For_Video(std::function<void()> grant);
 // The rewarded video alone; false (and nothing shown) when it is not ready.
 bool Show_Reward_Video(std::function<void()> grant);
 

@@ -188,6 +188,8 @@ const PlayReferee* GameServer::Referee() const {
 
 int GameServer::QueuedSlowWork() const { return parts_->slow ? parts_->slow->Queued() : 0; }
 
+int GameServer::RunningWrites() const { return parts_->writes ? parts_->writes->Running() : 0; }
+
 uint16_t GameServer::AdminPort() const { return parts_->admin ? parts_->admin->Port() : 0; }
 
 HttpResponse GameServer::Admin(const HttpRequest& request, size_t* route) {

@@ -67,6 +67,8 @@ class GameServer {
   void Stop();
   // Jobs waiting in the slow lane (for tests and operators).
   int QueuedSlowWork() const;
+  // Database writes under way on the write lane now.
+  int RunningWrites() const;
   // Submitted plays refused by their replay, by reason; null before Start.
   const PlayReferee* Referee() const;
 

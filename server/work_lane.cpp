@@ -39,7 +39,9 @@ void WorkLane::Work() {
       refused_.fetch_add(1, std::memory_order_relaxed);
       job.refuse();
     } else {
+      running_.fetch_add(1, std::memory_order_relaxed);
       job.run();
+      running_.fetch_sub(1, std::memory_order_relaxed);
     }
   }
 }

@@ -30,6 +30,8 @@ class WorkLane {
   // Refuses what is queued, lets the running jobs finish, ends the threads. Safe twice.
   void Stop();
   int Queued() const;
+  // Jobs being run by the lane's threads now.
+  int Running() const { return running_.load(std::memory_order_relaxed); }
   // Jobs refused so far: full, stopping, or waited too long.
   uint64_t Refused() const { return refused_.load(std::memory_order_relaxed); }
 
@@ -49,6 +51,7 @@ class WorkLane {
   std::deque<Job> queue_;
   bool stopping_ = false;
   std::atomic<uint64_t> refused_{0};
+  std::atomic<int> running_{0};
   std::vector<std::thread> threads_;
 };
 

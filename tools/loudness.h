@@ -5,6 +5,7 @@
 // very short sound counts as quieter than a long one at the same level, as it sounds.
 // Header-only: the media maker and the content tests measure the same way.
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -70,6 +71,26 @@ inline double IntegratedLoudness(const std::vector<std::vector<float>>& channels
   if (ungated <= 0) return -INFINITY;
   double relative = gated_mean(lufs(ungated) - 10);
   return relative > 0 ? lufs(relative) : -INFINITY;
+}
+
+// The loudest stretch of window seconds (K-weighted, ungated, sliding sample by sample):
+// how loud a short cue sounds at its peak, where the integrated figure spreads it over a
+// 400 ms block. A clip shorter than the window is padded with silence.
+inline double MaxWindowLoudness(const std::vector<float>& samples, double rate, double window) {
+  size_t w = std::max<size_t>(1, static_cast<size_t>(window * rate));
+  KWeighting k(rate);
+  std::vector<double> energy(std::max(samples.size(), w), 0.0);
+  for (size_t i = 0; i < energy.size(); ++i) {
+    double y = k(i < samples.size() ? samples[i] : 0.0);
+    energy[i] = y * y;
+  }
+  double sum = 0, best = 0;
+  for (size_t i = 0; i < energy.size(); ++i) {
+    sum += energy[i];
+    if (i >= w) sum -= energy[i - w];
+    if (i + 1 >= w) best = std::max(best, sum / static_cast<double>(w));
+  }
+  return best > 0 ? -0.691 + 10 * std::log10(best) : -INFINITY;
 }
 
 }  // namespace media

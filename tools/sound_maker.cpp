@@ -116,9 +116,11 @@ std::vector<ClipDef> Clips() {
          Bell(c, 0.12, 84, 0.28, 0.3f, 2.0);
        }},
       {"Input", 0.08, [](Clip& c) { Noise(c, 0, 0.04, 5000, 2500, 0.0005, 0.008, 0.5f, 3); Pop(c, 0, 2200, 1800, 0.05, 0.3f); }},
-      {"Error", 0.4, [](Clip& c) {
-         Tone(c, 0, 0.17, Midi(52), Midi(51), 0.005, 0.2, {1, 0, 0.33f, 0, 0.2f}, 0.35f);
-         Tone(c, 0.18, 0.22, Midi(48), Midi(47), 0.005, 0.2, {1, 0, 0.33f, 0, 0.2f}, 0.35f);
+      // Two quick falling buzzes close together: a failed link must be heard as well as
+      // the click, so its energy is not spread thin over a long, low tone.
+      {"Error", 0.16, [](Clip& c) {
+         Tone(c, 0, 0.07, Midi(59), Midi(57), 0.003, 0.05, {1, 0.5f, 0.33f, 0.25f, 0.2f}, 0.35f);
+         Tone(c, 0.055, 0.09, Midi(55), Midi(53), 0.003, 0.04, {1, 0.5f, 0.33f, 0.25f, 0.2f}, 0.35f);
        }},
       {"Warning", 0.55, [](Clip& c) {
          for (int i = 0; i < 3; ++i) Tone(c, i * 0.18, 0.16, Midi(i % 2 ? 76 : 81), Midi(i % 2 ? 76 : 81), 0.005, 0.3, {1, 0, 0.11f}, 0.35f);

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "base/ad_image.h"
+#include "base/message_toast.h"
 #include "base/message_window.h"
+#include "base/text_datas.h"
 #include "base_scene.h"
 #include "engine/ad_service.h"
 #include "engine/device_info.h"
@@ -140,25 +142,30 @@ struct RewardCase {
   engine::AdResult result;
   bool interstitial_ready;
   int granted;
+  bool offered;  // something was shown; else a toast says no video is available
 };
 
 TEST_F(Ads, RewardOnlyForAFinishedVideoOrAClosedInterstitial) {
   const std::vector<RewardCase> cases = {
-      {true, engine::AdResult::Finished, true, 1},
-      {true, engine::AdResult::Skipped, true, 0},
-      {true, engine::AdResult::Failed, true, 0},
-      {false, engine::AdResult::Finished, true, 1},  // the interstitial stands in
-      {false, engine::AdResult::Finished, false, 0},
+      {true, engine::AdResult::Finished, true, 1, true},
+      {true, engine::AdResult::Skipped, true, 0, true},
+      {true, engine::AdResult::Failed, true, 0, true},
+      {false, engine::AdResult::Finished, true, 1, true},  // the interstitial stands in
+      {false, engine::AdResult::Finished, false, 0, false},
   };
+  const std::string no_video = TText_Datas::Instance().Get_Menu_Text(130);
+  ASSERT_FALSE(no_video.empty());
   for (const auto& c : cases) {
     ads().script.rewarded_ready = c.video_ready;
     ads().script.result = c.result;
     ads().script.interstitial_ready = c.interstitial_ready;
+    TMessage_Toast::Off();
     int granted = 0;
-    THelper::Reward_For_Video([&] { ++granted; });
+    EXPECT_EQ(THelper::Reward_For_Video([&] { ++granted; }), c.offered) << c.video_ready << c.interstitial_ready;
     h.Step(3);
     EXPECT_EQ(granted, c.granted) << c.video_ready << " " << static_cast<int>(c.result) << " "
                                   << c.interstitial_ready;
+    EXPECT_EQ(h.TextOf("Message_Text") == no_video, !c.offered) << "the toast says no video is available";
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -203,9 +204,14 @@ TEST(PrintRank, PlacesInWords) {
 }
 
 TEST(UnixTimeNow, MatchesTheSystemClock) {
-  const int64_t before = static_cast<int64_t>(std::time(nullptr));
+  // Not std::time: it reads a coarse clock that may still show the second before.
+  const auto seconds = [] {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  const int64_t before = seconds();
   const int64_t now = THelper::UnixTimeNow();
-  const int64_t after = static_cast<int64_t>(std::time(nullptr));
+  const int64_t after = seconds();
   EXPECT_GE(now, before);
   EXPECT_LE(now, after);
 }

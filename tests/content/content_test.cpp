@@ -326,6 +326,18 @@ TEST(SoundClips, AllShareOneLoudnessWithinOneLuAndNoneClips) {
   EXPECT_LE(highest - lowest, 1.0) << "from " << lowest << " to " << highest << " LUFS";
 }
 
+// Integrated loudness spreads a short cue over a 400 ms block; at its loudest tenth of a
+// second the failed-link cue must still be as loud as the click that it answers.
+TEST(SoundClips, TheFailedLinkIsHeardAsWellAsTheClick) {
+  int rate = 0;
+  auto error = ReadWavMono16(kGenerated / "Sound" / "Error.wav", rate);
+  auto click = ReadWavMono16(kGenerated / "Sound" / "Click.wav", rate);
+  ASSERT_FALSE(error.empty());
+  ASSERT_FALSE(click.empty());
+  double e = media::MaxWindowLoudness(error, rate, 0.1), c = media::MaxWindowLoudness(click, rate, 0.1);
+  EXPECT_NEAR(e, c, 1.0) << "failed link " << e << " LUFS, click " << c << " LUFS";
+}
+
 TEST(Loudness, MeasuresAFullScaleSineAsTheStandardDoes) {
   // BS.1770: a 0 dBFS 997 Hz sine in one channel reads -3.01 LUFS.
   std::vector<float> sine(48000 * 3);
@@ -333,6 +345,8 @@ TEST(Loudness, MeasuresAFullScaleSineAsTheStandardDoes) {
   EXPECT_NEAR(media::IntegratedLoudness({sine}, 48000), -3.01, 0.1);
   for (float& v : sine) v *= 0.1f;  // -20 dB
   EXPECT_NEAR(media::IntegratedLoudness({sine}, 48000), -23.01, 0.1);
+  // A steady tone is as loud in any window as over its whole length.
+  EXPECT_NEAR(media::MaxWindowLoudness(sine, 48000, 0.1), -23.01, 0.1);
 }
 
 }  // namespace

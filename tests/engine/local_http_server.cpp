@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -76,12 +77,21 @@ LocalHttpServer::FullQueue::FullQueue() {
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   port_ = ntohs(addr.sin_port);
   fds_.push_back(fd);
+  std::vector<pollfd> connecting;
   for (int i = 0; i < 3; ++i) {
     int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     fds_.push_back(c);
+    connecting.push_back({c, POLLOUT, 0});
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Until the kernel counts the queue full (for a listener, TCP_INFO gives the queue's
+  // length and its limit): from then on a new connection waits in vain.
+  for (int i = 0; i < 1000; ++i) {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_unacked > info.tcpi_sacked) break;
+    poll(connecting.data(), connecting.size(), 10);
+  }
 }
 
 LocalHttpServer::FullQueue::~FullQueue() {
@@ -89,7 +99,11 @@ LocalHttpServer::FullQueue::~FullQueue() {
 }
 
 void LocalHttpServer::Stop() {
-  if (stop_.exchange(true)) return;
+  {
+    std::lock_guard lock(mutex_);  // a held request sees the stop before it waits again
+    if (stop_.exchange(true)) return;
+  }
+  changed_.notify_all();
   if (acceptor_.joinable()) acceptor_.join();
   std::vector<std::thread> workers;
   {
@@ -103,6 +117,24 @@ void LocalHttpServer::Stop() {
 std::vector<LocalHttpServer::Request> LocalHttpServer::Requests() {
   std::lock_guard lock(mutex_);
   return requests_;
+}
+
+int LocalHttpServer::Held() {
+  std::lock_guard lock(mutex_);
+  return held_;
+}
+
+void LocalHttpServer::ReleaseHeld() {
+  {
+    std::lock_guard lock(mutex_);
+    ++releases_;
+  }
+  changed_.notify_all();
+}
+
+bool LocalHttpServer::AwaitAnswered(int count) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return answered_ >= count; });
 }
 
 void LocalHttpServer::Accept() {
@@ -169,6 +201,14 @@ void LocalHttpServer::Serve(int fd) {
                     "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
   } else if (req.path == "/big") {
     respond(200, std::string(1 << 20, 'x'));
+  } else if (req.path == "/held") {
+    std::unique_lock lock(mutex_);
+    const int release = releases_ + 1;
+    ++held_;
+    changed_.wait(lock, [&] { return releases_ >= release || stop_; });
+    --held_;
+    lock.unlock();
+    if (!stop_) respond(200, "held");
   } else if (req.path == "/stall") {
     SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nabc");
     while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -176,4 +216,9 @@ void LocalHttpServer::Serve(int fd) {
     respond(404, "not found");
   }
   close(fd);
+  {
+    std::lock_guard lock(mutex_);
+    ++answered_;
+  }
+  changed_.notify_all();
 }

@@ -5,9 +5,11 @@
 //   /redirect?to=<address>   302 to that address
 //   /stall        sends the headers and a few bytes, then nothing until stopped
 //   /big          200 with a 1 MiB body
+//   /held         200 "held", once ReleaseHeld is called after it arrived
 // One thread per connection; Stop (or the destructor) ends them all.
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +29,13 @@ class LocalHttpServer {
   }
   std::vector<Request> Requests();
   void Stop();
+
+  // Requests to /held that wait for their release now.
+  int Held();
+  // Answers every /held request waiting now.
+  void ReleaseHeld();
+  // Waits until `count` connections were answered and closed in all (false after 10 s).
+  bool AwaitAnswered(int count);
 
   // A port on 127.0.0.1 with nothing listening on it.
   static int RefusedPort();
@@ -53,6 +62,8 @@ class LocalHttpServer {
   std::atomic<bool> stop_{false};
   std::thread acceptor_;
   std::mutex mutex_;
+  std::condition_variable changed_;  // a release, an answer, or the stop
   std::vector<std::thread> workers_;
   std::vector<Request> requests_;
+  int held_ = 0, releases_ = 0, answered_ = 0;
 };

@@ -164,15 +164,21 @@ TEST_F(Web, ACallbackMayCancelARequestThatFinishedInTheSamePoll) {
   for (int round = 0; round < 5; ++round) {
     engine::RequestId id_b = 0;
     bool a_done = false;
-    web.Get(server.Url("/echo"), [&](const WebResponse&) { a_done = true; web.Cancel(id_b); });
+    web.Get(server.Url("/held"), [&](const WebResponse&) { a_done = true; web.Cancel(id_b); });
     // B may complete before A does, never after A cancelled it.
-    id_b = web.Get(server.Url("/echo"), [&](const WebResponse&) { EXPECT_FALSE(a_done); });
-    for (int i = 0; i < 50 && !a_done; ++i) {
+    id_b = web.Get(server.Url("/held"), [&](const WebResponse&) { EXPECT_FALSE(a_done); });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.Held() < 2 && std::chrono::steady_clock::now() < end) {
       h.Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let both finish between polls
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    h.Step(3);
+    ASSERT_EQ(server.Held(), 2);
+    // Both answered and closed before the next poll, which therefore finishes both.
+    server.ReleaseHeld();
+    ASSERT_TRUE(server.AwaitAnswered(2 * (round + 1)));
+    h.Step();
     EXPECT_TRUE(a_done);
+    h.Step(3);
   }
 }
 

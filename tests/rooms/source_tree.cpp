@@ -1,6 +1,7 @@
 #include "source_tree.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -52,6 +53,15 @@ size_t SkipRawString(std::string& text, size_t quote, bool blank) {
       if (text[i] != '\n') text[i] = ' ';
   return last;
 }
+
+// A quote inside a number (1'000'000, 0xFF'FF) separates digits; it opens no literal.
+bool IsDigitSeparator(const std::string& text, size_t quote) {
+  size_t start = quote;
+  while (start > 0 && (std::isalnum(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '\'' ||
+                       text[start - 1] == '.'))
+    --start;
+  return start < quote && std::isdigit(static_cast<unsigned char>(text[start]));
+}
 }  // namespace
 
 std::string WithoutComments(std::string_view text, bool strings) {
@@ -66,7 +76,7 @@ std::string WithoutComments(std::string_view text, bool strings) {
         else if (c == '/' && next == '*') state = Block, out[i] = out[i + 1] = ' ', ++i;
         else if (c == '"' && i > 0 && out[i - 1] == 'R') i = SkipRawString(out, i, strings);
         else if (c == '"') state = Str;
-        else if (c == '\'') state = Chr;
+        else if (c == '\'' && !IsDigitSeparator(out, i)) state = Chr;
         break;
       case Line:
         if (c == '\n') state = Code;

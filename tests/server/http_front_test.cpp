@@ -17,13 +17,14 @@ namespace quellor::server::testing {
 namespace {
 
 TEST(HttpFront, StopLetsTheRequestBeingAnsweredFinish) {
-  std::promise<void> entered;
+  // The slow request is answered later, by the test, once the stop is under way.
+  std::promise<HttpResponder> entered;
   HttpSettings settings;
   settings.threads = 2;
   HttpFront front(settings, [&](HttpRequest r, HttpResponder respond) {
     if (r.target == "/slow") {
-      entered.set_value();
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      entered.set_value(std::move(respond));
+      return;
     }
     respond({200, "text/plain", "done:" + r.target, {}, {}});
   });
@@ -38,17 +39,20 @@ TEST(HttpFront, StopLetsTheRequestBeingAnsweredFinish) {
   idle.connect({boost::asio::ip::make_address("127.0.0.1"), port});
 
   auto slow = std::async(std::launch::async, [&] { return HttpExchange(port, "GET", "/slow"); });
-  entered.get_future().wait();
-  front.Stop();
-  const HttpReply reply = slow.get();
-  EXPECT_EQ(reply.status, 200u);
-  EXPECT_EQ(reply.body, "done:/slow");
-  EXPECT_EQ(reply.headers.at("connection"), "close");
-
+  HttpResponder respond = entered.get_future().get();
+  auto stopped = std::async(std::launch::async, [&] { front.Stop(); });
+  // The stop has begun once the idle connection is closed; it waits for the slow one.
   char byte;
   boost::system::error_code ec;
   idle.read_some(boost::asio::buffer(&byte, 1), ec);
   EXPECT_TRUE(ec == boost::asio::error::eof || ec == boost::asio::error::connection_reset) << ec.message();
+  EXPECT_EQ(stopped.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  respond({200, "text/plain", "done:/slow", {}, {}});
+  stopped.get();
+  const HttpReply reply = slow.get();
+  EXPECT_EQ(reply.status, 200u);
+  EXPECT_EQ(reply.body, "done:/slow");
+  EXPECT_EQ(reply.headers.at("connection"), "close");
   EXPECT_EQ(HttpExchange(port, "GET", "/after", "", "", {}, 2000).status, 0u);  // no longer listening
 }
 

@@ -40,7 +40,10 @@ TEST_F(Lanes, AStalledDatabaseHoldsUpNoReadHealthCheckOrRefusal) {
       hint.Use_Hint = 1;
       return StatusOf(Port(), session, hint);
     }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the writers are waiting by now
+  // Each writer is on a write thread, waiting for the lock.
+  for (int i = 0; i < 5000 && server_->RunningWrites() < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(server_->RunningWrites(), 3);
 
   EXPECT_EQ(HttpExchange(Port(), "GET", "/healthz", "", "", {}, 3000).status, 200u);
   std::string job, cmd;
