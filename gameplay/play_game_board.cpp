@@ -345,7 +345,7 @@ void TPlay_Game_Window::Deal_Reshuffle() {
   Update_Piece_Text(Piece_Count());
 }
 
-void TPlay_Game_Window::Frame_Board() {
+void TPlay_Game_Window::Place_Strips_And_Area() {
   engine::RectTransform& timer = FTimer_Group->Rect();
   engine::RectTransform& power = FPower_Group->Rect();
   engine::RectTransform& content = FGame_Content->Rect();
@@ -397,6 +397,11 @@ void TPlay_Game_Window::Frame_Board() {
     content.SetOffsetMax({0, top - window.max.y});
   }
   FGame_Content_Position = content.anchored_position;
+}
+
+void TPlay_Game_Window::Frame_Board() {
+  Place_Strips_And_Area();
+  engine::RectTransform& content = FGame_Content->Rect();
   const auto& cells = TZuvo::Instance().Pa_ary;
   FPa_X0 = FPa_Y0 = 9;
   FPa_X1 = FPa_Y1 = 0;
@@ -429,7 +434,7 @@ void TPlay_Game_Window::Frame_Board() {
   overlay.rotation = content.rotation;
   // The bomber's shake moves the board from here.
   FDefault_anchoredPosition = content.anchored_position;
-  FFramed_Size = window_size;
+  FFramed_Size = FSelf_Rect->Size();
   quellor::DebugLog("Frame: x " + std::to_string(FPa_X0) + ".." + std::to_string(FPa_X1) + ", y " +
                     std::to_string(FPa_Y0) + ".." + std::to_string(FPa_Y1) + "; centre " +
                     quellor::FormatFloat7(a) + ", " + quellor::FormatFloat7(b) + "; w " + std::to_string(w) +

@@ -187,6 +187,8 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   void Collect_For_Reshuffle();
   void Deal_Reshuffle();
   void Frame_Board();
+  // The strips in the window's shape, and the board's area in the room they leave.
+  void Place_Strips_And_Area();
   void Place_Board(engine::Vec2 position);
   void Move_Bookkeeping();
   std::vector<TPa_Image*> Active_Tiles() const;

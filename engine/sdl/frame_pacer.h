@@ -50,10 +50,14 @@ class FramePacer {
     if (game.FrameWasBusy()) burst_ = kBurstFrames;
     const bool quiet = !game.FrameDrawn() && game.Tweens().ActiveCount() == 0;
     quiet_frames_ = quiet ? quiet_frames_ + 1 : 0;
-    if (burst_ > 0) {
+    // Replies arriving one after another (a list fetching its rows) still leave a
+    // frame period now and then.
+    if (burst_ > 0 && in_a_row_ < 2 * kBurstFrames) {
       --burst_;
+      ++in_a_row_;
       return;
     }
+    in_a_row_ = 0;
     const int rate = game.Time().target_frame_rate;
     double wait = rate > 0 ? 1.0 / rate - Spent() : 0;
     if (quiet_frames_ >= kQuietFrames || game.DrawingSuspended())
@@ -80,7 +84,7 @@ class FramePacer {
   }
 
   uint64_t last_;
-  int quiet_frames_ = 0, burst_ = 0;
+  int quiet_frames_ = 0, burst_ = 0, in_a_row_ = 0;
 };
 
 }  // namespace engine::sdl
