@@ -17,5 +17,4 @@ void RegisterAccountBehaviours() {
   registry.Add<TFlag_Image>("TFlag_Image");
   registry.Add<TLogin_Accout_Window>("TLogin_Accout_Window");
   registry.Add<TOptions_Window>("TOptions_Window");
-  Install_Account_Link();
 }

@@ -3,5 +3,3 @@
 // once by the app and by tests before any layout is loaded (after base's).
 
 void RegisterAccountBehaviours();
-// Fills the menus' link to the two windows (called by RegisterAccountBehaviours).
-void Install_Account_Link();

@@ -14,6 +14,9 @@
 // and returns true even when it does nothing with this press (still opening, a button
 // not yet usable). An overlay that hides nothing (the banner strip) says SeeThrough()
 // instead, and the press goes on to the window under it.
+//
+// A window reaches a screen of another room only through its own room's partners
+// interface (gameplay/play_partners.h, menus/menus_partners.h; see gameplay/README.md).
 
 #include <string>
 #include <string_view>

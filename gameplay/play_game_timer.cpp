@@ -16,6 +16,8 @@
 #include "core/zuvo_data.h"
 #include "engine/button.h"
 #include "engine/easing.h"
+#include "engine/engine.h"
+#include "engine/graphic_effect.h"
 #include "engine/image.h"
 #include "engine/rect_transform.h"
 #include "engine/text.h"
@@ -39,8 +41,40 @@ void TPlay_Game_Window::Reset_Timer() {
   for (int i = 0; i < 3; ++i) Display_Star(i, 0, 0);
 }
 
-void TPlay_Game_Window::Add_Play_Time1(float _v) {
+namespace {
+constexpr int kTime_Given_Text = 131;  // "+{0} s"
+constexpr int kTime_Taken_Text = 132;  // "-{0} s"
+}  // namespace
+
+float TPlay_Game_Window::Add_Play_Time1(float _v) {
+  const float before = FPlay_Star_Time1;
   FPlay_Star_Time1 = TimeLeftAfter(FPlay_Star_Time1, _v, FPlay_Star_Time0);
+  return FPlay_Star_Time1 - before;
+}
+
+void TPlay_Game_Window::Show_Time_Change(float _seconds, engine::Vec3 _at) {
+  const int whole = static_cast<int>(std::lround(std::abs(_seconds)));
+  if (whole == 0 || !FBoard_Overlay) return;
+  auto& texts = TText_Datas::Instance();
+  engine::GameObject& note = engine::Scene().CreateObject("Time_Change_Text", FBoard_Overlay);
+  note.Rect().size_delta = {240, 70};
+  note.Rect().SetWorldPosition(_at);
+  auto& text = note.AddComponent<engine::Text>();
+  text.rich_text = false;
+  text.wrap = false;
+  text.font_size = 44;
+  text.SetText(TText_Datas::Format(texts.Get_Menu_Text(_seconds > 0 ? kTime_Given_Text : kTime_Taken_Text),
+                                   {std::to_string(whole)}));
+  text.color = _seconds > 0 ? engine::Color{0.55f, 1, 0.5f, 1} : engine::Color{1, 0.42f, 0.36f, 1};
+  auto& outline = note.AddComponent<engine::Outline>();
+  outline.effect_color = {0.12f, 0.06f, 0.02f, 0.9f};
+  outline.effect_distance = {2, -2};
+  const engine::Vec2 start = note.Rect().anchored_position;
+  engine::Tweens().Move(note, start + engine::Vec2{0, 70}, 1.0f).SetEase(engine::Ease::OutCubic);
+  engine::Ref<engine::GameObject> self(&note);
+  engine::Tweens().Fade(note, 0, 0.5f).SetDelay(0.5f).OnComplete([self] {
+    if (auto* o = self.Get()) o->Destroy();
+  });
 }
 
 bool TPlay_Game_Window::Is_Display_Star(int _idx) const {

@@ -47,6 +47,13 @@ std::shared_ptr<TPlay_Partners>& Partners_Slot() {
 }
 const quellor::StateReset kPartners_Reset("TPlay_Game_Window partners", [] { Partners_Slot().reset(); });
 std::string Text(int n) { return TText_Datas::Instance().Get_Menu_Text(n); }
+// The point halfway between two tiles (either may be missing).
+engine::Vec3 Between(const TPa_Image* a, const TPa_Image* b) {
+  if (!a && !b) return {};
+  engine::Vec3 pa = (a ? a : b)->Object().Rect().WorldPosition();
+  engine::Vec3 pb = (b ? b : a)->Object().Rect().WorldPosition();
+  return {(pa.x + pb.x) / 2, (pa.y + pb.y) / 2, (pa.z + pb.z) / 2};
+}
 }  // namespace
 
 void TPlay_Game_Window::Set_Partners(std::shared_ptr<TPlay_Partners> partners) {
@@ -393,6 +400,7 @@ void TPlay_Game_Window::Enter_Link(TGameState state) {
       Sound(clips.Zuvo_AudioClip);
       Draw_Path_Dots();
       FZuvo_OK_List = {FSelect_Pa_ImageA, FSelect_Pa_ImageB};
+      FLink_Point = Between(FSelect_Pa_ImageA, FSelect_Pa_ImageB);
       Next(TGameState::Disp_Zuvo_OK1, FPath_Delay + 0.25f);
       break;
     case TGameState::Disp_Zuvo_OK1:
@@ -401,7 +409,7 @@ void TPlay_Game_Window::Enter_Link(TGameState state) {
       Pa_Ptr0->Hide();
       Pa_Ptr1->Hide();
       if (Piece_Count() > 0) {
-        Add_Play_Time1(kLink_Refund);
+        Show_Time_Change(Add_Play_Time1(kLink_Refund), FLink_Point);
         Next(TGameState::Wait_Input, 0);
       } else {
         Next(TGameState::Display_Mission_Complete0, FBomber_Time > 0 ? 1.0f : 0.0f);
@@ -416,7 +424,7 @@ void TPlay_Game_Window::Enter_Link(TGameState state) {
         FSelect_Pa_ImageB->Shake(0);
         Pa_Ptr1->Shake(FSelect_Pa_ImageB->Object(), 0);
       }
-      Add_Play_Time1(-kFailed_Link_Cost);
+      Show_Time_Change(Add_Play_Time1(-kFailed_Link_Cost), Between(FSelect_Pa_ImageA, FSelect_Pa_ImageB));
       Sound(clips.Error_AudioClip);
       Next(TGameState::Disp_Zuvo_Error1, 0.25f);
       break;
@@ -639,11 +647,12 @@ void TPlay_Game_Window::On_Options() {
   auto* fader = TFader_Image::Instance();
   auto open = [] {
     Partners().Show_Options([] {
-      if (auto* f = TFader_Image::Instance()) {
-        f->FaderIn(0.25f, [] {
-          if (auto* again = TFader_Image::Instance()) again->FaderOut(0.25f, nullptr);
-        });
-      }
+      auto off = [] {
+        Partners().Off_Options();
+        if (auto* again = TFader_Image::Instance()) again->FaderOut(0.25f, nullptr);
+      };
+      if (auto* f = TFader_Image::Instance()) f->FaderIn(0.25f, off);
+      else off();
     });
     if (auto* f = TFader_Image::Instance()) f->FaderOut(0.25f, nullptr);
   };

@@ -99,7 +99,10 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   float Star_Time1() const { return FPlay_Star_Time1; }
   int Star() const;
   bool Is_Display_Star(int _idx) const;
-  void Add_Play_Time1(float _v);
+  // Gives or takes play time (within the budget); returns the change it made.
+  float Add_Play_Time1(float _v);
+  // "+5 s" or "-10 s" rising from where the pair stood, when the time changed.
+  void Show_Time_Change(float _seconds, engine::Vec3 _at);
   void Display_Star(int _idx, int _flag, float _delay);
   bool Update_TimeBar_In();
   void Update_TimeBar_Run();
@@ -220,6 +223,7 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
 
   TPa_Image *FSelect_Pa_ImageA = nullptr, *FSelect_Pa_ImageB = nullptr;
   std::vector<TPa_Image*> FZuvo_OK_List;
+  engine::Vec3 FLink_Point;  // between the pair of the last link, while its tiles go
 
   std::vector<engine::SpriteRef> FPa_Sprite_ary, FPa_Sprite_List, FTemp_Pa_Sprite_list;
   TBoard_Mask FPa_Base_ary{10, 10}, FPa_Flag_ary{10, 10};

@@ -53,6 +53,8 @@ class TPlay_Partners {
   virtual void Show_Pause(std::function<void()> back, std::function<void()> retry, std::function<void()> resume) = 0;
   virtual void Show_Result(TPlay_Result result) = 0;
   virtual void Show_Options(std::function<void()> closed) { if (closed) closed(); }
+  // Switches the options window off, the texts reloaded first when it changed the language.
+  virtual void Off_Options() {}
   // The title flow.
   virtual void Background_On(const std::string&) {}
   virtual void Background_FaderGray() {}

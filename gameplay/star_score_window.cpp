@@ -21,6 +21,7 @@
 #include "gameplay/play_game_window.h"
 #include "net/event_args.h"
 #include "net/leaderboard_datas.h"
+#include "net/level_datas.h"
 #include "net/title_client.h"
 
 namespace {
@@ -192,6 +193,7 @@ void TStar_Score_Window::Hide() {
 void TStar_Score_Window::On_Reply() {
   FWaiting = false;
   FAcknowledged = true;
+  TLevel_Datas::Instance().Note_Cleared(FLevel, FStar, FPlay_Time);
   const auto& ranks = TLeaderBoard_Datas::Instance();
   const auto& owner = ranks.Owner_LeaderBoard_User_Data;
   if (owner) FNew_Star = owner->Star;

@@ -18,7 +18,7 @@
 #include "engine/engine.h"
 #include "engine/preferences.h"
 #include "engine/text.h"
-#include "menus/account_link.h"
+#include "menus/menus_partners.h"
 #include "menus/cover_swap.h"
 #include "menus/leaderboard_window.h"
 #include "menus/levels_page.h"
@@ -156,27 +156,27 @@ void TLevels_Window::OnClick_Rank() {
 }
 
 void TLevels_Window::OnClick_Options() {
-  if (!TAccount_Link::Instance().Show_Options) return;
+  if (!TMenus_Partners::Current().Has_Account_Windows()) return;
   engine::Ref<TLevels_Window> self(this);
   Swap_Under_Cover([self] {
-    TAccount_Link::Instance().Show_Options([self] {
+    TMenus_Partners::Current().Show_Options([self] {
       Swap_Under_Cover([self] {
-        TAccount_Link& account = TAccount_Link::Instance();
-        if (account.Change_SystemLanguage && account.Change_SystemLanguage()) {
+        TMenus_Partners& account = TMenus_Partners::Current();
+        if (account.Change_SystemLanguage()) {
           TText_Datas::Instance().Init();
           if (TLevels_Window* levels = self.Get()) levels->Update_Language();
         }
-        if (account.Off_Options) account.Off_Options();
+        account.Off_Options();
       });
     });
   });
 }
 
 void TLevels_Window::OnClick_Binding_Account() {
-  TAccount_Link& account = TAccount_Link::Instance();
-  if (!account.Show_Login) return;
-  account.Show_Login([this, &account] {
-    if (account.IsChange_UId && account.IsChange_UId()) {
+  TMenus_Partners& account = TMenus_Partners::Current();
+  if (!account.Has_Account_Windows()) return;
+  account.Show_Login([this] {
+    if (TMenus_Partners::Current().IsChange_UId()) {
       Hide();
       if (TBusy_Window* busy = TBusy_Window::Instance()) busy->Show();
       TTitle_Client::Instance().Req_Title_Data();

@@ -5,15 +5,15 @@
 #include <memory>
 
 #include "base/fader_image.h"
+#include "base/text_datas.h"
 #include "gameplay/play_game_window.h"
 #include "gameplay/play_stand_in.h"
 #include "gameplay/fx_camera.h"
 #include "gameplay/pause_game_window.h"
 #include "gameplay/star_score_window.h"
 #include "menus/cover_swap.h"
-#include "menus/play_link.h"
+#include "menus/menus_hand_over.h"
 #include "menus/title_manger.h"
-#include "net/game_net_glue.h"
 
 namespace {
 
@@ -45,6 +45,17 @@ class TTitle_Play_Partners : public TPlay_Stand_In {
     TStar_Score_Window::Off();
     if (TTitle_Manger* title = TTitle_Manger::Instance()) title->OnNext_Req_Play_Game(level);
   }
+  // The options window, through the menus' partners.
+  void Show_Options(std::function<void()> closed) override {
+    TMenus_Partners& menus = TMenus_Partners::Current();
+    if (!menus.Has_Account_Windows()) return TPlay_Stand_In::Show_Options(std::move(closed));
+    menus.Show_Options(std::move(closed));
+  }
+  void Off_Options() override {
+    TMenus_Partners& menus = TMenus_Partners::Current();
+    if (menus.Change_SystemLanguage()) TText_Datas::Instance().Init();
+    menus.Off_Options();
+  }
   const TPlay_Clips& Clips() override {
     TTitle_Manger* title = TTitle_Manger::Instance();
     return title ? title->Play_Clips : TPlay_Stand_In::Clips();
@@ -67,31 +78,5 @@ class TTitle_Play_Partners : public TPlay_Stand_In {
 
 void Install_Play_Hand_Over() {
   TPlay_Game_Window::Set_Partners(std::make_shared<TTitle_Play_Partners>());
-  TPlay_Link& link = TPlay_Link::Instance();
-  link.Show = [] {
-    TPlay_Game_Window* window = TPlay_Game_Window::Instance();
-    if (!window) return;
-    TPlay_Link& play = TPlay_Link::Instance();
-    // The level the server answered with (a request for level 0 is the server's choice).
-    int level = play.Level;
-    if (auto* glue = dynamic_cast<TGame_Net_Glue*>(&TNet_Glue::Current())) {
-      level = glue->Play_Level;
-      window->Level_Data = glue->Play_Level_Data;
-    }
-    TStar_Score_Window::Off();
-    window->Level = level;
-    window->Challenger_Id = play.Challenger_Id;
-    window->Challenger_Flag = play.Challenger_Flag;
-    window->Show();
-  };
-  link.Off = [] { TPlay_Game_Window::Off(); };
-  link.Off_Others = [] {
-    TPause_Game_Window::Off();
-    TStar_Score_Window::Off();
-    TFX_Camera::Off();
-  };
-  link.Is_Active = [] { return TPlay_Game_Window::Is_Active(); };
-  link.Update_Hints_Button = [] {
-    if (TPlay_Game_Window* window = TPlay_Game_Window::Instance()) window->Update_Hints_Button_Text();
-  };
+  TMenus_Partners::Set(std::make_shared<TMenus_Hand_Over>());
 }

@@ -1,27 +1,15 @@
 #pragma once
-// What the menus need of the play window: the level, challenger and kind of game it
-// plays next, and showing, hiding and asking it. The play window installs its calls
-// here when its room is linked in; until then the fields are kept and the calls do
-// nothing, so the menus work on their own (tests, the gallery of windows).
-
-#include <functional>
+// The game the menus play next: the level, the challenger and the kind of game
+// (Challenger_Flag 0 alone, 1 against a challenger, 2 a random one). The play window
+// reads them through the menus' partners (menus/menus_partners.h).
 
 struct TPlay_Link {
   int Level = 0;
   int Challenger_Id = 0;
   int Challenger_Flag = 0;
 
-  std::function<void()> Show;
-  std::function<void()> Off;
-  std::function<bool()> Is_Active;
-  // Redraws the play window's hints button after a grant.
-  std::function<void()> Update_Hints_Button;
-  // Switches off the play room's other windows (pause, result, effects camera).
-  std::function<void()> Off_Others;
-
   static TPlay_Link& Instance() {
     static TPlay_Link link;
     return link;
   }
-  bool Play_Active() const { return Is_Active && Is_Active(); }
 };

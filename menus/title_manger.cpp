@@ -3,8 +3,6 @@
 #include "menus/title_manger.h"
 
 #include "base/ad_image.h"
-#include "account/login_accout_window.h"
-#include "account/options_window.h"
 #include "account/streaming_assets_image.h"
 #include "base/busy_window.h"
 #include "base/fader_image.h"
@@ -32,6 +30,7 @@
 #include "menus/leaderboard_window.h"
 #include "menus/levels_page_window.h"
 #include "menus/levels_window.h"
+#include "menus/menus_partners.h"
 #include "menus/play_hand_over.h"
 #include "menus/play_link.h"
 #include "menus/unlocked_level_window.h"
@@ -133,9 +132,9 @@ void TTitle_Manger::OnFirstFrame() {
 }
 
 void TTitle_Manger::Switch_Windows_Off() {
-  TPlay_Link& play = TPlay_Link::Instance();
-  if (play.Off_Others) play.Off_Others();
-  TOptions_Window::Off();
+  TMenus_Partners& partners = TMenus_Partners::Current();
+  partners.Off_Play_Others();
+  partners.Off_Options();
   TMessage_Window::Off();
   TMemo_Window::Off();
   TMessage_Toast::Off();
@@ -145,9 +144,9 @@ void TTitle_Manger::Switch_Windows_Off() {
   TBusy_Window::Off();
   TLeaderBoard_Window::Off();
   TUnlocked_Level_Window::Off();
-  TLogin_Accout_Window::Off();
+  partners.Off_Login();
   TAD_Image::Off();
-  if (play.Off) play.Off();
+  partners.Off_Play();
   TChallenger_User_Window::Off();
 }
 
@@ -252,8 +251,7 @@ void TTitle_Manger::Start_Play(int flag) {
   Swap_Under_Cover([] {
     if (TLevels_Page_Window* grid = TLevels_Page_Window::Instance()) grid->Hide();
     if (TLevels_Window* levels = TLevels_Window::Instance()) levels->Hide();
-    TPlay_Link& play = TPlay_Link::Instance();
-    if (play.Show) play.Show();
+    TMenus_Partners::Current().Show_Play();
   });
 }
 
@@ -337,6 +335,6 @@ void TTitle_Manger::On_Toast_Finished() {
       engine::Tweens().Scale(button, {1, 1, 1}, 1).SetEase(engine::Ease::OutElastic);
     }
   }
-  TPlay_Link& play = TPlay_Link::Instance();
-  if (play.Play_Active() && play.Update_Hints_Button) play.Update_Hints_Button();
+  TMenus_Partners& partners = TMenus_Partners::Current();
+  if (partners.Play_Is_Active()) partners.Update_Hints_Button();
 }

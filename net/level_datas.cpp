@@ -53,6 +53,13 @@ bool TLevel_Datas::Decode(int _page, const std::vector<int>& _unlocked_ary,
   return true;
 }
 
+void TLevel_Datas::Note_Cleared(int _level, int _star, float _play_time) {
+  const auto record = Get_Level_Data(_level);
+  if (!record || _play_time <= 0) return;
+  record->Star = std::max(record->Star, _star);
+  if (record->Play_Time <= 0 || _play_time < record->Play_Time) record->Play_Time = _play_time;
+}
+
 TLevel_Page_Datas& TLevel_Page_Datas::Instance() {
   static TLevel_Page_Datas pages;
   return pages;

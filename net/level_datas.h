@@ -42,6 +42,10 @@ class TLevel_Datas {
   bool Decode(int _page, const std::vector<int>& _unlocked_ary, const std::vector<int>& _star_ary,
               const std::vector<float>& _play_time_ary, const std::vector<int>& _winner_ary);
 
+  // A cleared play the server acknowledged, kept as the server keeps it (the most stars,
+  // the shortest time), so that screens before the next title data show it.
+  void Note_Cleared(int _level, int _star, float _play_time);
+
   void Reset() { FList.clear(); }
 
   std::vector<std::shared_ptr<TLevel_Data>> FList;

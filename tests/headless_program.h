@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 #include "net/client.h"
 #include "net/event_args.h"
 #include "net/leaderboard_datas.h"

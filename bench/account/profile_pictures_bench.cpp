@@ -21,7 +21,7 @@
 #include "account/profile_image.h"
 #include "base/base_behaviours.h"
 #include "engine/app_paths.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 #include "engine/image_codec.h"
 #include "scripted_http_server.h"
 

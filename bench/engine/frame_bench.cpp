@@ -10,7 +10,7 @@
 
 #include "engine/button.h"
 #include "engine/engine.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 #include "engine/image.h"
 #include "engine/text.h"
 

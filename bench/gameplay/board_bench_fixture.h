@@ -18,7 +18,7 @@
 #include "core/zuvo.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
-#include "engine/null_backend.h"
+#include "engine/headless/null_backend.h"
 #include "engine/sdl/sdl_image_codec.h"
 #include "engine/sdl/sdl_renderer.h"
 #include "engine/sdl/sdl_window.h"

@@ -12,7 +12,7 @@
 #include "core/zuvo_data.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
-#include "engine/null_backend.h"
+#include "engine/headless/null_backend.h"
 #include "engine/rect_transform.h"
 #include "gameplay/fx_camera.h"
 #include "gameplay/pa_image.h"

@@ -8,7 +8,7 @@
 
 #include "bench/gameplay/board_bench_fixture.h"
 #include "engine/engine.h"
-#include "engine/null_backend.h"
+#include "engine/headless/null_backend.h"
 #include "gameplay/pa_image.h"
 #include "gameplay/play_game_window.h"
 

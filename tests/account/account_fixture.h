@@ -26,7 +26,7 @@
 #include "common/state_reset.h"
 #include "engine/app_paths.h"
 #include "engine/audio_system.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 #include "net/client.h"
 #include "net/event_args.h"
 #include "net/game_net_glue.h"

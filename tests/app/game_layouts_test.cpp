@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/game_behaviours.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 
 namespace {
 

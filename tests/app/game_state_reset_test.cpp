@@ -20,7 +20,7 @@
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
 #include "engine/audio_system.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 #include "net/client.h"
 #include "net/event_args.h"
 #include "net/leaderboard_datas.h"
@@ -165,7 +165,6 @@ TEST(GameStateReset, EverySingletonAndSharedRecordIsRegistered) {
   // Singletons that keep nothing of a run.
   const std::vector<std::string> stateless = {
       "TPicture_Worker",  // a decoding thread; its queue empties with each job
-      "TAccount_Link",    // filled once, when the account room's behaviours are registered
   };
   for (const std::string& type : sources.singletons) {
     if (std::find(stateless.begin(), stateless.end(), type) != stateless.end()) continue;

@@ -13,7 +13,7 @@
 #include "base/memo_window.h"
 #include "base/message_toast.h"
 #include "base/message_window.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 
 namespace {
 

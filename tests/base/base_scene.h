@@ -9,7 +9,7 @@
 #include "base/helper.h"
 #include "engine/app_paths.h"
 #include "engine/component_registry.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 
 class TBack_Counter : public engine::Behaviour {
  public:

@@ -15,7 +15,7 @@
 #include "base/message_toast.h"
 #include "base/message_window.h"
 #include "engine/engine.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "base/text_datas.h"
 #include "engine/device_info.h"
 #include "engine/engine.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 #include "engine/preferences.h"
 #include "engine/protected_storage.h"
 

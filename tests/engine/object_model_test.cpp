@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 #include "test_assets.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/app_paths.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 
 inline engine::HarnessOptions TestAssetsOptions(float frame_time = 1.0f / 30) {
   engine::HarnessOptions o;

@@ -15,7 +15,7 @@
 #include "base/game_data.h"
 #include "base/message_window.h"
 #include "base/text_datas.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 #include "engine/sdl/sdl_image_codec.h"
 #include "engine/sdl/sdl_renderer.h"
 #include "engine/sdl/sdl_window.h"

@@ -15,7 +15,7 @@
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
 #include "engine/engine.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 #include "engine/rect_transform.h"
 #include "gameplay/gameplay_behaviours.h"
 #include "gameplay/pa_image.h"

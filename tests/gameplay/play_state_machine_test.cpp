@@ -311,3 +311,47 @@ INSTANTIATE_TEST_SUITE_P(Table, Verdict,
                                            VerdictCase{2, -1, "You Win", R"("Game_State":1)"}));
 
 }  // namespace
+
+// What a link did to the clock rises from between its tiles and is gone a moment later;
+// a refund that the full budget swallows shows nothing.
+TEST_F(PlayFixture, ALinksTimeChangeRisesFromBetweenItsTiles) {
+  struct Case {
+    const char* what;
+    float wait;
+    TCell second;
+    int text;  // the menu text of the note, 0 for none
+    int seconds;
+  };
+  const Case cases[] = {
+      {"a joined pair gives time back", 10, {1, 0}, 131, 5},
+      {"a failed link costs time", 10, {2, 0}, 132, 10},
+      {"no refund past the budget", 0, {1, 0}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(6, Rows(2));
+    h->StepSeconds(c.wait);
+    const engine::Vec3 a = window->Pa_At(0, 0)->Object().Rect().WorldPosition();
+    const engine::Vec3 b = window->Pa_At(c.second.x, c.second.y)->Object().Rect().WorldPosition();
+    Tap_Cell(0, 0);
+    Tap_Cell(c.second.x, c.second.y);
+    Run_Until([&] { return h->IsActive("Time_Change_Text") || window->IsNext(TGameState::Wait_Input); }, 90);
+    h->Step();
+    engine::GameObject* note = h->Find("Time_Change_Text");
+    if (c.text == 0) {
+      EXPECT_EQ(note, nullptr);
+      continue;
+    }
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(h->TextOf("Time_Change_Text"),
+              TText_Datas::Format(TText_Datas::Instance().Get_Menu_Text(c.text), {std::to_string(c.seconds)}));
+    const engine::Vec3 at = note->Rect().WorldPosition();
+    EXPECT_NEAR(at.x, (a.x + b.x) / 2, 1);
+    EXPECT_GE(at.y, (a.y + b.y) / 2 - 1);
+    h->StepSeconds(0.4f);
+    ASSERT_EQ(h->Find("Time_Change_Text"), note);
+    EXPECT_GT(note->Rect().WorldPosition().y, at.y + 20) << "it rises";
+    h->StepSeconds(1.0f);
+    EXPECT_EQ(h->Find("Time_Change_Text"), nullptr) << "and is gone";
+  }
+}

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "core/zuvo_data.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 #include "gameplay/autoplay.h"
 #include "gameplay/challenger_group.h"
 #include "gameplay/gameplay_behaviours.h"

@@ -17,8 +17,10 @@
 #include "engine/tween_runner.h"
 #include "engine/world.h"
 #include "gameplay/fx_camera.h"
+#include "gameplay/pause_game_window.h"
 #include "gameplay/play_stand_in.h"
 #include "gameplay/star_score_window.h"
+#include "net/level_datas.h"
 
 namespace {
 
@@ -100,6 +102,34 @@ TEST_F(StarScoreWindow, SubmitsTheRecordThePlayProducedAndShowsThePlaceFromTheRe
   EXPECT_TRUE(h->IsActive("Next_Button"));
   EXPECT_FALSE(h->IsActive("Waiting_Image"));
   EXPECT_FALSE(Result()->Interstitial_Asked());
+}
+
+// The play just cleared counts for the level's best at once: a retry's pause window
+// shows it before any new title data.
+TEST_F(StarScoreWindow, AnAcknowledgedClearIsTheLevelsBestAtOnce) {
+  ASSERT_TRUE(TLevel_Datas::Instance().Total_CC(10));
+  auto record = TLevel_Datas::Instance().Get_Level_Data(1);
+  ASSERT_NE(record, nullptr);
+  record->Play_Time = 99;
+  record->Star = 0;
+  Start(1, kPair);
+  Clear_Board();
+  const float played = Result()->Play_Time();
+  ASSERT_GT(played, 0);
+  EXPECT_FLOAT_EQ(record->Play_Time, 99) << "nothing counts before the server answers";
+  Answer(Post_Of("TReq_Update_LeaderBoard"), Reply(50, 7, 12));
+  h->Step(2);
+  EXPECT_FLOAT_EQ(record->Play_Time, played);
+  EXPECT_EQ(record->Star, Result()->Star());
+  TPause_Game_Window::Instance()->Show(nullptr, nullptr, nullptr);
+  h->Step();
+  engine::Text shown;
+  shown.SetText(TPause_Game_Window::Print_Timer(played));
+  EXPECT_EQ(h->TextOf("You_Time_Text"), shown.ShownText());
+  // A slower clear later keeps the best.
+  TLevel_Datas::Instance().Note_Cleared(1, 0, played + 10);
+  EXPECT_FLOAT_EQ(record->Play_Time, played);
+  EXPECT_EQ(record->Star, Result()->Star());
 }
 
 // The counter rises one per star shown, only while the server's total is above it.

@@ -227,7 +227,7 @@ TEST_F(LevelsScreens, ALockedLevelOffersAVideoOnlyWhenOneIsReady) {
 
   // A watched video asks to play the locked level.
   int shown = 0;
-  TPlay_Link::Instance().Show = [&] { ++shown; };
+  Count_Play_Shows(shown);
   ads.script.result = engine::AdResult::Finished;
   Tap_Object(locked->Object());
   ASSERT_TRUE(h->Tap("OK_Button"));
@@ -252,7 +252,7 @@ TEST_F(LevelsScreens, AnOpenLevelAsksToPlayItAndBackKeysLeadHome) {
 
   Open_Page(1);
   int shown = 0;
-  TPlay_Link::Instance().Show = [&] { ++shown; };
+  Count_Play_Shows(shown);
   auto* tile = Level_Tile(1002);
   ASSERT_NE(tile, nullptr);
   Tap_Object(tile->Object());

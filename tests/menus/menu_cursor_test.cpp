@@ -45,7 +45,7 @@ TEST_F(MenuCursor, ArrowsAndEnterPlayALevelFromTheGrid) {
   Key(engine::Key::Right);
   EXPECT_EQ(Focus(), "Level_Data_Group2");
   int shown = 0;
-  TPlay_Link::Instance().Show = [&] { ++shown; };
+  Count_Play_Shows(shown);
   Key(engine::Key::Enter);
   ASSERT_TRUE(Until([&] { return shown == 1; })) << Log_Text();
   EXPECT_EQ(TPlay_Link::Instance().Level, 3);

@@ -21,12 +21,13 @@
 #include "base/helper_ads.h"
 #include "core/zuvo.h"
 #include "core/zuvo_data.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 #include "engine/image_codec.h"
 #include "engine/picture.h"
 #include "engine/preferences.h"
 #include "menus/leaderboard_user_page.h"
 #include "menus/levels_window.h"
+#include "menus/menus_hand_over.h"
 #include "menus/menus_behaviours.h"
 #include "menus/play_link.h"
 #include "menus/title_manger.h"
@@ -43,6 +44,16 @@
 #include "tests/menus/seed_players.h"
 
 inline constexpr const char* kTest_Device = "MENUSTEST001";
+
+// The menus' real partners, except that opening the play window only counts.
+inline void Count_Play_Shows(int& shown) {
+  struct TCounting_Hand_Over : TMenus_Hand_Over {
+    explicit TCounting_Hand_Over(int& shown) : shown(shown) {}
+    void Show_Play() override { ++shown; }
+    int& shown;
+  };
+  TMenus_Partners::Set(std::make_shared<TCounting_Hand_Over>(shown));
+}
 
 class MenusTest : public ::testing::Test {
  protected:

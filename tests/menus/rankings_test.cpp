@@ -203,7 +203,7 @@ class Challengers : public MenusTest {
     seed.record_level = {1};
     Start(seed);
     shown = 0;
-    TPlay_Link::Instance().Show = [this] { ++shown; };
+    Count_Play_Shows(shown);
     TTitle_Manger::Instance()->OnClick_Level_Button(1);
   }
   int shown = 0;

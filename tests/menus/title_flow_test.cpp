@@ -32,7 +32,7 @@ TEST_P(PlayAnswers, OpenWhatTheAnswerCallsFor) {
   if (c.records) seed.record_level = {1};
   Start(seed);
   int shown = 0;
-  TPlay_Link::Instance().Show = [&] { ++shown; };
+  Count_Play_Shows(shown);
   TTitle_Manger* title = TTitle_Manger::Instance();
   ASSERT_NE(title, nullptr);
   TPlay_Link::Instance().Challenger_Id = c.challenger == -2 ? static_cast<int>(ranked_ids[0]) : c.challenger;
@@ -166,6 +166,30 @@ TEST_F(MenusTest, ThePlayWindowPlaysTheTitlesSharedClipsWithoutCopyingThem) {
     EXPECT_EQ(played, own);
   }
   EXPECT_EQ(clips.Disappear_AudioClip_ary, title->Disappear_AudioClip_ary);
+}
+
+// The play window's options button opens the options window through the title flow's
+// partners; closing it (here with the back key) switches it off under the cover and
+// leaves the board in play.
+TEST_F(MenusTest, ThePlayWindowsOptionsOpenTheOptionsWindowAndCloseBackToTheBoard) {
+  Start();
+  TTitle_Manger* title = TTitle_Manger::Instance();
+  ASSERT_NE(title, nullptr);
+  TPlay_Link::Instance().Challenger_Id = -1;
+  title->OnNext_Req_Play_Game(1);
+  ASSERT_TRUE(Until([&] {
+    return TPlay_Game_Window::Is_Active() && TPlay_Game_Window::Instance()->IsNext(TPlay_Game_Window::TGameState::Wait_Input) &&
+           !h->IsActive("Fader_Image");
+  })) << Log_Text();
+  engine::GameObject* options = TPlay_Game_Window::Instance()->Object().FindChild("Options_Button");
+  ASSERT_NE(options, nullptr);
+  const engine::Vec3 at = options->Rect().WorldPosition();
+  h->TapAt({at.x, at.y});
+  ASSERT_TRUE(Until([&] { return h->IsActive("Options_Window") && !h->IsActive("Fader_Image"); })) << Log_Text();
+  h->PressBack();
+  ASSERT_TRUE(Until([&] { return !h->IsActive("Options_Window") && !h->IsActive("Fader_Image"); })) << Log_Text();
+  EXPECT_TRUE(TPlay_Game_Window::Is_Active());
+  EXPECT_FALSE(TLevels_Window::Is_Active());
 }
 
 struct TDrift_Case {

@@ -10,7 +10,7 @@
 #include "engine/component.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 
 namespace {
 

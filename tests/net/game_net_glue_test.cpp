@@ -5,7 +5,7 @@
 #include "base/game_data.h"
 #include "base/helper_ads.h"
 #include "base/helper_settings.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 #include "net_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 #include "net/wire/form_data.h"
 #include "net/wire/www_data.h"
 #include "net_fixture.h"

@@ -20,7 +20,7 @@ const std::vector<std::string> kBackKeyWords = {"Key::Escape", "SDLK_ESCAPE", "S
 // Where the back key may be named: its definition, the backend's key map, the engine's
 // one dispatch, and the harness that presses it for tests.
 const std::vector<std::string> kBackKeyHomes = {"engine/input_state.h", "engine/sdl/sdl_input.cpp",
-                                                "engine/engine.cpp", "engine/harness.cpp"};
+                                                "engine/engine.cpp", "engine/headless/harness.cpp"};
 
 // The lines of `text` whose code (not comments or strings) reads the back key.
 std::vector<int> BackKeyReads(const std::string& text) {

@@ -1,4 +1,4 @@
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include "engine/image.h"
 #include "engine/input_field.h"
 #include "engine/resource_store.h"
-#include "engine/null_backend.h"
+#include "engine/headless/null_backend.h"
 #include "engine/text_measurer.h"
 #include "engine/sprite_view.h"
 #include "engine/text.h"

@@ -1,4 +1,4 @@
-#include "engine/null_backend.h"
+#include "engine/headless/null_backend.h"
 
 #include "engine/sdl/sdl_image_codec.h"
 #include "engine/sdl/ttf_text_measurer.h"
