@@ -12,7 +12,7 @@
 #include "engine/engine.h"
 #include "engine/graphic_effect.h"
 #include "engine/group_alpha.h"
-#include "engine/harness.h"
+#include "engine/headless/harness.h"
 #include "engine/image.h"
 #include "engine/particle_effect.h"
 #include "engine/text.h"
