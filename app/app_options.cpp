@@ -146,6 +146,9 @@ bool ReadSetting(OptionReader& r, AppOptions& o) {
 const OptionRule kOptionRules[] = {
     {"--help", [](OptionReader& r, AppOptions& o) { return r.Flag(o.help); }},
     {"-h", [](OptionReader& r, AppOptions& o) { return r.Flag(o.help); }},
+    {"--version", [](OptionReader& r, AppOptions& o) { return r.Flag(o.version); }},
+    {"--verbose", [](OptionReader& r, AppOptions& o) { return r.Flag(o.verbose); }},
+    {"-v", [](OptionReader& r, AppOptions& o) { return r.Flag(o.verbose); }},
     {"--headless", [](OptionReader& r, AppOptions& o) { return r.Flag(o.headless); }},
     {"--fullscreen", [](OptionReader& r, AppOptions& o) { return r.Flag(o.fullscreen); }},
     {"--challenge", [](OptionReader& r, AppOptions& o) { return r.Flag(o.challenge); }},
@@ -221,13 +224,18 @@ bool ParseAppOptions(int argc, const char* const* argv, AppOptions& o, std::stri
   return true;
 }
 
-std::string HelpText() {
-  return R"(Usage: quellor [options]
+namespace {
+
+// The options, then the settings and environment they meet (kept apart: each is long).
+constexpr const char* kOptionsHelp = R"(Usage: quellor [options]
 
 Quellor, a tile-linking puzzle game.
 
 Options:
   --help                      this text
+  --version                   the version (and the commit it was built from)
+  --verbose, -v               the debug log on standard error too (by default only
+                              warnings and the game's own notices are printed)
   --                          ignored: the separator of launchers (./dev run -- ARGS);
                               the options after it are read as usual
   --headless                  no display: offscreen video, dummy audio
@@ -242,8 +250,7 @@ Options:
                               --headless the frames run as fast as they can
   --screenshot FILE           write the last frame to FILE (PNG) when quitting
   --screenshot-every S DIR    write a frame every S seconds of game time into DIR
-  --log FILE                  write the debug log to FILE (one line per entry);
-                              without it, the log goes to standard error
+  --log FILE                  append the whole debug log to FILE (one line per entry)
   --window WxH                window size in screen points (default: as the last run
                               left it, else 450x800)
   --fullscreen                start full screen (F11 toggles)
@@ -264,7 +271,9 @@ Options:
                               settings.ini in the assets' shipped folder)
   --setting KEY=VALUE         override one deployment setting
 
-Deployment settings, in the [Deployment] section of the settings file; each can be
+)";
+
+constexpr const char* kEnvironmentHelp = R"(Deployment settings, in the [Deployment] section of the settings file; each can be
 overridden by its environment variable, and that by --setting (or --server-url):
   Server_Url           QUELLOR_SERVER_URL          empty: the embedded server
   Home_Page_Url        QUELLOR_HOME_PAGE_URL
@@ -277,11 +286,37 @@ overridden by its environment variable, and that by --setting (or --server-url):
   Facebook_Graph_Url   QUELLOR_FACEBOOK_GRAPH_URL  base of Facebook's Graph API (profile pictures)
 Server and page addresses must be https://, or http:// to this machine (loopback).
 
-Other environment: QUELLOR_ASSETS_DIR (the assets folder), SDL_VIDEODRIVER,
-SDL_AUDIODRIVER. Keys: Escape is back, F11 toggles full screen; in a level the
-arrows move the board cursor, Enter taps, H hint, S shuffle, B bomber (a gamepad's
-D-pad, A, X, Y, shoulder and B buttons do the same).
+Other environment:
+  QUELLOR_ASSETS_DIR          the assets folder (default: assets/ beside the program,
+                              else ../share/quellor/assets from it)
+  QUELLOR_SOURCE_DIR          a source tree whose assets/ are used (when
+                              QUELLOR_ASSETS_DIR is not set)
+  QUELLOR_GENERATED_DIR       the generated pictures and sounds (a generated/resources
+                              folder; default: found beside the assets as above)
+  XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, HOME
+                              preferences in ~/.config/quellor, saves and the embedded
+                              server's database in ~/.local/share/quellor, the cache in
+                              ~/.cache/quellor (--data-dir puts all three in one place)
+  LANGUAGE, LC_ALL, LC_MESSAGES, LANG
+                              the menus' language on the first run, from the first
+                              one set: en... English, zh_CN and zh_SG Simplified
+                              Chinese, any other Traditional Chinese
+  DBUS_SESSION_BUS_ADDRESS    the desktop keyring that keeps the protected storage
+  SDL_VIDEODRIVER             SDL's video driver (x11, wayland, offscreen ...)
+  SDL_AUDIODRIVER             SDL's sound driver; by default the game tries pipewire,
+                              pulseaudio and alsa in turn, then plays silently
+  DISPLAY, WAYLAND_DISPLAY, XDG_RUNTIME_DIR
+                              the display and the sound server's sockets
+  http_proxy, https_proxy, no_proxy
+                              libcurl's proxies on the way to a remote server
+
+Keys: Escape is back, F11 toggles full screen; in a level the arrows move the board
+cursor, Enter taps, H hint, S shuffle, B bomber (a gamepad's D-pad, A, X, Y, shoulder
+and B buttons do the same).
 )";
-}
+
+}  // namespace
+
+std::string HelpText() { return std::string(kOptionsHelp) + kEnvironmentHelp; }
 
 }  // namespace quellor::app

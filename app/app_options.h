@@ -10,6 +10,8 @@ namespace quellor::app {
 
 struct AppOptions {
   bool help = false;
+  bool version = false;
+  bool verbose = false;     // the debug records on standard error too
   bool headless = false;    // offscreen video, dummy audio
   std::string data_dir;     // preferences, protected storage, cache, server database
   std::optional<std::string> server_url;

@@ -40,19 +40,28 @@ double MsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
-// Restores the previous debug-log sink when the run ends.
+// Where the log's lines go for one run: every line to the --log file; to standard error
+// the warnings and notices, and the debug records too with --verbose. Restores the
+// previous sink when the run ends.
 class LogTarget {
  public:
-  explicit LogTarget(const std::string& file) {
+  LogTarget(const std::string& file, bool verbose) {
     if (!file.empty()) {
       out_ = std::make_shared<std::ofstream>(file, std::ios::app);
       if (!*out_) std::cerr << "quellor: cannot open the log file " << file << "\n";
     }
     auto out = out_;
-    previous_ = quellor::SetDebugLogSink([out](std::string_view line) {
-      std::ostream& o = out && *out ? static_cast<std::ostream&>(*out) : std::cerr;
-      o << line << '\n';
-      o.flush();
+    previous_ = quellor::SetDebugLogSink([out, verbose](std::string_view line) {
+      const quellor::LogLevel level = quellor::DeliveredLogLevel();
+      const bool warning = level <= quellor::LogLevel::kWarning;
+      if (out && *out) {
+        if (warning) *out << quellor::LogLevelName(level) << ": ";
+        *out << line << '\n';
+        out->flush();
+      }
+      if (verbose || level <= quellor::LogLevel::kInfo)
+        std::cerr << "quellor: " << (warning ? std::string(quellor::LogLevelName(level)) + ": " : "") << line
+                  << std::endl;
     });
   }
   ~LogTarget() { quellor::SetDebugLogSink(std::move(previous_)); }
@@ -77,14 +86,13 @@ std::string ReadSettingsFile(const std::filesystem::path& file, bool required, b
 
 }  // namespace
 
-std::filesystem::path GeneratedResources() {
-  std::error_code ec;
-  if (const char* env = std::getenv("QUELLOR_GENERATED_DIR"); env && std::filesystem::is_directory(env, ec))
-    return env;
-#ifdef QUELLOR_GENERATED_RESOURCES_DIR
-  if (std::filesystem::is_directory(QUELLOR_GENERATED_RESOURCES_DIR, ec)) return QUELLOR_GENERATED_RESOURCES_DIR;
-#endif
-  return {};
+GameDataFolders ProgramData() {
+  std::filesystem::path folder;
+  if (char* base = SDL_GetBasePath()) {
+    folder = base;
+    SDL_free(base);
+  }
+  return FindGameData(folder, ProcessEnv);
 }
 
 namespace {
@@ -93,14 +101,10 @@ namespace {
 // elsewhere, or all under --data-dir; created when missing.
 engine::AppPaths ResolvePaths(const AppOptions& options) {
   engine::AppPaths paths = engine::AppPaths::FromEnvironment();
+  const GameDataFolders data = ProgramData();
+  paths.assets = data.assets;
+  paths.shipped = data.assets / "shipped";
   std::error_code ec;
-#ifdef QUELLOR_SOURCE_ASSETS_DIR
-  // Started from another folder: the assets of the tree it was built from.
-  if (!std::filesystem::is_directory(paths.assets / "scenes", ec)) {
-    paths.assets = QUELLOR_SOURCE_ASSETS_DIR;
-    paths.shipped = paths.assets / "shipped";
-  }
-#endif
   if (!options.data_dir.empty()) paths = engine::AppPaths::UnderFolder(options.data_dir, paths.assets);
   for (const auto& dir : {paths.config, paths.data, paths.cache}) std::filesystem::create_directories(dir, ec);
   return paths;
@@ -121,7 +125,7 @@ bool LoadSettings(const AppOptions& options, const engine::AppPaths& paths, Depl
   if (options.server_url) overrides.emplace_back("Server_Url", *options.server_url);
   std::vector<std::string> problems;
   settings = ResolveSettings(settings_text, ProcessEnv, overrides, problems);
-  for (const auto& p : problems) quellor::DebugLog("Settings: " + p);
+  for (const auto& p : problems) quellor::Log(quellor::LogLevel::kWarning, "Settings: " + p);
   return true;
 }
 
@@ -138,7 +142,7 @@ std::unique_ptr<server::GameServer> ConnectServer(const DeploymentSettings& sett
       r.server_url = url;
       quellor::DebugLog("Server: embedded at " + url);
     } else {
-      quellor::DebugLog("Server: the embedded server did not start: " + error);
+      quellor::Log(quellor::LogLevel::kError, "the game's own server did not start: " + error);
     }
   } else {
     quellor::DebugLog("Server: " + settings.server_url);
@@ -220,7 +224,7 @@ bool OpenBackends(const AppOptions& options, const engine::AppPaths& paths, Back
                  "use --screenshot FILE (with --seconds S) to see a frame\n";
   }
   b.measurer = std::make_shared<engine::sdl::TtfTextMeasurer>();
-  if (!b.measurer->Ok()) quellor::DebugLog("Fonts: none could be opened; no text is drawn");
+  if (!b.measurer->Ok()) quellor::Log(quellor::LogLevel::kWarning, "Fonts: none could be opened; no text is drawn");
   b.codec = std::make_shared<engine::sdl::SdlImageCodec>();
   b.renderer = std::make_shared<engine::sdl::SdlRenderer>(b.window->Renderer(), b.measurer);
   b.audio = std::make_shared<engine::sdl::SdlAudio>();
@@ -231,9 +235,9 @@ engine::EngineOptions EngineOptionsFor(const engine::AppPaths& paths, const Back
                                        const DeploymentSettings& settings) {
   engine::EngineOptions eo;
   eo.paths = paths;
-  if (auto generated = GeneratedResources(); !generated.empty()) {
-    eo.extra_resource_roots.push_back(generated);
-    eo.paths.generated_shipped = generated.parent_path() / "shipped";
+  if (const GameDataFolders data = ProgramData(); !data.generated_resources.empty()) {
+    eo.extra_resource_roots.push_back(data.generated_resources);
+    eo.paths.generated_shipped = data.generated_shipped;
   }
   eo.screen_width = b.window->PixelWidth();
   eo.screen_height = b.window->PixelHeight();
@@ -385,7 +389,7 @@ int ExitStatus(const AppOptions& options, const Screenshots& shots) {
 }  // namespace
 
 int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point started, RunReport* report) {
-  LogTarget log(options.log_file);
+  LogTarget log(options.log_file, options.verbose);
   RunReport local;
   RunReport& r = report ? *report : local;
 
@@ -393,6 +397,9 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   DeploymentSettings settings;
   if (!LoadSettings(options, paths, settings)) return 2;
   std::unique_ptr<server::GameServer> embedded = ConnectServer(settings, paths, r);
+  // Without its own server the game has no levels to offer: it says why (in use by
+  // another game or server, a database it cannot open) and stops.
+  if (settings.server_url.empty() && !embedded) return 1;
   Backends backends;
   if (!OpenBackends(options, paths, backends)) return 1;
   engine::Engine game(EngineOptionsFor(paths, backends, settings));

@@ -9,9 +9,9 @@
 
 #include "app/app_options.h"
 #include "app/deployment_settings.h"
+#include "app/game_data_folders.h"
 
 namespace quellor::app {
-
 
 struct RunReport {
   long frames = 0;
@@ -27,8 +27,7 @@ struct RunReport {
 int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point started,
             RunReport* report = nullptr);
 
-// The folder with generated resources (sounds, pictures) next to the program or in the
-// build tree; empty when there is none.
-std::filesystem::path GeneratedResources();
+// The game's data folders for this program (FindGameData from its own folder).
+GameDataFolders ProgramData();
 
 }  // namespace quellor::app

@@ -6,6 +6,7 @@
 #include "app/app_options.h"
 #include "app/game_app.h"
 #include "app/process_start.h"
+#include "common/program_version.h"
 
 int main(int argc, char** argv) {
   const auto started = quellor::app::ProcessStartTime();  // before main: the shared libraries
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::cout << quellor::app::HelpText();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "quellor " << quellor::ProgramVersion() << "\n";
     return 0;
   }
   return quellor::app::RunGame(options, started);

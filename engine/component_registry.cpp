@@ -9,6 +9,7 @@
 #include "engine/graphic_effect.h"
 #include "engine/particle_effect.h"
 #include "engine/scroll_list.h"
+#include "engine/scroll_bar.h"
 #include "engine/scroll_view.h"
 #include "engine/slider.h"
 #include "engine/sprite_view.h"
@@ -25,6 +26,7 @@ ComponentRegistry::ComponentRegistry() {
   Add<Toggle>("Toggle");
   Add<InputField>("InputField");
   Add<ScrollView>("ScrollView");
+  Add<ScrollBar>("ScrollBar");
   Add<Outline>("Outline");
   Add<Shadow>("Shadow");
   Add<GroupAlpha>("GroupAlpha");

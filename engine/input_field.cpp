@@ -409,6 +409,17 @@ void InputField::UpdateVisuals() {
   label->clip = true;
   std::string shown = ShownText();
   label->SetText(shown);
+  bool focused = editing_ && IsFocused();
+  // At rest a name too long for the field shows its start and ends with "…"; while
+  // editing it scrolls to the caret instead.
+  label->ellipsis = !focused;
+  if (!focused) {
+    scroll_ = 0;
+    label->offset_x = 0;
+    for (const Ref<Image>& bar : {caret_bar_, selection_bar_, composition_bar_, focus_bar_})
+      if (Image* b = bar.Get()) b->Object().SetActive(false);
+    return;
+  }
 
   // Scroll so that the caret stays inside the text's box.
   Bounds box = label->Rect().WorldRect();
@@ -434,7 +445,6 @@ void InputField::UpdateVisuals() {
   float line = std::min(box.Height(), Engine::Current().Measurer().LineHeight(label->font_size) * scale.y);
   float mid = (box.min.y + box.max.y) / 2;
   float bottom = mid - line / 2, top = mid + line / 2;
-  bool focused = editing_ && IsFocused();
   if (Image* caret = caret_bar_.Get()) {
     caret->color = label->color.a > 0 ? label->color : caret_color;
     PlaceBar(caret, left + caret_x, left + caret_x + kCaretWidth, bottom, top);

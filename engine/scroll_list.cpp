@@ -98,6 +98,30 @@ void ScrollList::SetScrollPosition(float position) {
   UpdateVisible();
 }
 
+void ScrollList::ScrollToIndex(int data_index) {
+  ScrollView* view = View();
+  GameObject* content = Content();
+  if (!view || !content || offsets_.empty()) return;
+  float scale = content->Rect().WorldScale().y;
+  float range = scale > 0 ? view->ScrollRange().y / scale : 0;
+  if (range <= 0) return SetScrollPosition(0);
+  if (data_index <= 0) return SetScrollPosition(0);  // the first cell with the list's top padding
+  size_t i = static_cast<size_t>(std::min(data_index, NumberOfCells() - 1));
+  SetScrollPosition(offsets_[i] / range);
+}
+
+int ScrollList::FirstVisibleIndex() const {
+  ScrollView* view = View();
+  GameObject* content = Content();
+  if (!view || !content || offsets_.empty()) return -1;
+  float scale = content->Rect().WorldScale().y;
+  if (scale <= 0) return -1;
+  float offset = (1 - view->VerticalPosition()) * view->ScrollRange().y / scale;
+  for (int i = 0; i < NumberOfCells(); ++i)
+    if (offsets_[i] + sizes_[i] > offset) return i;
+  return NumberOfCells() - 1;
+}
+
 float ScrollList::ScrollPosition() const {
   ScrollView* view = View();
   return view ? 1 - view->VerticalPosition() : 0;

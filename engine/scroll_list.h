@@ -70,6 +70,11 @@ class ScrollList : public Component {
   // Asks every visible cell to RefreshCellView in place.
   void RefreshActiveCellViews();
   void ScrollToTop() { SetScrollPosition(0); }
+  // Scrolls so that the cell of data_index stands at the top of the view, as far as the
+  // list reaches.
+  void ScrollToIndex(int data_index);
+  // The first cell that reaches into the view, or -1 when there is none.
+  int FirstVisibleIndex() const;
   void SetScrollPosition(float position);  // 0 top .. 1 bottom
   float ScrollPosition() const;
 

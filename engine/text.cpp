@@ -26,6 +26,7 @@ void Text::Configure(const LayoutFields& f) {
   font_size = f.Int("font_size", font_size);
   rich_text = f.Bool("rich_text", rich_text);
   wrap = f.Bool("wrap", wrap);
+  ellipsis = f.Bool("ellipsis", ellipsis);
   receives_taps = f.Bool("receives_taps", receives_taps);
   if (f.Has("alignment")) {
     bool ok = true;
@@ -41,8 +42,15 @@ float Text::PreferredWidth() const {
   return LayoutText(Runs(), Engine::Current().Measurer(), 0).width;
 }
 
-TextBlock Text::Layout() const {
-  return LayoutText(Runs(), Engine::Current().Measurer(), wrap ? Rect().Size().x : 0);
+TextBlock Text::Layout() const { return Layout(Engine::Current().Measurer()); }
+
+TextBlock Text::Layout(TextMeasurer& measurer) const {
+  // Labels drawn over everything have no object: they neither wrap nor cut.
+  std::vector<TextRun> runs = Runs();
+  if (!ellipsis) return LayoutText(runs, measurer, wrap ? Rect().Size().x : 0);
+  TextBlock block = LayoutText(runs, measurer, 0);
+  if (const float width = Rect().Size().x; width > 0) EllipsizeLines(block, runs, measurer, width);
+  return block;
 }
 
 float Text::PreferredHeight() const { return Layout().height; }

@@ -24,6 +24,9 @@ class Text : public Component {
   TextAlign alignment = TextAlign::MiddleCenter;
   bool rich_text = true;
   bool wrap = true;  // wrap at the rectangle's width
+  // One line per line break, each cut to the rectangle's width and ended with "…"
+  // when it is wider (wrap is then not used): names and other data from players.
+  bool ellipsis = false;
   bool receives_taps = false;
   // Moves the drawn text sideways (units): an input field scrolls its content with it.
   float offset_x = 0;
@@ -38,8 +41,9 @@ class Text : public Component {
   float PreferredWidth() const;
   // Height of all lines, wrapped at the rectangle's width when wrap is on.
   float PreferredHeight() const;
-  // Lines for drawing, wrapped as for PreferredHeight.
+  // Lines for drawing, wrapped as for PreferredHeight (or cut, with ellipsis).
   TextBlock Layout() const;
+  TextBlock Layout(TextMeasurer& measurer) const;
   std::vector<TextRun> Runs() const;
 
   bool ReceivesTaps() const override { return receives_taps; }

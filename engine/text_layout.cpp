@@ -1,6 +1,9 @@
 #include "engine/text_layout.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
 
 #include "common/text_utf8.h"
 
@@ -12,6 +15,59 @@ bool IsWide(char32_t c) {
          (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
          (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
          (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+bool InRanges(char32_t c, std::initializer_list<std::pair<char32_t, char32_t>> ranges) {
+  for (auto [first, last] : ranges)
+    if (c >= first && c <= last) return true;
+  return false;
+}
+
+// Marks drawn onto the character before them (combining accents, vowel signs, Hebrew
+// points, Arabic harakat, Thai tone marks, Hangul vowel and final jamo), joiners,
+// variation selectors, skin tones and emoji tags.
+bool IsJoining(char32_t c) {
+  if (c >= 0x0980 && c <= 0x0D7F) {  // Bengali to Malayalam share one layout of marks
+    char32_t o = c & 0x7F;
+    return o <= 0x03 || o == 0x3C || (o >= 0x3E && o <= 0x4D) || (o >= 0x55 && o <= 0x57) || o == 0x62 ||
+           o == 0x63;
+  }
+  return InRanges(c, {{0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF}, {0x05C1, 0x05C2},
+                      {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x061A}, {0x064B, 0x065F}, {0x0670, 0x0670},
+                      {0x06D6, 0x06DC}, {0x06DF, 0x06E4}, {0x06E7, 0x06E8}, {0x06EA, 0x06ED}, {0x0900, 0x0903},
+                      {0x093A, 0x093C}, {0x093E, 0x094F}, {0x0951, 0x0957}, {0x0962, 0x0963}, {0x0D81, 0x0D83},
+                      {0x0DCA, 0x0DDF}, {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x0E47, 0x0E4E}, {0x0EB1, 0x0EB1},
+                      {0x0EB4, 0x0EBC}, {0x0EC8, 0x0ECD}, {0x102B, 0x103E}, {0x1160, 0x11FF}, {0x17B4, 0x17D3},
+                      {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200C, 0x200D}, {0x20D0, 0x20FF}, {0x302A, 0x302F},
+                      {0x3099, 0x309A}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0x1F3FB, 0x1F3FF}, {0xE0020, 0xE007F},
+                      {0xE0100, 0xE01EF}});
+}
+
+// Signs that join the next consonant to the one before (viramas), and the joiner.
+bool JoinsNext(char32_t c) {
+  if (c >= 0x0900 && c <= 0x0D7F) return (c & 0x7F) == 0x4D;
+  return c == 0x200D || c == 0x0DCA || c == 0x0E3A || c == 0x1039 || c == 0x17D2;
+}
+
+bool IsRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
+// Byte offsets where text may be cut, from 0 to its size: never inside a character
+// with its marks, a conjunct, a joined emoji or a flag's pair of letters.
+std::vector<size_t> CutPoints(std::string_view text) {
+  std::vector<size_t> cuts{0};
+  char32_t prev = 0;
+  int indicators = 0;  // regional indicators in a row before this character
+  for (size_t i = 0; i < text.size();) {
+    size_t len = 1;
+    char32_t c = quellor::utf8::Decode(text, i, len);
+    bool pair_open = IsRegionalIndicator(c) && indicators % 2 == 1;
+    if (i > 0 && MayCutBetween(prev, c) && !pair_open) cuts.push_back(i);
+    indicators = IsRegionalIndicator(c) ? indicators + 1 : 0;
+    prev = c;
+    i += len;
+  }
+  if (text.size() > 0) cuts.push_back(text.size());
+  return cuts;
 }
 
 // A unit that is never split unless it alone is wider than the line: a word with the
@@ -62,6 +118,8 @@ std::vector<Unit> Split(const std::vector<TextRun>& runs) {
 
 }  // namespace
 
+bool MayCutBetween(char32_t prev, char32_t c) { return !IsJoining(c) && !JoinsNext(prev); }
+
 TextBlock LayoutText(const std::vector<TextRun>& runs, TextMeasurer& measurer, float wrap_width) {
   TextBlock block;
   TextLine line;
@@ -100,20 +158,19 @@ TextBlock LayoutText(const std::vector<TextRun>& runs, TextMeasurer& measurer, f
       if (line.width + measurer.Advance(trimmed, size) > wrap_width) end_line(last_height);
     }
     if (wrap && width > wrap_width && line.width == 0) {
-      // Break an over-long word between characters.
+      // Break an over-long word between characters (each with its marks).
       std::string part;
-      for (size_t i = 0; i < u.text.size();) {
-        size_t len = 1;
-        quellor::utf8::Decode(u.text, i, len);
-        std::string next = part + u.text.substr(i, len);
+      const std::vector<size_t> cuts = CutPoints(u.text);
+      for (size_t k = 1; k < cuts.size(); ++k) {
+        std::string_view piece(u.text.data() + cuts[k - 1], cuts[k] - cuts[k - 1]);
+        std::string next = part + std::string(piece);
         if (!part.empty() && measurer.Advance(next, size) > wrap_width) {
           place(u.run, part, measurer.Advance(part, size));
           end_line(last_height);
-          part = u.text.substr(i, len);
+          part = std::string(piece);
         } else {
           part = std::move(next);
         }
-        i += len;
       }
       if (!part.empty()) place(u.run, part, measurer.Advance(part, size));
       continue;
@@ -122,6 +179,43 @@ TextBlock LayoutText(const std::vector<TextRun>& runs, TextMeasurer& measurer, f
   }
   if (!runs.empty()) end_line(last_height);
   return block;
+}
+
+void EllipsizeLines(TextBlock& block, const std::vector<TextRun>& runs, TextMeasurer& measurer, float max_width) {
+  static constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+  block.width = 0;
+  for (TextLine& line : block.lines) {
+    // Until the ellipsis is placed: it ends the last piece that keeps some of its text.
+    bool cut = line.width > max_width;
+    while (cut && !line.pieces.empty()) {
+      TextPiece& piece = line.pieces.back();
+      const int size = runs[piece.run].size;
+      auto ended = [&](size_t at) {
+        std::string s = piece.text.substr(0, at);
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+        return s.append(kEllipsis);
+      };
+      auto fits = [&](size_t at) { return piece.x + measurer.Advance(ended(at), size) <= max_width; };
+      // The longest start of the piece that fits with the ellipsis (widths grow with
+      // the length, so the search halves).
+      const std::vector<size_t> cuts = CutPoints(piece.text);
+      size_t low = 0, high = cuts.size();
+      while (high - low > 1) {
+        size_t mid = (low + high) / 2;
+        if (fits(cuts[mid])) low = mid;
+        else high = mid;
+      }
+      if ((low == 0 || !fits(cuts[low])) && line.pieces.size() > 1) {
+        line.pieces.pop_back();  // nothing of it fits: the piece before takes the ellipsis
+        continue;
+      }
+      piece.text = ended(cuts[low]);
+      piece.width = measurer.Advance(piece.text, size);
+      line.width = piece.x + piece.width;
+      cut = false;
+    }
+    block.width = std::max(block.width, line.width);
+  }
 }
 
 float EstimateTextMeasurer::Advance(std::string_view utf8, int font_size) {

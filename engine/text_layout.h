@@ -1,7 +1,7 @@
 #pragma once
 // Breaks runs of text into lines: at explicit line breaks, and when a wrap width is
 // given, between words or between wide (CJK) characters; a word longer than a line
-// is broken between characters.
+// is broken between characters. Lines too wide for a box may end with an ellipsis.
 
 #include <string>
 #include <vector>
@@ -28,5 +28,12 @@ struct TextBlock {
 };
 
 TextBlock LayoutText(const std::vector<TextRun>& runs, TextMeasurer& measurer, float wrap_width);
+
+// Cuts every line wider than max_width at the last place where the rest and an
+// ellipsis ("…") fit, never inside a character with its marks or a joined emoji.
+void EllipsizeLines(TextBlock& block, const std::vector<TextRun>& runs, TextMeasurer& measurer, float max_width);
+
+// True when a cut may fall between prev and c (c does not join the character before).
+bool MayCutBetween(char32_t prev, char32_t c);
 
 }  // namespace engine

@@ -176,7 +176,11 @@ void TLevels_Page_Window::Setup(TSetup& s) {
   Page_Title_Text = s.Optional<engine::Text>("Page_Title_Text");
   scroller = s.Child<engine::ScrollList>("Scroller");
   Busy_Image = s.Child<TBusy_Image>("Busy_Image");
+  Jump_Back_Button = s.Optional<engine::Button>("Jump_Back_Button");
+  Jump_Forward_Button = s.Optional<engine::Button>("Jump_Forward_Button");
   scroller->source = this;
+  if (Jump_Back_Button) Jump_Back_Button->AddClickListener([this] { Jump(-100); });
+  if (Jump_Forward_Button) Jump_Forward_Button->AddClickListener([this] { Jump(100); });
   Busy_Image->Hide();
   Close_Button->AddClickListener([this] {
     engine::Ref<TLevels_Page_Window> self(this);
@@ -189,6 +193,7 @@ void TLevels_Page_Window::Setup(TSetup& s) {
     if (e.ID != TEventArgs::IDs::Ret_Level_Page_Data) return;
     Busy_Image->Hide();
     scroller->RefreshActiveCellViews();
+    if (FScroll_Pending) Scroll_To_Next_Level();
   });
 }
 
@@ -209,7 +214,9 @@ void TLevels_Page_Window::Show(int _page) {
     const int last = std::min(TLevel_Datas::Instance().Total_CC() - 1, _page * kLevels_Per_Page + kLevels_Per_Page);
     Page_Title_Text->SetText(std::to_string(first) + " ~ " + std::to_string(std::max(first, last)));
   }
-  if (TTitle_Client::Instance().Req_Level_Page_Data(_page)) Busy_Image->Hide();
+  FPage = _page;
+  const bool have_progress = TTitle_Client::Instance().Req_Level_Page_Data(_page);
+  if (have_progress) Busy_Image->Hide();
   else Busy_Image->Show();
   Object().SetActive(true);
   if (FDatas.empty()) {
@@ -221,7 +228,37 @@ void TLevels_Page_Window::Show(int _page) {
     scroller->RefreshActiveCellViews();
   }
   scroller->ScrollToTop();
+  FScroll_Pending = !have_progress;
+  if (have_progress) Scroll_To_Next_Level();
   THelper::PlaySound(Show_AudioClip);
+}
+
+int TLevels_Page_Window::Next_Level() const {
+  const auto& levels = TLevel_Datas::Instance();
+  const int first = FPage * kLevels_Per_Page + 1;
+  int last_unlocked = 0;
+  for (int level = first; level < first + kLevels_Per_Page; ++level) {
+    const auto record = levels.Get_Level_Data(level);
+    if (!record) break;
+    if (record->Unlocked == 0) continue;
+    if (record->Play_Time == 0) return level;
+    last_unlocked = level;
+  }
+  return last_unlocked;
+}
+
+void TLevels_Page_Window::Scroll_To_Next_Level() {
+  FScroll_Pending = false;
+  const int next = Next_Level();
+  if (next <= 0) return;
+  // One row of what was played above it, so the player sees where they stand.
+  const int row = (next - (FPage * kLevels_Per_Page + 1)) / 4;
+  scroller->ScrollToIndex(std::max(0, row - 1));
+}
+
+void TLevels_Page_Window::Jump(int _levels) {
+  const int first = std::max(0, scroller->FirstVisibleIndex());
+  scroller->ScrollToIndex(first + _levels / 4);
 }
 
 void TLevels_Page_Window::Hide() { Object().SetActive(false); }

@@ -92,9 +92,14 @@ class TLevels_Page_Window : public TWindow<TLevels_Page_Window>, public engine::
   engine::Button* Close_Button = nullptr;
   engine::Text* Close_Button_Text = nullptr;
   engine::Text* Page_Title_Text = nullptr;
+  // A hundred levels up or down the grid (25 rows).
+  engine::Button *Jump_Back_Button = nullptr, *Jump_Forward_Button = nullptr;
   engine::ScrollList* scroller = nullptr;
   TBusy_Image* Busy_Image = nullptr;
   const std::vector<TLevel_Row_Item>& Datas() const { return FDatas; }
+  // The player's next level on the page: the first unlocked one not yet played, else the
+  // last unlocked one; 0 when the page has no progress yet.
+  int Next_Level() const;
 
  protected:
   void Setup(TSetup& s) override;
@@ -103,5 +108,9 @@ class TLevels_Page_Window : public TWindow<TLevels_Page_Window>, public engine::
 
  private:
   void Lay_Out();
+  void Scroll_To_Next_Level();
+  void Jump(int _levels);
   std::vector<TLevel_Row_Item> FDatas;
+  int FPage = 0;
+  bool FScroll_Pending = false;  // to the next level once the page's progress arrives
 };

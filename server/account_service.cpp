@@ -111,7 +111,7 @@ bool IsLoginKey(std::string_view text) {
 }
 
 AccountService::AccountService(Storage& storage, const ServiceSettings& settings, Clock clock)
-    : sessions_(settings.session_cache_size),
+    : sessions_(settings.session_cache_bytes),
       storage_(storage),
       settings_(settings),
       clock_(std::move(clock)),
@@ -145,18 +145,20 @@ bool AccountService::AllowNewAccount(StorageTx& tx, const std::string& address, 
   return true;
 }
 
-std::optional<SessionRow> AccountService::CheckSession(const std::string& token, std::string* digest_out) {
+std::optional<SessionRow> AccountService::CheckSession(const std::string& token, std::string* digest_out,
+                                                       bool* to_confirm) {
   if (token.empty() || token.size() > 128) return std::nullopt;
   const std::string digest = TokenDigest(token);
   if (digest_out) *digest_out = digest;
   const int64_t now = clock_();
   // Before any look-up: a session ended after this is not cached again.
   const uint64_t generation = sessions_.Generation();
-  std::optional<SessionRow> row = cache_sessions_ ? sessions_.Find(digest) : std::nullopt;
+  std::optional<SessionRow> row = cache_sessions_ || to_confirm ? sessions_.Find(digest) : std::nullopt;
+  if (to_confirm) *to_confirm = row && !cache_sessions_;
   if (row && now - row->last_seen < settings_.session_touch_seconds &&
       now - row->created_at <= settings_.session_absolute_seconds)
     return row;
-  if (!row && (!storage_.Read([&](StorageTx& tx) { row = tx.FindSession(digest); }) || !row))
+  if (!row && (!storage_.ReadOne([&](StorageTx& tx) { row = tx.FindSession(digest); }) || !row))
     return std::nullopt;
   const bool expired = now - row->last_seen > settings_.session_idle_seconds ||
                        now - row->created_at > settings_.session_absolute_seconds;
@@ -171,7 +173,8 @@ std::optional<SessionRow> AccountService::CheckSession(const std::string& token,
     std::lock_guard lock(pending_mutex_);
     pending_touches_[digest] = now;
   }
-  if (cache_sessions_) sessions_.Fill(digest, *row, generation);
+  // On a database of several processes it is kept for the commands that confirm it.
+  sessions_.Fill(digest, *row, generation);
   return row;
 }
 

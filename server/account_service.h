@@ -27,7 +27,13 @@ class AccountService {
 
   // The player of a session, or nothing when it is unknown or has expired (an
   // expired session is removed). The token's digest goes to digest_out when given.
-  std::optional<SessionRow> CheckSession(const std::string& token, std::string* digest_out = nullptr);
+  // With `to_confirm`, a caller whose command's own statement confirms that the session
+  // still holds may be answered from memory on a database of several processes too;
+  // *to_confirm then says whether it was.
+  std::optional<SessionRow> CheckSession(const std::string& token, std::string* digest_out = nullptr,
+                                         bool* to_confirm = nullptr);
+  // A session that a command found ended.
+  void ForgetSession(const std::string& digest) { sessions_.Forget(digest); }
 
   // Writes the queued last_seen touches and removes the expired sessions, in one
   // transaction, off the requests' path. Touches queued when the process dies are
@@ -60,9 +66,10 @@ class AccountService {
   // Counts a new account of the address; false when it has made its hour's share.
   bool AllowNewAccount(StorageTx& tx, const std::string& address, int64_t now);
 
-  // Sessions recently seen, so that most commands need no look-up. Used only when
-  // this process alone writes sessions, so that a cached one holds until it is
-  // forgotten; on a database of several processes every look-up asks the database.
+  // Sessions recently seen, so that most commands need no look-up. When this process
+  // alone writes sessions a cached one holds until it is forgotten; on a database of
+  // several processes only a command that confirms it in its own statement may use it,
+  // every other look-up asks the database.
   SessionCache sessions_;
   bool cache_sessions_ = true;
   std::mutex pending_mutex_;

@@ -123,7 +123,10 @@ std::variant<CommandDispatch::Ready, HttpResponse> CommandDispatch::Check(const 
   ctx.peer_address = peer;
   if (image) ctx.image = image->value;
   if (!is_login) {
-    const auto row = account_.CheckSession(session->value, &ctx.session_digest);
+    // The title data confirms its session in its own statement (one round trip).
+    const bool confirms = std::holds_alternative<TReq_Title_Data>(ready.command);
+    const auto row = account_.CheckSession(session->value, &ctx.session_digest,
+                                           confirms ? &ctx.session_to_confirm : nullptr);
     if (!row) return Refused(401, "missing, unknown or expired session", peer);
     ctx.player_id = row->player_id;
     ctx.device_id = row->device_id;
@@ -133,6 +136,7 @@ std::variant<CommandDispatch::Ready, HttpResponse> CommandDispatch::Check(const 
 
 HttpResponse CommandDispatch::Run(Ready& ready) {
   const CommandResult result = Run(ready.command, ready.ctx);
+  if (result.status == 401 && ready.ctx.session_to_confirm) account_.ForgetSession(ready.ctx.session_digest);
   if (!result.reply) return Refused(result.status, result.reason, ready.ctx.peer_address);
   return {200, "application/octet-stream",
           DeflateReply(quellor::wire::Encode_Envelope(*result.reply)), {}, "no-store"};

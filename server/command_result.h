@@ -15,6 +15,9 @@ struct CommandContext {
   int64_t player_id = 0;          // 0 before login
   std::string session_digest;     // of the session the command came with
   std::string device_id;          // the session's device
+  // The session came from memory on a database of several processes: the command's
+  // statement confirms it still holds, else the command is refused 401.
+  bool session_to_confirm = false;
   std::string peer_address;
   std::optional<std::string> image;  // the form's "ImageData" part
 };

@@ -10,6 +10,7 @@
 #include "common/debug_log.h"
 #include "server/account_service.h"
 #include "server/command_dispatch.h"
+#include "server/database_lock.h"
 #include "server/level_catalogue.h"
 #include "server/picture_maker.h"
 #include "server/title_service.h"
@@ -50,6 +51,7 @@ HttpResponse Png(const std::string& bytes, std::string etag, std::string cache, 
 }  // namespace
 
 struct GameServer::Parts {
+  std::unique_ptr<DatabaseLock> lock;  // a SQLite file's, while serving it
   std::unique_ptr<Storage> storage;
   std::unique_ptr<LevelCatalogue> catalogue;
   PictureMaker pictures;
@@ -83,8 +85,15 @@ bool GameServer::Start(std::string* error) {
     return false;
   }
   if (settings_.sqlite.pool_size < settings_.http.threads) settings_.sqlite.pool_size = settings_.http.threads;
+  if (settings_.postgres_url.empty()) {
+    parts_->lock = DatabaseLock::Take(settings_.db_path, error);
+    if (!parts_->lock) return false;
+  }
   parts_->storage = OpenStorage(settings_, error);
-  if (!parts_->storage) return false;
+  if (!parts_->storage) {
+    parts_->lock.reset();
+    return false;
+  }
   HttpSettings http = settings_.http;
   auto count_refusal = [metrics = &parts_->metrics](unsigned status, std::chrono::steady_clock::duration took) {
     metrics->Count(ServerMetrics::kRefusedRequest, status, took);
@@ -95,6 +104,7 @@ bool GameServer::Start(std::string* error) {
   if (!parts_->front->Bind(settings_.listen_host, settings_.listen_port, error)) {
     parts_->front.reset();
     parts_->storage.reset();
+    parts_->lock.reset();
     return false;
   }
   const auto& host = settings_.listen_host;
@@ -116,6 +126,7 @@ bool GameServer::Start(std::string* error) {
       parts_->admin.reset();
       parts_->front.reset();
       parts_->storage.reset();
+      parts_->lock.reset();
       return false;
     }
   } else if (!loopback) {
@@ -180,6 +191,7 @@ void GameServer::Stop() {
   parts_->title.reset();
   parts_->account.reset();
   parts_->storage.reset();  // closes every connection; WAL is checkpointed by the last one
+  parts_->lock.reset();
 }
 
 const PlayReferee* GameServer::Referee() const {
@@ -312,7 +324,7 @@ HttpResponse GameServer::Handle(const HttpRequest& request) {
   }
   if (auto name = FileName(path, "/profile/")) {
     std::optional<std::string> png;
-    if (!parts_->storage->Read([&](StorageTx& tx) { png = tx.GetPicture(*name); }))
+    if (!parts_->storage->ReadOne([&](StorageTx& tx) { png = tx.GetPicture(*name); }))
       return Text(503, "database unavailable\n");
     if (!png) return Text(404, "no such picture\n");
     // A new picture always gets a new name, so a name's bytes never change.
@@ -344,6 +356,7 @@ std::unique_ptr<Storage> OpenStorage(const GameServerSettings& settings, std::st
   if (!settings.postgres_url.empty()) {
     PgSettings pg;
     pg.url = settings.postgres_url;
+    pg.rank_row_cache_ms = settings.rank_row_cache_ms;
     pg.pool_size = std::max(settings.sqlite.pool_size, settings.http.threads);
     return PgStorage::Open(pg, error);
   }

@@ -23,6 +23,8 @@ struct GameServerSettings {
   std::string db_path;           // the SQLite file
   // postgres://… : the database of several processes, in place of the SQLite file.
   std::string postgres_url;
+  // How long a process answers the player at a ranking position from memory there.
+  int rank_row_cache_ms = 1000;
   // Empty: "http://" (or "https://" with TLS) + the listen address, with the port
   // actually bound.
   std::string public_url;

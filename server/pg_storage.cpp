@@ -2,8 +2,10 @@
 
 #include <libpq-fe.h>
 
+#include <array>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -14,6 +16,7 @@
 
 #include "common/debug_log.h"
 #include "server/pg_migrations.h"
+#include "server/player_cache.h"
 #include "server/write_batcher.h"
 
 namespace quellor::server {
@@ -48,9 +51,12 @@ std::string KeyList(const Ranking& r, const std::string& prefix = "", const std:
 // PostgreSQL's index scan stops at a row comparison's upper bound only where the
 // first column differs, so "< key" alone would walk on through every player who
 // shares the first figure (tens of thousands of one win count).
-std::string PositionSql(const Ranking& r) {
+// The key is $first, $first + 1, … or, with `prefix`, the columns of a row of players
+// named so.
+std::string PositionSql(const Ranking& r, const std::string& prefix = "", size_t first = 1) {
   std::string params;
-  for (size_t i = 1; i <= r.keys.size(); ++i) params += (i > 1 ? ", $" : "$") + std::to_string(i);
+  for (size_t i = 0; i < r.keys.size(); ++i)
+    params += (i > 0 ? ", " : "") + (prefix.empty() ? "$" + std::to_string(first + i) : prefix + r.keys[i]);
   const std::string keys = "(" + KeyList(r) + ")", block = "(" + KeyList(r, "b.") + ")";
   return "SELECT (SELECT COALESCE(SUM(x.players), 0) FROM " + std::string(r.blocks) + " x WHERE (" +
          KeyList(r, "x.") + ") < " + block + ") + (SELECT COUNT(*) FROM (SELECT " + KeyList(r) +
@@ -182,6 +188,59 @@ LevelProgress ReadProgress(const PgResult& s, int row) {
 
 void IgnoreNotice(void*, const char*) {}
 
+
+// The players at ranking positions as read lately, each for a short time: the rows of
+// a leaderboard are asked for by every player looking at it.
+class RankRowCache {
+ public:
+  RankRowCache(int ttl_ms, std::function<int64_t()> clock_ms, size_t capacity_bytes)
+      : ttl_ms_(ttl_ms), clock_ms_(std::move(clock_ms)) {
+    if (!clock_ms_)
+      clock_ms_ = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+      };
+    for (auto& shard : shards_) shard = std::make_unique<Shard>(capacity_bytes / kShards + 1);
+  }
+  bool Enabled() const { return ttl_ms_ > 0; }
+  int64_t Now() const { return clock_ms_(); }
+  // The player at position idx of ranking `which`, when read within the time.
+  std::optional<Player> Find(int which, int64_t idx) const {
+    Shard& shard = ShardOf(idx);
+    std::lock_guard lock(shard.mutex);
+    const Row* row = shard.rows.Find(Key(which, idx));
+    if (!row || Now() - row->read_at >= ttl_ms_) return std::nullopt;
+    return PlayerCache::Unpack(row->player.View()).player;
+  }
+  // Kept from `read_at`, the time before the statement that read it was sent.
+  void Fill(int which, int64_t idx, const Player& player, int64_t read_at) {
+    Shard& shard = ShardOf(idx);
+    std::lock_guard lock(shard.mutex);
+    shard.rows.Put(Key(which, idx), Row{PlayerCache::Pack({player, 0, std::nullopt}), read_at});
+  }
+
+ private:
+  struct Row {
+    PackedBytes player;
+    int64_t read_at = 0;
+  };
+  struct Weigh {
+    size_t operator()(int64_t, const Row& row) const { return sizeof(int64_t) + sizeof(Row) + 24 + row.player.HeapSize(); }
+  };
+  struct Shard {
+    explicit Shard(size_t capacity) : rows(capacity) {}
+    mutable std::mutex mutex;
+    LruMap<int64_t, Row, Weigh> rows;
+  };
+  static constexpr size_t kShards = 16;
+  static int64_t Key(int which, int64_t idx) { return idx * 2 + which; }
+  Shard& ShardOf(int64_t idx) const { return *shards_[static_cast<uint64_t>(idx) % kShards]; }
+  int64_t ttl_ms_;
+  std::function<int64_t()> clock_ms_;
+  std::array<std::unique_ptr<Shard>, kShards> shards_;
+};
+
 }  // namespace
 
 struct PgStorage::Connection : public StorageTx {
@@ -189,6 +248,24 @@ struct PgStorage::Connection : public StorageTx {
   // Statement text to the name it was prepared under on this connection; the texts
   // are literals or statics that outlive it.
   std::unordered_map<std::string_view, std::string> prepared;
+  // A read of one statement runs it alone, in its own snapshot: one round trip. Should
+  // it run a second, a REPEATABLE READ transaction begins there for the rest.
+  bool lone_statement = false;
+  int statements = 0;
+  bool begun = false;
+  RankRowCache* rank_rows = nullptr;
+
+  // The player at a position: from the cache of a read, else by `sql`.
+  std::optional<Player> PlayerAt(int which, const std::string& sql, int64_t idx) {
+    if (idx < 0) return std::nullopt;
+    const bool cached = lone_statement && !begun && rank_rows && rank_rows->Enabled();
+    if (cached)
+      if (auto hit = rank_rows->Find(which, idx)) return hit;
+    const int64_t read_at = rank_rows->Now();
+    auto player = OnePlayer(sql, PgParams().Add(idx));
+    if (cached && player) rank_rows->Fill(which, idx, *player, read_at);
+    return player;
+  }
 
   ~Connection() override {
     if (conn) PQfinish(conn);
@@ -218,6 +295,10 @@ struct PgStorage::Connection : public StorageTx {
   }
 
   PgResult Query(std::string_view sql, const PgParams& params = {}, bool binary_result = false) {
+    if (lone_statement && statements++ == 1) {
+      Exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
+      begun = true;
+    }
     auto it = prepared.find(sql);
     if (it == prepared.end()) {
       std::string name = "q" + std::to_string(prepared.size());
@@ -375,8 +456,54 @@ struct PgStorage::Connection : public StorageTx {
 
   // Every player has a place in the level ranking: its blocks' counts, a few pages,
   // rather than a count over the whole table (tens of milliseconds at a million).
-  int64_t PlayerCount() override {
-    return OneInt("SELECT COALESCE(SUM(players), 0) FROM level_rank_blocks", {});
+  static constexpr const char* kCountSql = "SELECT COALESCE(SUM(players), 0) FROM level_rank_blocks";
+  int64_t PlayerCount() override { return OneInt(kCountSql, {}); }
+
+  // The count and both positions of the figures $1 to $9 (level key, then win key), in
+  // one statement.
+  RankFigures RanksOf(const Player& p) override {
+    static const std::string sql = "SELECT (" + std::string(kCountSql) + "), (" + PositionSql(kLevelRanking) +
+                                   "), (" + PositionSql(kWinRanking, "", 6) + ")";
+    auto r = Query(sql, PgParams()
+                            .Add(-static_cast<int64_t>(p.stars_total))
+                            .Add(-static_cast<int64_t>(p.level_top))
+                            .Add(p.time_total)
+                            .Add(p.level_reach_at)
+                            .Add(p.id)
+                            .Add(-static_cast<int64_t>(p.wins))
+                            .Add(p.win_time)
+                            .Add(p.win_reach_at)
+                            .Add(p.id));
+    return {r.Int(0, 0), r.Int(0, 1), r.Int(0, 2)};
+  }
+
+  // The player's row, the count, its positions by its committed figures and its pages
+  // ("page:count,…"), in one statement.
+  std::optional<TitleFigures> TitleFiguresOf(int64_t player_id, int page_size,
+                                             const std::string* session_digest) override {
+    if (page_size <= 0) return StorageTx::TitleFiguresOf(player_id, page_size, session_digest);
+    static const std::string sql = std::string("SELECT ") + kPlayerColumns + ", (" + kCountSql + "), (" +
+                                   PositionSql(kLevelRanking, "me.") + "), (" + PositionSql(kWinRanking, "me.") +
+                                   "), (SELECT string_agg(g.page || ':' || g.n, ',' ORDER BY g.page) FROM (SELECT "
+                                   "(level - 1) / $2 AS page, COUNT(*) AS n FROM progress WHERE player_id = $1 AND "
+                                   "level >= 1 GROUP BY page) g), $3::text IS NULL OR EXISTS(SELECT 1 FROM sessions WHERE digest = "
+                                   "$3 AND player_id = $1) FROM players me WHERE me.id = $1";
+    PgParams params;
+    params.Add(player_id).Add(page_size);
+    if (session_digest) params.Add(*session_digest);
+    else params.AddNull();
+    auto r = Query(sql, params);
+    if (r.Rows() == 0) return std::nullopt;
+    TitleFigures out{ReadPlayer(r, 0), {r.Int(0, 24), r.Int(0, 25), r.Int(0, 26)}, {}, r.Text(0, 28) == "t"};
+    const std::string pages = r.Text(0, 27);
+    for (size_t at = 0; at < pages.size();) {
+      const size_t end = std::min(pages.find(',', at), pages.size());
+      const size_t colon = pages.find(':', at);
+      if (colon == std::string::npos || colon > end) break;
+      out.pages.push_back({std::atoi(pages.c_str() + at), std::atoi(pages.c_str() + colon + 1)});
+      at = end + 1;
+    }
+    return out;
   }
 
   // Players strictly ahead: those of the blocks before the player's own, and those of
@@ -392,9 +519,8 @@ struct PgStorage::Connection : public StorageTx {
   }
 
   std::optional<Player> LevelRankAt(int64_t idx) override {
-    if (idx < 0) return std::nullopt;
     static const std::string sql = PlayerAtSql(kLevelRanking);
-    return OnePlayer(sql, PgParams().Add(idx));
+    return PlayerAt(0, sql, idx);
   }
 
   int64_t WinRankPosition(const Player& p) override {
@@ -403,9 +529,8 @@ struct PgStorage::Connection : public StorageTx {
   }
 
   std::optional<Player> WinRankAt(int64_t idx) override {
-    if (idx < 0) return std::nullopt;
     static const std::string sql = PlayerAtSql(kWinRanking);
-    return OnePlayer(sql, PgParams().Add(idx));
+    return PlayerAt(1, sql, idx);
   }
 
   std::optional<PlayRecord> GetRecord(int64_t player_id, int level) override {
@@ -548,6 +673,7 @@ struct PgStorage::Connection : public StorageTx {
 
 struct PgStorage::Pool {
   PgSettings settings;
+  std::unique_ptr<RankRowCache> rank_rows;
   std::string where;  // what may be logged of the connection string
   std::mutex mutex;
   std::condition_variable available;
@@ -564,6 +690,7 @@ struct PgStorage::Pool {
 
   std::unique_ptr<Connection> OpenConnection() {
     auto c = std::make_unique<Connection>();
+    c->rank_rows = rank_rows.get();
     c->conn = PQconnectdb(settings.url.c_str());
     if (!c->conn || PQstatus(c->conn) != CONNECTION_OK) {
       std::string message = c->conn ? PQerrorMessage(c->conn) : "out of memory";
@@ -627,6 +754,7 @@ std::unique_ptr<PgStorage> PgStorage::Open(const PgSettings& settings, std::stri
   storage->pool_ = std::make_unique<Pool>();
   Pool& pool = *storage->pool_;
   pool.settings = settings;
+  pool.rank_rows = std::make_unique<RankRowCache>(settings.rank_row_cache_ms, settings.clock_ms, size_t{16} << 20);
   pool.where = Describe(settings.url);
   try {
     auto first = pool.OpenConnection();
@@ -668,22 +796,28 @@ int PgStorage::SchemaVersion() {
   return version;
 }
 
-bool PgStorage::Run(const Work& work, bool write) {
+bool PgStorage::Run(const Work& work, bool write, bool lone) {
   if (write) return pool_->writers.Run(work, [this](auto batch) { pool_->RunBatch(batch); });
   auto c = pool_->Acquire();
   bool ok = false;
-  bool begun = false;
+  c->lone_statement = lone;
+  c->statements = 0;
+  c->begun = false;
   try {
-    c->Exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
-    begun = true;
+    if (!lone) {
+      c->Exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
+      c->begun = true;
+    }
     work(*c);
-    c->Commit();
+    if (c->begun) c->Commit();
     ok = true;
   } catch (...) {
     LogStorageFailure();
     pool_->failures.fetch_add(1, std::memory_order_relaxed);
-    if (begun) pool_->RollBack(*c);
+    if (c->begun) pool_->RollBack(*c);
   }
+  c->lone_statement = false;
+  c->begun = false;
   pool_->Release(std::move(c));
   return ok;
 }
@@ -720,8 +854,9 @@ void PgStorage::Pool::RunBatch(std::span<WriteBatcher::Job* const> batch) {
   Release(std::move(c));
 }
 
-bool PgStorage::Read(const Work& work) { return Run(work, false); }
-bool PgStorage::Write(const Work& work) { return Run(work, true); }
+bool PgStorage::Read(const Work& work) { return Run(work, false, false); }
+bool PgStorage::ReadOne(const Work& work) { return Run(work, false, true); }
+bool PgStorage::Write(const Work& work) { return Run(work, true, false); }
 uint64_t PgStorage::Failures() const { return pool_->failures.load(std::memory_order_relaxed); }
 
 bool PgStorage::Ping() {

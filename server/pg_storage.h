@@ -1,8 +1,9 @@
 #pragma once
 // Storage on a PostgreSQL database (libpq), shared by several server processes.
 //
-// Nothing is kept beside the database: every process reads player rows, sessions and
-// ranking positions from it, so a change committed by one process is what the next
+// Kept beside the database is only the player at a ranking position, for at most
+// `rank_row_cache_ms`: every process reads player rows, sessions and a player's own
+// positions from the database, so a change committed by one process is what the next
 // command of any other sees. The writers of a process are batched as SQLite's are:
 // one transaction, each work under its own savepoint, one commit. The transaction
 // takes one transaction-level advisory lock, so batches take turns across every
@@ -11,6 +12,7 @@
 // Readers run in a REPEATABLE READ snapshot. Parameterised statements only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +23,11 @@ namespace quellor::server {
 struct PgSettings {
   std::string url;  // postgres://… or postgresql://…; may carry a password
   int pool_size = 4;
+  // How long this process answers the player at a ranking position from memory (0:
+  // never): another process's change shows within that time.
+  int rank_row_cache_ms = 1000;
+  // Milliseconds of a monotonic clock, for that time (tests set their own).
+  std::function<int64_t()> clock_ms;
 };
 
 class PgStorage : public Storage {
@@ -30,6 +37,7 @@ class PgStorage : public Storage {
   ~PgStorage() override;
 
   bool Read(const Work& work) override;
+  bool ReadOne(const Work& work) override;
   bool Write(const Work& work) override;
   bool Ping() override;
   uint64_t Failures() const override;
@@ -45,7 +53,7 @@ class PgStorage : public Storage {
 
  private:
   PgStorage() = default;
-  bool Run(const Work& work, bool write);
+  bool Run(const Work& work, bool write, bool lone);
 
   struct Pool;
   std::unique_ptr<Pool> pool_;

@@ -8,11 +8,15 @@
 // a newer one. Dropping an entry is always safe. Like the ranking index, it holds for
 // one process per database: a row changed by another process is seen by reads only
 // once this process writes it.
+//
+// Sized by memory: each player is kept packed (numbers as varints, strings by their
+// length), about 140 bytes with its bookkeeping for a guest, so that the default
+// holds a million players.
 
 #include <array>
-#include <memory>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -22,10 +26,27 @@
 
 namespace quellor::server {
 
+// Bytes of one heap block of `size` bytes, with malloc's own header, roughly.
+inline size_t HeapBytes(size_t size) { return size == 0 ? 0 : (size + 8 + 15) / 16 * 16; }
+
+// A byte string on the heap behind one pointer, its length first.
+class PackedBytes {
+ public:
+  PackedBytes() = default;
+  explicit PackedBytes(const std::string& bytes);
+  std::string_view View() const;
+  size_t HeapSize() const;
+  bool Empty() const { return !data_; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+};
+
 class PlayerCache {
  public:
-  // At most about `capacity` players; a full shard drops its least recently used one.
-  explicit PlayerCache(size_t capacity);
+  // At most about `capacity_bytes` of memory; a full shard drops its least recently
+  // used players.
+  explicit PlayerCache(size_t capacity_bytes);
 
   static constexpr size_t kShards = 64;
   // Each shard counts the writes to it; a read transaction takes the counts before
@@ -46,18 +67,28 @@ class PlayerCache {
   // Everything of the player.
   void Forget(int64_t id);
   size_t Size() const;
+  // The memory the entries are counted as holding, and the most allowed.
+  size_t Weight() const;
+  size_t Capacity() const;
   CacheLookups CountLookups() const { return SumLookups(shards_); }
 
- private:
+  // What one player is kept as: its row and its pages, packed. Public for tests.
   struct Entry {
     std::optional<Player> player;
     int page_size = 0;
     std::optional<std::vector<PageCount>> pages;
   };
+  static PackedBytes Pack(const Entry& entry);
+  static Entry Unpack(std::string_view bytes);
+
+ private:
+  struct Weigh {
+    size_t operator()(int64_t, const PackedBytes& value) const;
+  };
   struct Shard {
     explicit Shard(size_t capacity) : entries(capacity) {}
     mutable std::mutex mutex;
-    LruMap<int64_t, Entry> entries;  // a look-up is a use, so it changes the order
+    LruMap<int64_t, PackedBytes, Weigh> entries;  // a look-up is a use, so it changes the order
     std::atomic<uint64_t> generation{0};  // changed under the lock
     mutable uint64_t hits = 0, misses = 0;  // under the lock
   };
@@ -65,6 +96,9 @@ class PlayerCache {
   static size_t IndexOf(int64_t id) { return static_cast<uint64_t>(id) % kShards; }
   Shard& ShardOf(int64_t id) const { return *shards_[IndexOf(id)]; }
   static void Bump(Shard& shard) { shard.generation.fetch_add(1, std::memory_order_acq_rel); }
+  // The shard's entry of id unpacked (empty when absent), changed by f, packed again.
+  template <class F>
+  static void Change(Shard& shard, int64_t id, F&& f);
 
   std::vector<std::unique_ptr<Shard>> shards_;
 };

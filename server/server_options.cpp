@@ -120,13 +120,18 @@ const std::vector<Option>& Options() {
        Whole(1, 256, [](ServerOptions& o, long long n) { o.settings.write_threads = static_cast<int>(n); })},
       {"write-queue", "N", "writes queued before 503 (default " + std::to_string(d.write_queue_limit) + ")",
        Whole(1, 1'000'000, [](ServerOptions& o, long long n) { o.settings.write_queue_limit = static_cast<int>(n); })},
-      {"cache-size", "N",
-       "players and sessions kept in memory, each (default " + std::to_string(d.sqlite.player_cache_size) + ")",
-       Whole(1000, 100'000'000,
-             [](ServerOptions& o, long long n) {
-               o.settings.sqlite.player_cache_size = static_cast<size_t>(n);
-               o.settings.service.session_cache_size = static_cast<size_t>(n);
-             })},
+      {"rank-row-cache-ms", "MS",
+       "on PostgreSQL, how long a process answers the player at a ranking position from memory (default " +
+           std::to_string(d.rank_row_cache_ms) + "; 0: never)",
+       Whole(0, 1000, [](ServerOptions& o, long long n) { o.settings.rank_row_cache_ms = static_cast<int>(n); })},
+      {"player-cache-mib", "N",
+       "memory for the player rows kept, MiB (default " + std::to_string(d.sqlite.player_cache_bytes >> 20) + ")",
+       Whole(1, 1 << 20,
+             [](ServerOptions& o, long long n) { o.settings.sqlite.player_cache_bytes = static_cast<size_t>(n) << 20; })},
+      {"session-cache-mib", "N",
+       "memory for the sessions kept, MiB (default " + std::to_string(d.service.session_cache_bytes >> 20) + ")",
+       Whole(1, 1 << 20,
+             [](ServerOptions& o, long long n) { o.settings.service.session_cache_bytes = static_cast<size_t>(n) << 20; })},
       {"hash-passes", "N",
        "Argon2id passes of a login key's hash (default " + std::to_string(d.service.hashing.ops_limit) + ")",
        Whole(1, 100, [](ServerOptions& o, long long n) { o.settings.service.hashing.ops_limit = static_cast<uint64_t>(n); })},
@@ -293,9 +298,21 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* out
 
 std::string ServerOptionsHelp() {
   std::string text =
-      "usage: quellor-server [options]\n"
-      "       quellor-server reset-key NAME [options]: prints a one-time link (an hour, single use)\n"
-      "         where the account bound to NAME sets a new key; on the database of a running server\n\n";
+      "Usage: quellor-server [options]\n"
+      "  or:  quellor-server reset-key NAME [options]\n"
+      "  or:  quellor-server backup DEST [options]\n"
+      "  or:  quellor-server check [options]\n"
+      "Quellor's game server: accounts, levels, progress, rankings and challengers' records.\n\n"
+      "Commands:\n"
+      "  reset-key NAME              prints a one-time link (an hour, single use) where the\n"
+      "                              account bound to NAME sets a new key; on the database of\n"
+      "                              a running server\n"
+      "  backup DEST                 copies the SQLite database to the new file DEST while\n"
+      "                              the server runs (SQLite's online backup), and checks the\n"
+      "                              copy; for PostgreSQL prints the pg_dump line to use\n"
+      "  check                       checks the database's schema and (SQLite) integrity\n"
+      "                              (exit status 1 when something is wrong)\n\n"
+      "Options:\n";
   auto line = [&](std::string left, const std::string& help) {
     left = "  " + left;
     if (left.size() < 32) left.resize(32, ' ');
@@ -306,9 +323,12 @@ std::string ServerOptionsHelp() {
   for (const auto& option : Options())
     line(std::string("--") + option.name + (option.value ? std::string(" ") + option.value : ""), option.help);
   line("--help", "this text");
+  line("--version", "the version (and the commit it was built from)");
   text +=
       "\nThe command line overrides the settings file. Prints \"listening on URL\" once it\n"
-      "accepts connections; SIGINT or SIGTERM stop it gracefully.\n";
+      "accepts connections; SIGINT or SIGTERM stop it gracefully, SIGHUP reads the settings\n"
+      "again and restarts on them (keeping the old ones when the new ones do not start). Only\n"
+      "one server at a time serves a SQLite file (a lock on FILE.lock beside it).\n";
   return text;
 }
 

@@ -22,7 +22,7 @@ struct ServiceSettings {
   int64_t session_idle_seconds = 30LL * 24 * 3600;
   int64_t session_absolute_seconds = 365LL * 24 * 3600;
   int64_t session_touch_seconds = 60;  // last_seen is written at most this often
-  size_t session_cache_size = 100'000;  // sessions kept in memory
+  size_t session_cache_bytes = size_t{48} << 20;  // memory for the sessions kept (about 120 bytes each)
 
   // Guest accounts one address may create per hour (0: no limit); a login beyond
   // that is refused with 429.

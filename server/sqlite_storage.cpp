@@ -3,14 +3,19 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <filesystem>
 #include <iterator>
 #include <mutex>
 #include <span>
+#include <thread>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
+#include "common/debug_log.h"
 #include "server/player_cache.h"
 #include "server/ranking_index.h"
 #include "server/sqlite_migrations.h"
@@ -19,6 +24,8 @@
 
 namespace quellor::server {
 namespace {
+
+using SqlValue = std::variant<int64_t, double>;
 
 constexpr const char* kPlayerColumns =
     "id, nickname, image_name, os, country, hints, admin, remove_ad_flag, remove_ad_time, "
@@ -66,10 +73,11 @@ struct Changes {
   std::vector<int64_t> pages_changed;
 
   void Committed(RankingIndex& ranking, PlayerCache& cache) {
-    for (const auto& [id, row] : written) {
-      ranking.Put(row);
-      cache.Put(row);
-    }
+    std::vector<const Player*> rows;
+    rows.reserve(written.size());
+    for (const auto& [id, row] : written) rows.push_back(&row);
+    ranking.PutAll(rows);
+    for (const auto& [id, row] : written) cache.Put(row);
     for (const int64_t id : pages_changed) cache.ForgetPages(id);
     *this = {};
   }
@@ -408,26 +416,65 @@ struct SqliteStorage::Connection : public StorageTx {
     player.cleared_count = static_cast<int>(s.Int(3));
   }
 
+  // Until the ranking index is built (beside serving, at start) positions are counted
+  // here, in this transaction's snapshot, which holds a writer's own batch.
+  int64_t CountSql(const char* sql, std::initializer_list<SqlValue> values) {
+    auto s = Prepare(sql);
+    int i = 1;
+    for (const auto& v : values) std::visit([&](auto x) { s.Bind(i++, x); }, v);
+    return s.Step() ? s.Int(0) : 0;
+  }
+  std::optional<Player> PlayerAtSql(const char* sql, int64_t idx) {
+    if (idx < 0) return std::nullopt;
+    std::optional<int64_t> id;
+    {
+      auto s = Prepare(sql);
+      s.Bind(1, idx);
+      if (s.Step()) id = s.Int(0);
+    }
+    return id ? FindPlayer(*id) : std::nullopt;
+  }
+
   int64_t PlayerCount() override {
+    if (!ranking->Ready()) return CountSql("SELECT COUNT(*) FROM players", {});
     int64_t count = ranking->Count();
     if (writing) ForEachPending([&](const Player& row) { count += ranking->Find(row.id) ? 0 : 1; });
     return count;
   }
 
   int64_t LevelRankPosition(const Player& p) override {
+    if (!ranking->Ready())
+      return CountSql(
+          "SELECT COUNT(*) FROM players WHERE stars_total > ?1 OR (stars_total = ?1 AND (level_top > ?2 OR "
+          "(level_top = ?2 AND (time_total < ?3 OR (time_total = ?3 AND (level_reach_at < ?4 OR "
+          "(level_reach_at = ?4 AND id < ?5)))))))",
+          {int64_t{p.stars_total}, int64_t{p.level_top}, p.time_total, p.level_reach_at, p.id});
     return Position(p, ranking->LevelPosition(p), [](const RankingIndex::Entry& e) { return e.level; });
   }
 
   std::optional<Player> LevelRankAt(int64_t idx) override {
+    if (!ranking->Ready())
+      return PlayerAtSql(
+          "SELECT id FROM players ORDER BY stars_total DESC, level_top DESC, time_total, level_reach_at, id "
+          "LIMIT 1 OFFSET ?1",
+          idx);
     const auto id = ranking->LevelAt(idx);
     return id ? FindPlayer(*id) : std::nullopt;
   }
 
   int64_t WinRankPosition(const Player& p) override {
+    if (!ranking->Ready())
+      return CountSql(
+          "SELECT COUNT(*) FROM players WHERE wins > ?1 OR (wins = ?1 AND (win_time < ?2 OR (win_time = ?2 AND "
+          "(win_reach_at < ?3 OR (win_reach_at = ?3 AND id < ?4)))))",
+          {int64_t{p.wins}, p.win_time, p.win_reach_at, p.id});
     return Position(p, ranking->WinPosition(p), [](const RankingIndex::Entry& e) { return e.win; });
   }
 
   std::optional<Player> WinRankAt(int64_t idx) override {
+    if (!ranking->Ready())
+      return PlayerAtSql("SELECT id FROM players ORDER BY wins DESC, win_time, win_reach_at, id LIMIT 1 OFFSET ?1",
+                         idx);
     const auto id = ranking->WinAt(idx);
     return id ? FindPlayer(*id) : std::nullopt;
   }
@@ -570,7 +617,11 @@ struct SqliteStorage::Connection : public StorageTx {
 };
 
 struct SqliteStorage::Pool {
-  explicit Pool(SqliteSettings s) : settings(std::move(s)), cache(settings.player_cache_size) {}
+  explicit Pool(SqliteSettings s) : settings(std::move(s)), cache(settings.player_cache_bytes) {}
+  ~Pool() {
+    stopping.store(true, std::memory_order_release);
+    if (loader.joinable()) loader.join();
+  }
   SqliteSettings settings;
   std::mutex mutex;
   std::condition_variable available;
@@ -586,6 +637,13 @@ struct SqliteStorage::Pool {
   WriteBatcher writers;
 
   void RunBatch(std::span<WriteBatcher::Job* const> batch);
+
+  // Builds the ranking index from a snapshot taken before any write, on its own
+  // thread, so that the process listens at once; until it is ready positions are
+  // counted in the database.
+  std::thread loader;
+  std::atomic<bool> stopping{false};
+  void StartLoadingRanking();
 
   std::unique_ptr<Connection> OpenConnection() {
     // SQLite's memory statistics take one global lock per allocation; nobody reads them.
@@ -639,6 +697,10 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const SqliteSettings& setting
     if (error) *error = settings.path + " is empty: not a database (start with --new-database to begin a new one)";
     return nullptr;
   }
+  // A file that already holds pages is a database someone made: it is never silently
+  // turned into a new one.
+  const bool existing = std::filesystem::is_regular_file(settings.path, size_error) &&
+                        std::filesystem::file_size(settings.path, size_error) > 0 && !size_error;
   std::unique_ptr<SqliteStorage> storage(new SqliteStorage(settings));
   try {
     auto first = storage->pool_->OpenConnection();
@@ -648,6 +710,13 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const SqliteSettings& setting
       auto s = first->PrepareRaw("PRAGMA user_version");
       s.Step();
       version = static_cast<int>(s.Int(0));
+    }
+    if (version == 0 && existing && !settings.new_database) {
+      first->Exec("ROLLBACK");
+      throw StorageError(settings.path +
+                         " holds no Quellor tables. A copy of a running server's file made without its -wal file "
+                         "looks like this: copy with \"quellor-server backup DEST\" instead (or stop the server "
+                         "first). To begin a new database in this file, start with --new-database.");
     }
     if (version > LatestSchemaVersion()) {
       first->Exec("ROLLBACK");
@@ -663,26 +732,7 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const SqliteSettings& setting
       first->Exec("ROLLBACK");
       throw;
     }
-    {
-      // Only the ranking figures: reading every column of a million rows took longer
-      // than sorting them.
-      auto s = first->PrepareRaw(
-          "SELECT id, stars_total, level_top, time_total, level_reach_at, wins, win_time, win_reach_at "
-          "FROM players");
-      std::vector<Player> players;
-      while (s.Step()) {
-        Player& p = players.emplace_back();
-        p.id = s.Int(0);
-        p.stars_total = static_cast<int>(s.Int(1));
-        p.level_top = static_cast<int>(s.Int(2));
-        p.time_total = s.Real(3);
-        p.level_reach_at = s.Int(4);
-        p.wins = static_cast<int>(s.Int(5));
-        p.win_time = s.Real(6);
-        p.win_reach_at = s.Int(7);
-      }
-      storage->pool_->ranking.Build(std::move(players));
-    }
+    storage->pool_->StartLoadingRanking();
     storage->pool_->idle.push_back(std::move(first));
     for (int i = 1; i < settings.pool_size; ++i) storage->pool_->idle.push_back(storage->pool_->OpenConnection());
   } catch (const std::exception& e) {
@@ -690,6 +740,55 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const SqliteSettings& setting
     return nullptr;
   }
   return storage;
+}
+
+void SqliteStorage::Pool::StartLoadingRanking() {
+  std::shared_ptr<Connection> c = OpenConnection();
+  // The snapshot begins at the transaction's first read, here: every write comes
+  // after it and is laid over the built index.
+  c->Exec("BEGIN");
+  c->PrepareRaw("SELECT COUNT(*) FROM sqlite_master").Run();
+  ranking.BeginLoading();
+  if (settings.ranking_load == SqliteSettings::RankingLoad::kNever) return;
+  auto load = [this, c] {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<RankingIndex::Row> rows;
+    try {
+      // Only the ranking figures: reading every column of a million rows took longer
+      // than sorting them.
+      auto s = c->PrepareRaw(
+          "SELECT id, stars_total, level_top, time_total, level_reach_at, wins, win_time, win_reach_at "
+          "FROM players");
+      while (s.Step()) {
+        if (stopping.load(std::memory_order_acquire)) return;
+        RankingIndex::Row& row = rows.emplace_back();
+        row.id = s.Int(0);
+        row.figures.stars = static_cast<int32_t>(s.Int(1));
+        row.figures.level_top = static_cast<int32_t>(s.Int(2));
+        row.figures.time_total = s.Real(3);
+        row.figures.level_reach_at = s.Int(4);
+        row.figures.wins = static_cast<int32_t>(s.Int(5));
+        row.figures.win_time = s.Real(6);
+        row.figures.win_reach_at = s.Int(7);
+      }
+      c->Exec("COMMIT");
+    } catch (const std::exception&) {
+      // Positions go on being counted in the database.
+      LogStorageFailure();
+      return;
+    }
+    ranking.Build(std::move(rows));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    char line[128];
+    std::snprintf(line, sizeof line, "storage: the rankings of %lld players in memory after %.2f s (%zu MB)",
+                  static_cast<long long>(ranking.Count()), took.count(), ranking.MemoryBytes() >> 20);
+    quellor::DebugLog(line);
+  };
+  if (settings.ranking_load == SqliteSettings::RankingLoad::kAtOpen) {
+    load();
+    return;
+  }
+  loader = std::thread(load);
 }
 
 int SqliteStorage::SchemaVersion() {

@@ -17,11 +17,17 @@ struct SqliteSettings {
   int busy_timeout_ms = 5000;
   // FULL survives a power cut; NORMAL survives a killed process only.
   bool synchronous_full = true;
-  // Players whose rows the read commands answer from memory.
-  size_t player_cache_size = 100'000;
+  // Memory for the player rows the read commands answer from (about 150 bytes a
+  // guest: a million players in the default).
+  size_t player_cache_bytes = size_t{160} << 20;
   // An existing file of zero bytes is a database that lost everything (a truncated
   // copy, a failed restore): refused unless the operator asks for a new database.
   bool new_database = false;
+  // When the rankings' order is loaded into memory: on a thread of its own while the
+  // process serves (positions are counted in the database until it is ready), before
+  // Open returns, or never (positions always counted in the database).
+  enum class RankingLoad { kBesideServing, kAtOpen, kNever };
+  RankingLoad ranking_load = RankingLoad::kBesideServing;
 };
 
 class SqliteStorage : public Storage {

@@ -93,6 +93,21 @@ struct PageCount {
   int cleared = 0;
 };
 
+// A player's places: the player count and its positions in both rankings.
+struct RankFigures {
+  int64_t count = 0;
+  int64_t level_position = 0;
+  int64_t win_position = 0;
+};
+
+// What the title data shows of a player.
+struct TitleFigures {
+  Player player;
+  RankFigures ranks;
+  std::vector<PageCount> pages;  // cleared levels per page
+  bool session_held = true;      // the session asked about is still the player's
+};
+
 class StorageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -133,6 +148,23 @@ class StorageTx {
   virtual std::optional<Player> LevelRankAt(int64_t idx) = 0;
   virtual int64_t WinRankPosition(const Player& player) = 0;
   virtual std::optional<Player> WinRankAt(int64_t idx) = 0;
+  // The calls above together, in one statement where the database answers over a
+  // network (one round trip instead of several).
+  virtual RankFigures RanksOf(const Player& player) {
+    return {PlayerCount(), LevelRankPosition(player), WinRankPosition(player)};
+  }
+  // With session_digest, also whether that session is still the player's.
+  virtual std::optional<TitleFigures> TitleFiguresOf(int64_t player_id, int page_size,
+                                                     const std::string* session_digest) {
+    auto player = FindPlayer(player_id);
+    if (!player) return std::nullopt;
+    TitleFigures out{*player, RanksOf(*player), ClearedPerPage(player_id, page_size)};
+    if (session_digest) {
+      const auto session = FindSession(*session_digest);
+      out.session_held = session && session->player_id == player_id;
+    }
+    return out;
+  }
 
   virtual std::optional<PlayRecord> GetRecord(int64_t player_id, int level) = 0;
   virtual void PutRecord(const PlayRecord& record) = 0;
@@ -182,14 +214,18 @@ class Storage {
   // Run work in one transaction; false (with everything rolled back) when the work
   // or the database failed.
   virtual bool Read(const Work& work) = 0;
+  // A read of one statement (or of what is kept in memory), which needs no
+  // transaction around it: over a network, one round trip instead of three.
+  virtual bool ReadOne(const Work& work) { return Read(work); }
   virtual bool Write(const Work& work) = 0;
   // True when the database answers.
   virtual bool Ping() = 0;
   // Transactions that failed; look-ups of the player rows kept in memory, if any.
   virtual uint64_t Failures() const = 0;
   virtual CacheLookups PlayerLookups() const { return {}; }
-  // True when other processes may change the database: then nothing read from it
-  // may be kept in memory past its transaction (sessions included).
+  // True when other processes may change the database: then the services keep
+  // nothing read from it past its transaction (sessions included); what the storage
+  // keeps itself it bounds in time.
   virtual bool SharedAcrossProcesses() const { return false; }
 };
 

@@ -93,28 +93,31 @@ TTitle_Service::TTitle_Service(Storage& storage, LevelCatalogue& catalogue,
       referee_(catalogue, settings.min_link_seconds) {}
 
 template <class TRet>
-void TTitle_Service::FillRanking(StorageTx& tx, const Player& player, TRet& ret) {
-  const auto total = static_cast<int>(tx.PlayerCount());
+void TTitle_Service::FillRanking(const Player& player, const RankFigures& ranks, TRet& ret) {
+  const auto total = static_cast<int>(ranks.count);
   ret.Total_LeaderBoard_User_Count = total;
-  ret.Owner_LeaderBoard_User_Data = LevelRankRow(player, tx.LevelRankPosition(player), settings_);
+  ret.Owner_LeaderBoard_User_Data = LevelRankRow(player, ranks.level_position, settings_);
   ret.Total_LeaderBoard_User_Win_Count = total;
-  ret.Owner_LeaderBoard_User_Win_Data = WinRankRow(player, tx.WinRankPosition(player), settings_);
+  ret.Owner_LeaderBoard_User_Win_Data = WinRankRow(player, ranks.win_position, settings_);
 }
 
 CommandResult TTitle_Service::Title_Data(const TReq_Title_Data&, const CommandContext& ctx) {
   TRet_Title_Data ret;
-  const bool ok = storage_.Read([&](StorageTx& tx) {
-    auto player = tx.FindPlayer(ctx.player_id);
-    if (!player) throw StorageError("no such player");
-    FillRanking(tx, *player, ret);
+  bool session_held = true;
+  const bool ok = storage_.ReadOne([&](StorageTx& tx) {
+    auto figures = tx.TitleFiguresOf(ctx.player_id, kPage_Size, ctx.session_to_confirm ? &ctx.session_digest : nullptr);
+    if (!figures) throw StorageError("no such player");
+    session_held = figures->session_held;
+    FillRanking(figures->player, figures->ranks, ret);
     const int pages = (catalogue_.Level_Count() + kPage_Size - 1) / kPage_Size;
     std::vector<TCmd_Level_Page_Data> list(static_cast<size_t>(pages));
     for (int p = 0; p < pages; ++p) list[static_cast<size_t>(p)].Page = p;
-    for (const auto& count : tx.ClearedPerPage(ctx.player_id, kPage_Size))
+    for (const auto& count : figures->pages)
       if (count.page >= 0 && count.page < pages) list[static_cast<size_t>(count.page)].Level_Pass_CC = count.cleared;
     ret.Level_Page_Data_ary = std::move(list);
   });
   if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  if (!session_held) return CommandResult::Refuse(401, "session ended");
   ret.Total_Level_Count = catalogue_.Level_Count();
   ret.Title_Memo = settings_.title_memo;
   return CommandResult::Reply(std::move(ret));
@@ -130,7 +133,7 @@ CommandResult TTitle_Service::Level_Page_Data(const TReq_Level_Page_Data& req, c
   const int last = std::min(first + kPage_Size - 1, catalogue_.Level_Count());
   if (req.Page >= 0 && first64 <= catalogue_.Level_Count()) {
     std::vector<LevelProgress> rows;
-    if (!storage_.Read([&](StorageTx& tx) { rows = tx.ProgressRange(ctx.player_id, first - 1, last); }))
+    if (!storage_.ReadOne([&](StorageTx& tx) { rows = tx.ProgressRange(ctx.player_id, first - 1, last); }))
       return CommandResult::Refuse(503, "database unavailable");
     std::vector<std::optional<LevelProgress>> by_level(static_cast<size_t>(last - first + 2));
     for (const auto& r : rows) by_level[static_cast<size_t>(r.level - (first - 1))] = r;
@@ -153,7 +156,7 @@ CommandResult TTitle_Service::Level_Page_Data(const TReq_Level_Page_Data& req, c
 CommandResult TTitle_Service::LeaderBoard_Data(const TReq_LeaderBoard_Data& req, const CommandContext&) {
   TRet_LeaderBoard_Data ret;
   ret.Idx = req.Idx;
-  const bool ok = storage_.Read([&](StorageTx& tx) {
+  const bool ok = storage_.ReadOne([&](StorageTx& tx) {
     if (req.Idx < 0) return;
     if (auto p = tx.LevelRankAt(req.Idx)) ret.Rank_Data = LevelRankRow(*p, req.Idx, settings_);
   });
@@ -164,7 +167,7 @@ CommandResult TTitle_Service::LeaderBoard_Data(const TReq_LeaderBoard_Data& req,
 CommandResult TTitle_Service::LeaderBoard_Data1(const TReq_LeaderBoard_Data1& req, const CommandContext&) {
   TRet_LeaderBoard_Data1 ret;
   ret.Idx = req.Idx;
-  const bool ok = storage_.Read([&](StorageTx& tx) {
+  const bool ok = storage_.ReadOne([&](StorageTx& tx) {
     if (req.Idx < 0) return;
     if (auto p = tx.WinRankAt(req.Idx)) ret.Rank_Data = WinRankRow(*p, req.Idx, settings_);
   });
@@ -193,7 +196,7 @@ CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& 
   // must still be the open one when the result is written.
   std::optional<PlayTicket> judged;
   bool fair = false;
-  if (!storage_.Read([&](StorageTx& tx) { judged = tx.OpenTicket(ctx.player_id, req.Level); }))
+  if (!storage_.ReadOne([&](StorageTx& tx) { judged = tx.OpenTicket(ctx.player_id, req.Level); }))
     return CommandResult::Refuse(503, "database unavailable");
   if (judged) {
     const ReplayResult replayed = referee_.Judge(*judged, record->commands, req.Star, req.Play_Time);
@@ -248,7 +251,7 @@ CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& 
     tx.UpdatePlayer(*player);
     ranked = *player;
   });
-  if (!ok || !ranked || !storage_.Read([&](StorageTx& tx) { FillRanking(tx, *ranked, ret); }))
+  if (!ok || !ranked || !storage_.ReadOne([&](StorageTx& tx) { FillRanking(*ranked, tx.RanksOf(*ranked), ret); }))
     return CommandResult::Refuse(503, "database unavailable");
   return CommandResult::Reply(std::move(ret));
 }

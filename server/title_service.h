@@ -41,7 +41,7 @@ class TTitle_Service {
  private:
   CommandResult RefuseRecord(const std::string& reason);
   template <class TRet>
-  void FillRanking(StorageTx& tx, const Player& player, TRet& ret);
+  void FillRanking(const Player& player, const RankFigures& ranks, TRet& ret);
 
   Storage& storage_;
   LevelCatalogue& catalogue_;

@@ -45,7 +45,7 @@ void BM_LeaderboardFling(benchmark::State& state) {
   fs::remove_all(dir, ec);
   fs::create_directories(dir);
   std::string error;
-  if (!Seed_Players(dir / "quellor-server.sqlite", {kPlayers, 0, {}}, "", nullptr, nullptr, &error)) {
+  if (!Seed_Players(dir / "quellor-server.sqlite", {kPlayers, 0, {}, {}}, "", nullptr, nullptr, &error)) {
     state.SkipWithError(error.c_str());
     return;
   }

@@ -31,6 +31,8 @@ quellor::server::Storage* RankDatabase(std::string* error) {
     else settings.db_path = db;
     settings.sqlite.pool_size = 8;
     settings.http.threads = 8;
+    // Measured once the rankings are in memory, not while they load.
+    settings.sqlite.ranking_load = quellor::server::SqliteSettings::RankingLoad::kAtOpen;
     return quellor::server::OpenStorage(settings, &why);
   }();
   if (!storage) *error = why;
@@ -40,7 +42,7 @@ quellor::server::Storage* RankDatabase(std::string* error) {
 // Runs ask(tx, random) in one read transaction per iteration, and reports each
 // thread's 99th percentile (averaged over the threads).
 template <typename Ask>
-void MeasureReads(benchmark::State& state, Ask ask) {
+void MeasureReads(benchmark::State& state, Ask ask, bool lone = false) {
   std::string error;
   auto* storage = RankDatabase(&error);
   if (!storage) {
@@ -55,7 +57,9 @@ void MeasureReads(benchmark::State& state, Ask ask) {
     const int64_t pick = static_cast<int64_t>(random() % static_cast<uint64_t>(count));
     const auto start = std::chrono::steady_clock::now();
     int64_t answer = 0;
-    storage->Read([&](quellor::server::StorageTx& tx) { answer = ask(tx, pick); });
+    const auto work = [&](quellor::server::StorageTx& tx) { answer = ask(tx, pick); };
+    if (lone) storage->ReadOne(work);
+    else storage->Read(work);
     micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     benchmark::DoNotOptimize(answer);
   }
@@ -84,5 +88,18 @@ void BM_RankRow(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_RankRow)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Threads(1)->Threads(4);
+
+// A random player's title data as the server reads it: row, count, both positions and
+// cleared levels per page at once (one statement on PostgreSQL, no transaction).
+void BM_RankTitleFigures(benchmark::State& state) {
+  MeasureReads(
+      state,
+      [](quellor::server::StorageTx& tx, int64_t pick) -> int64_t {
+        const auto figures = tx.TitleFiguresOf(pick + 1, 1000, nullptr);
+        return figures ? figures->ranks.level_position + figures->ranks.win_position : -1;
+      },
+      /*lone=*/true);
+}
+BENCHMARK(BM_RankTitleFigures)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Threads(1)->Threads(4);
 
 }  // namespace

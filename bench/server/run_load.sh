@@ -4,15 +4,20 @@
 # row, play + submit, and title data beside 8 connections of play + submit (mixed).
 # Run by hand: bench/server/run_load.sh [seconds] [workers]
 # bench/server/run_load.sh [seconds] [workers] scale: title data and ranking rows on
-# seeded databases of 1 000 and 1 000 000 players (sessions for up to 200 000 of them),
-# and how long the server takes to start on each (CACHE_SIZE=N in the environment:
-# the server's --cache-size).
+# seeded databases of 1 000, 10 000, 100 000 and 1 000 000 players (SCALE_PLAYERS="N
+# ..." in the environment for others; sessions for up to 200 000 of them), how long
+# the server takes to start on each, and its resident memory idle (3 s after the
+# start) and after the runs (SERVER_ARGS="..." in the environment: more server options;
+# COMPARE_BUILD=DIR: each database served in turn by that build's server too, on the
+# same seeded file, for figures before and after a change in one run).
 # bench/server/run_load.sh [seconds] [workers] postgres: four server processes on one
 # PostgreSQL database (a cluster of the script's own, run as nobody when root), each
-# wrk thread posting to one of them: title data, ranking rows, play + submit.
+# wrk thread posting to one of them: title data, ranking rows, play + submit (with
+# COMPARE_BUILD=DIR, then four of that build's); then one process on SQLite beside.
 # bench/server/run_load.sh [seconds] [workers] postgres-scale: the same four processes
 # on a PostgreSQL database seeded with 1 000 000 players (sessions for 200 000):
-# title data and ranking rows spread over the whole ranking.
+# a position and a ranking row in process (bench_server's BM_Rank*), then title data
+# and ranking rows spread over the whole ranking.
 # Everything on 127.0.0.1.
 set -euo pipefail
 
@@ -21,9 +26,10 @@ SECONDS_EACH="${1:-30}"
 WORKERS="${2:-4}"
 KIND="${3:-standard}"
 CONNECTIONS=64
-BUILD="$ROOT/build/release"
+# QUELLOR_BUILD=DIR: the binaries of another build (server/, bench/ under it), left unbuilt.
+BUILD="${QUELLOR_BUILD:-$ROOT/build/release}"
 
-(cd "$ROOT" && ./dev setup load && ./dev build release >/dev/null)  # wrk, nginx: only for this script
+(cd "$ROOT" && ./dev setup load && if [ -z "${QUELLOR_BUILD:-}" ]; then ./dev build release >/dev/null; fi)  # wrk, nginx: only for this script
 WORK="$(mktemp -d)"
 cleanup() {
   [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
@@ -64,7 +70,7 @@ nginx -c "$WORK/nginx.conf" -p "$WORK"
 start_server() {  # extra server args...; sets URL and SERVER_PID, prints the start time
   local t0 t1
   t0="$(date +%s.%N)"
-  "$BUILD/server/quellor-server" --listen 127.0.0.1:0 --threads "$WORKERS" --new-accounts-per-hour 0 "$@" \
+  "${SERVER_BIN:-$BUILD/server/quellor-server}" --listen 127.0.0.1:0 --threads "$WORKERS" --new-accounts-per-hour 0 "$@" \
     > "$WORK/server.out" 2> "$WORK/server.err" &
   SERVER_PID=$!
   for _ in $(seq 600); do grep -q '^listening on' "$WORK/server.out" 2>/dev/null && break; sleep 0.01; done
@@ -105,39 +111,75 @@ if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ]; then
     echo "== seeding 1000000 players, 200000 sessions"
     "$BUILD/bench/quellor_seed_players" "$DB" 1000000 200000 "$WORK/sessions"
   fi
-  PORTS=""
-  SERVER_PIDS=""
-  for i in 1 2 3 4; do
-    start_server --db "$DB"
-    PORTS="$PORTS${PORTS:+,}$PORT"
-    SERVER_PIDS="$SERVER_PIDS $SERVER_PID"
-    SERVER_PID=""
-    mv "$WORK/server.out" "$WORK/server-$i.out"
-  done
-  echo "four quellor-server processes on 127.0.0.1 ports $PORTS, one PostgreSQL database; nginx 127.0.0.1:$NGINX_PORT"
-  export QUELLOR_LOAD_PORTS="$PORTS"
+  start_processes() {  # four servers of build $1 on the database
+    PORTS=""
+    SERVER_PIDS=""
+    SERVER_BIN="$1/server/quellor-server"
+    for i in 1 2 3 4; do
+      start_server --db "$DB"
+      PORTS="$PORTS${PORTS:+,}$PORT"
+      SERVER_PIDS="$SERVER_PIDS $SERVER_PID"
+      SERVER_PID=""
+      mv "$WORK/server.out" "$WORK/server-$i.out"
+    done
+    echo "four quellor-server processes of $1 on 127.0.0.1 ports $PORTS, one PostgreSQL database"
+    echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"
+    export QUELLOR_LOAD_PORTS="$PORTS"
+  }
+  stop_processes() {
+    for pid in $SERVER_PIDS; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
+    SERVER_PIDS=""
+    unset QUELLOR_LOAD_PORTS
+  }
   if [ "$KIND" = postgres-scale ]; then
-    run "title data, 1000000 players, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
-    run "ranking row, 1000000 players, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions" 1000000
+    echo "== a position and a ranking row at 1000000 players, in process (bench_server)"
+    QUELLOR_RANK_DB="$DB" "$BUILD/bench/bench_server" --benchmark_filter='BM_Rank' 2>&1 | grep -E '^BM_'
+    for server in "$BUILD" ${COMPARE_BUILD:-}; do
+      start_processes "$server"
+      run "title data, 1000000 players, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
+      run "ranking row, 1000000 players, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions" 1000000
+      stop_processes
+    done
     exit 0
   fi
-  "$BUILD/bench/quellor_load_setup" "$PORT" 256 "$WORK/sessions" "$WORK/records"
   run "nginx, 100-byte file" "http://127.0.0.1:$NGINX_PORT/file"
-  run "title data, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
-  run "ranking row, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions"
-  run "play + submit, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- play "$WORK/sessions" "$WORK/records"
+  for server in "$BUILD" ${COMPARE_BUILD:-}; do
+    start_processes "$server"
+    [ -f "$WORK/sessions" ] || "$BUILD/bench/quellor_load_setup" "$PORT" 256 "$WORK/sessions" "$WORK/records"
+    run "title data, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
+    run "ranking row, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions"
+    run "play + submit, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- play "$WORK/sessions" "$WORK/records"
+    stop_processes
+  done
+  # One process on SQLite beside them, in the same run.
+  SERVER_BIN="$BUILD/server/quellor-server"
+  start_server --data-dir "$WORK/data"
+  "$BUILD/bench/quellor_load_setup" "$PORT" 256 "$WORK/sqlite-sessions" "$WORK/sqlite-records"
+  echo "one quellor-server process on SQLite, 127.0.0.1:$PORT"
+  run "title data, 1 process on SQLite" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sqlite-sessions"
+  run "ranking row, 1 process on SQLite" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sqlite-sessions"
   exit 0
 fi
 if [ "$KIND" = scale ]; then
-  for players in 1000 1000000; do
+  resident() { echo "resident memory $1: $(awk '/^VmRSS/ {print int($2 / 1024) " MB"}' "/proc/$SERVER_PID/status")"; }
+  for players in ${SCALE_PLAYERS:-1000 10000 100000 1000000}; do
     sessions=$(( players < 200000 ? players : 200000 ))
     echo "== seeding $players players, $sessions sessions"
     rm -f "$WORK/scale.sqlite"*
     "$BUILD/bench/quellor_seed_players" "$WORK/scale.sqlite" "$players" "$sessions" "$WORK/sessions"
-    start_server --db "sqlite:$WORK/scale.sqlite" ${CACHE_SIZE:+--cache-size "$CACHE_SIZE"}
-    run "title data, $players players" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
-    run "ranking row, $players players" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions" "$players"
-    stop_server
+    for server in "$BUILD" ${COMPARE_BUILD:-}; do
+      [ -n "${COMPARE_BUILD:-}" ] && echo "== the server of $server"
+      SERVER_BIN="$server/server/quellor-server"
+      # shellcheck disable=SC2086  # SERVER_ARGS: several words
+      start_server --db "sqlite:$WORK/scale.sqlite" ${SERVER_ARGS:-}
+      sleep 3
+      resident idle
+      echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"
+      run "title data, $players players" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
+      run "ranking row, $players players" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions" "$players"
+      resident "after the runs"
+      stop_server
+    done
   done
   exit 0
 fi

@@ -3,8 +3,14 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 #include "common/debug_log.h"
@@ -14,37 +20,102 @@ namespace {
 
 constexpr int kEffectChannels = 16;
 
-bool OpenDevice() {
+bool OpenDevice(const std::string& driver) {
+  SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   // SDL's dummy driver sleeps one buffer's length between callbacks and two more before
   // its thread ends, none of which can be woken: with 1024 samples closing it took up
   // to 70 ms. It plays nothing, so it gets a small buffer (128 samples: under 9 ms).
-  const char* driver = SDL_GetHint(SDL_HINT_AUDIODRIVER);
-  const int samples = driver && std::string_view(driver) == "dummy" ? 128 : 1024;
+  const int samples = driver == "dummy" ? 128 : 1024;
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, samples) == 0) return true;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return false;
+}
+
+// ALSA prints its complaints (no card, no "default" device) on standard error itself;
+// they go to the debug log instead. Its handler is set through the library SDL loads.
+extern "C" void AlsaErrorToLog(const char* file, int line, const char* function, int err, const char* format, ...) {
+  (void)file, (void)line, (void)function, (void)err;
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  quellor::DebugLog(std::string("Audio: ALSA: ") + text);
+}
+
+void QuietAlsa() {
+  static const bool done = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW);  // kept open: it holds our handler
+    if (!alsa) return false;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    return set && set(&AlsaErrorToLog) == 0;
+  }();
+  (void)done;
+}
+
+std::vector<std::string> CompiledDrivers() {
+  std::vector<std::string> names;
+  for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) names.emplace_back(SDL_GetAudioDriver(i));
+  return names;
 }
 
 int MixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
 }  // namespace
 
+std::vector<std::string> AudioDriversToTry(const std::string& chosen, const std::vector<std::string>& compiled,
+                                           const std::function<const char*(const char*)>& env) {
+  if (!chosen.empty()) return chosen == "dummy" ? std::vector<std::string>{"dummy"} : std::vector<std::string>{chosen, "dummy"};
+  auto has = [&](const char* name) { return std::find(compiled.begin(), compiled.end(), name) != compiled.end(); };
+  auto set = [&](const char* name) {
+    const char* v = env(name);
+    return v && *v;
+  };
+  // The sound servers only where the session has their sockets: their client libraries
+  // complain on standard error when they find none (no XDG_RUNTIME_DIR, no daemon).
+  const char* runtime = env("XDG_RUNTIME_DIR");
+  auto socket = [&](const char* relative) {
+    std::error_code ec;
+    return runtime && *runtime && std::filesystem::exists(std::filesystem::path(runtime) / relative, ec);
+  };
+  std::vector<std::string> order;
+  if (has("pipewire") && (set("PIPEWIRE_REMOTE") || socket("pipewire-0"))) order.emplace_back("pipewire");
+  if (has("pulseaudio") && (set("PULSE_SERVER") || socket("pulse/native"))) order.emplace_back("pulseaudio");
+  if (has("alsa")) order.emplace_back("alsa");
+  order.emplace_back("dummy");
+  return order;
+}
+
 SdlAudio::SdlAudio() {
   Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
-  open_ = OpenDevice();
-  if (!open_) {
-    std::string reason = SDL_GetError();
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    open_ = OpenDevice();
-    quellor::DebugLog("Audio: no sound device (" + reason + "); using the dummy driver");
+  // A driver named by SDL_AUDIODRIVER (or the headless run's "dummy") is taken as asked.
+  const char* hint = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+  const std::string chosen = hint ? hint : "";
+  std::string reasons;
+  for (const auto& driver : AudioDriversToTry(chosen, CompiledDrivers(), [](const char* n) { return std::getenv(n); })) {
+    if (driver == "alsa") QuietAlsa();
+    open_ = OpenDevice(driver);
+    if (open_) break;
+    reasons += (reasons.empty() ? "" : "; ") + driver + ": " + SDL_GetError();
   }
   if (!open_) {
-    quellor::DebugLog(std::string("Audio: off (") + SDL_GetError() + ")");
+    quellor::Log(quellor::LogLevel::kWarning, std::string("Sound: off (") + reasons + ")");
     return;
   }
   const char* d = SDL_GetCurrentAudioDriver();
   driver_ = d ? d : "";
+  if (chosen == "dummy") {
+    quellor::DebugLog("Audio: the dummy driver, as asked");
+  } else if (driver_ == "dummy") {
+    // The one line a player sees about sound.
+    quellor::Log(quellor::LogLevel::kInfo, "Sound: none (no sound server or card answered); playing silently");
+    quellor::DebugLog("Audio: no sound device (" + reasons + "); using the dummy driver");
+  } else {
+    quellor::Log(quellor::LogLevel::kInfo, "Sound: " + driver_);
+    if (!reasons.empty()) quellor::DebugLog("Audio: tried before: " + reasons);
+  }
   Mix_AllocateChannels(kEffectChannels);
   // The mixer marks a paused channel with the tick count, and a count of 0 reads as
   // not paused: a pause within SDL's first millisecond would be lost.

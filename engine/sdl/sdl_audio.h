@@ -5,8 +5,10 @@
 // sound device is not an error: the dummy driver takes over, said once in the debug log.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/audio_system.h"
 
@@ -14,6 +16,12 @@ typedef struct _Mix_Music Mix_Music;
 struct Mix_Chunk;
 
 namespace engine::sdl {
+
+// The drivers tried in turn: the one asked for (then dummy); else PipeWire and PulseAudio
+// where their sockets are, ALSA, and the silent dummy driver last. compiled: SDL's
+// drivers; env: the environment.
+std::vector<std::string> AudioDriversToTry(const std::string& chosen, const std::vector<std::string>& compiled,
+                                           const std::function<const char*(const char*)>& env);
 
 class SdlAudio : public AudioOutput {
  public:

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/text_utf8.h"
 #include "engine/rect_transform.h"
 
 namespace engine::sdl {
@@ -17,8 +16,8 @@ constexpr int kMaxLabelPixels = 4096;
 
 Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(Clamp01(v) * 255)); }
 
-// Straight-alpha "over" of one glyph onto the label: text glyphs are coverage masks
-// painted in the run's colour, colour glyphs keep their own colours.
+// Straight-alpha "over" of one run onto the label: text faces give coverage masks
+// painted in the run's colour, the colour face keeps its own colours.
 void BlendGlyph(SDL_Surface* dst, const SDL_Surface* glyph, int x0, int y0, Color tint, bool colored) {
   for (int gy = 0; gy < glyph->h; ++gy) {
     int y = y0 + gy;
@@ -70,7 +69,6 @@ SdlTextPainter::SdlTextPainter(SDL_Renderer* renderer, std::shared_ptr<TtfTextMe
 
 SdlTextPainter::~SdlTextPainter() {
   for (auto& [text, entry] : labels_) Release(entry);
-  for (auto& [key, surface] : glyphs_) SDL_FreeSurface(surface);
 }
 
 void SdlTextPainter::Release(Entry& entry) {
@@ -79,49 +77,46 @@ void SdlTextPainter::Release(Entry& entry) {
   if (entry.surface) SDL_FreeSurface(entry.surface);
   entry.texture = {};
   entry.surface = nullptr;
+  entry.drawn.clear();
 }
 
 void SdlTextPainter::Signature(const Text& text, float pixels_per_unit, std::string& out) {
   char numbers[160];
-  float wrap_width = text.wrap ? text.Rect().Size().x : 0;
-  const int n = std::snprintf(numbers, sizeof numbers, "%d|%.4f,%.4f,%.4f,%.4f|%.3f|%d|%d|%.4f|", text.font_size,
-                              text.color.r, text.color.g, text.color.b, text.color.a, wrap_width,
-                              static_cast<int>(text.alignment), text.rich_text ? 1 : 0, pixels_per_unit);
+  float box_width = text.wrap || text.ellipsis ? text.Rect().Size().x : 0;
+  const int n = std::snprintf(numbers, sizeof numbers, "%d|%.4f,%.4f,%.4f,%.4f|%.3f%c|%d|%d|%.4f|", text.font_size,
+                              text.color.r, text.color.g, text.color.b, text.color.a, box_width,
+                              text.ellipsis ? 'e' : 'w', static_cast<int>(text.alignment), text.rich_text ? 1 : 0,
+                              pixels_per_unit);
   out.assign(numbers, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof numbers) - 1)));
   out.append(text.GetText());
 }
 
-SDL_Surface* SdlTextPainter::Glyph(const GlyphFace& face, char32_t c, int style, int pixel_size) {
-  GlyphKey key{face.font, c, face.color ? 0 : style, face.color ? pixel_size : 0};
-  auto it = glyphs_.find(key);
-  if (it != glyphs_.end()) return it->second;
-  if (!face.color && TTF_GetFontStyle(face.font) != style) TTF_SetFontStyle(face.font, style);
-  SDL_Surface* rendered = TTF_RenderGlyph32_Blended(face.font, c, SDL_Color{255, 255, 255, 255});
-  SDL_Surface* glyph = nullptr;
-  if (rendered) {
-    glyph = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(rendered);
-  }
-  if (glyph && face.color && face.scale != 1) {
-    // The colour face has one strike: scale its glyph down once, smoothly.
-    int w = std::max(1, static_cast<int>(std::lround(glyph->w * face.scale)));
-    int h = std::max(1, static_cast<int>(std::lround(glyph->h * face.scale)));
+SDL_Surface* SdlTextPainter::RenderRun(const ShapedRun& run, int style, float width_px) {
+  measurer_->Prepare(run, style);
+  SDL_Surface* rendered = TTF_RenderUTF8_Blended(run.face.font, run.text.c_str(), SDL_Color{255, 255, 255, 255});
+  if (!rendered) return nullptr;
+  SDL_Surface* out = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(rendered);
+  if (!out) return nullptr;
+  // The colour face has one strike, and a run drawn wider than it was measured is
+  // narrowed to its measure: scale once, smoothly.
+  int w = std::max(1, static_cast<int>(std::lround(width_px)));
+  int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(out->h) * run.face.scale)));
+  if (std::abs(w - out->w) > 1 || h != out->h) {
     SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (scaled && SDL_SoftStretchLinear(glyph, nullptr, scaled, nullptr) == 0) {
-      SDL_FreeSurface(glyph);
-      glyph = scaled;
-    } else if (scaled) {
-      SDL_FreeSurface(scaled);
+    if (scaled && SDL_SoftStretchLinear(out, nullptr, scaled, nullptr) == 0) {
+      SDL_FreeSurface(out);
+      return scaled;
     }
+    if (scaled) SDL_FreeSurface(scaled);
   }
-  glyphs_.emplace(key, glyph);
-  return glyph;
+  return out;
 }
 
 SDL_Surface* SdlTextPainter::RenderLabelSurface(const Text& text, float ppu, float& block_width,
-                                                float& block_height) {
+                                                float& block_height, std::vector<DrawnRun>* drawn) {
   std::vector<TextRun> runs = text.Runs();
-  TextBlock block = LayoutText(runs, *measurer_, text.wrap ? text.Rect().Size().x : 0);
+  TextBlock block = text.Layout(*measurer_);
   block_width = block.width;
   block_height = block.height;
   if (block.lines.empty() || block.width <= 0 || block.height <= 0) return nullptr;
@@ -133,56 +128,47 @@ SDL_Surface* SdlTextPainter::RenderLabelSurface(const Text& text, float ppu, flo
 
   int column = static_cast<int>(text.alignment) % 3;  // 0 left, 1 centre, 2 right
   float line_top = 1;
+  int line_number = 0;
   for (const TextLine& line : block.lines) {
     float offset = 1 + (block.width - line.width) * ppu * (column == 0 ? 0.0f : column == 1 ? 0.5f : 1.0f);
     // One baseline per line: the tallest run's ascent below the line's top.
     float ascent = 0;
-    for (const TextPiece& piece : line.pieces) {
-      GlyphFace f = measurer_->FaceFor('A', PixelSize(runs[piece.run].size, ppu));
-      if (f.font) ascent = std::max(ascent, static_cast<float>(TTF_FontAscent(f.font)));
-    }
+    for (const TextPiece& piece : line.pieces)
+      ascent = std::max(ascent, measurer_->Ascent(PixelSize(runs[piece.run].size, ppu)));
     float baseline = line_top + ascent;
     for (const TextPiece& piece : line.pieces) {
       const TextRun& run = runs[piece.run];
       int px = PixelSize(run.size, ppu);
       int style = (run.bold ? TTF_STYLE_BOLD : 0) | (run.italic ? TTF_STYLE_ITALIC : 0);
+      std::vector<ShapedRun> shaped = measurer_->Shape(piece.text, px, style);
+      // Hinting at the drawn size differs a little from the measured widths: a piece
+      // drawn wider than it was laid out is narrowed to its measure.
+      float wide = 0;
+      for (const ShapedRun& r : shaped) wide += r.width;
+      float fit = wide > 0 && piece.width > 0 ? std::min(1.0f, piece.width * ppu / wide) : 1.0f;
       float pen = offset + piece.x * ppu;
-      // Hinted pixel advances differ a little from the measured ones: spread the
-      // glyphs so the piece covers exactly the width it was laid out with.
-      struct Shaped {
-        char32_t c;
-        GlyphFace face;
-        float advance;
-        float left;  // the glyph picture starts this far left of the pen (overhangs)
-      };
-      std::vector<Shaped> glyphs;
-      float drawn = 0;
-      for (size_t i = 0; i < piece.text.size();) {
-        size_t len = 1;
-        char32_t c = quellor::utf8::Decode(piece.text, i, len);
-        i += len;
-        if (c == '\n' || c == '\r' || IsZeroWidth(c)) continue;
-        GlyphFace face = measurer_->FaceFor(c, px);
-        if (!face.font) continue;
-        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-        if (TTF_GlyphMetrics32(face.font, c, &minx, &maxx, &miny, &maxy, &advance) != 0) advance = px / 2;
-        glyphs.push_back({c, face, static_cast<float>(advance) * face.scale,
-                          static_cast<float>(std::min(0, minx)) * face.scale});
-        drawn += glyphs.back().advance;
-      }
-      float spread = drawn > 0 && piece.width > 0 ? std::min(1.0f, piece.width * ppu / drawn) : 1.0f;
-      for (const Shaped& g : glyphs) {
-        if (SDL_Surface* glyph = Glyph(g.face, g.c, style, px)) {
-          float top = baseline - static_cast<float>(TTF_FontAscent(g.face.font)) * g.face.scale;
-          BlendGlyph(surface, glyph, static_cast<int>(std::lround(pen + g.left)), static_cast<int>(std::lround(top)),
-                     run.color, g.face.color);
+      for (const ShapedRun& r : shaped) {
+        if (!r.face.font || r.width <= 0) continue;
+        const float width_px = r.width * fit;
+        if (SDL_Surface* picture = RenderRun(r, style, width_px)) {
+          float top = baseline - static_cast<float>(TTF_FontAscent(r.face.font)) * r.face.scale;
+          BlendGlyph(surface, picture, static_cast<int>(std::lround(pen)), static_cast<int>(std::lround(top)),
+                     run.color, r.face.color);
+          SDL_FreeSurface(picture);
         }
-        pen += g.advance * spread;
+        if (drawn) drawn->push_back(DrawnRun{r.text, r.face.font, r.rtl, line_number, pen, width_px});
+        pen += width_px;
       }
     }
     line_top += line.height * ppu;
+    ++line_number;
   }
   return surface;
+}
+
+const std::vector<DrawnRun>* SdlTextPainter::DrawnRuns(const Text& text) const {
+  auto it = labels_.find(&text);
+  return it == labels_.end() ? nullptr : &it->second.drawn;
 }
 
 const LabelTexture* SdlTextPainter::Label(const Text& text, float ppu) {
@@ -195,7 +181,7 @@ const LabelTexture* SdlTextPainter::Label(const Text& text, float ppu) {
   entry.signature = signature_;
   ++label_renders_;
   float bw = 0, bh = 0;
-  SDL_Surface* surface = RenderLabelSurface(text, ppu, bw, bh);
+  SDL_Surface* surface = RenderLabelSurface(text, ppu, bw, bh, &entry.drawn);
   if (!surface) return nullptr;
   entry.texture.block_width = bw;
   entry.texture.block_height = bh;

@@ -1,7 +1,9 @@
 #include "engine/sdl/sdl_window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fstream>
 
 #include "common/debug_log.h"
@@ -45,6 +47,15 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
   if (options.headless) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  }
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!SDL_GetHint(SDL_HINT_VIDEODRIVER) && (!runtime || !*runtime)) {
+    // Wayland's client library says on standard error that it has no XDG_RUNTIME_DIR
+    // (its sockets live there): without one, SDL's other drivers only, in its own order.
+    std::string others;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+      if (std::strcmp(SDL_GetVideoDriver(i), "wayland") != 0) others += (others.empty() ? "" : ",") + std::string(SDL_GetVideoDriver(i));
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
   }
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");

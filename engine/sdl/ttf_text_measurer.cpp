@@ -3,12 +3,16 @@
 #include <SDL_ttf.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <hb.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/text_utf8.h"
+#include <algorithm>
+
 #include "common/debug_log.h"
+#include "common/text_utf8.h"
+#include "engine/sdl/bidi_line.h"
 
 namespace engine::sdl {
 
@@ -24,37 +28,67 @@ struct FontConfig {
   }
 };
 
-}  // namespace
-
-FontFile FindFont(const std::string& pattern_text) {
+FcConfig* Config() {
   static FontConfig font_config;
-  FcConfig* config = font_config.config;
+  return font_config.config;
+}
+
+// fontconfig's best match for the pattern; with family set, only a face of that family.
+FontFile Match(FcPattern* pattern, const char* family = nullptr) {
   FontFile out;
-  if (!config) return out;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(pattern_text.c_str()));
-  if (!pattern) return out;
+  FcConfig* config = Config();
+  if (!config || !pattern) return out;
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(config, pattern, &result);
-  if (match) {
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-      out.path = reinterpret_cast<const char*>(file);
-      if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
-    }
-    FcPatternDestroy(match);
+  if (!match) return out;
+  bool wanted = !family;
+  FcChar8* name = nullptr;
+  for (int i = 0; !wanted && FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+    wanted = name && FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family)) == 0;
+  FcChar8* file = nullptr;
+  int index = 0;
+  if (wanted && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+    out.path = reinterpret_cast<const char*>(file);
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
   }
+  FcPatternDestroy(match);
+  return out;
+}
+
+}  // namespace
+
+FontFile FindFont(const std::string& pattern_text) {
+  if (!Config()) return {};
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(pattern_text.c_str()));
+  FontFile out = Match(pattern);
+  if (pattern) FcPatternDestroy(pattern);
+  return out;
+}
+
+FontFile FindFamily(const std::string& family) {
+  if (!Config()) return {};
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FontFile out = Match(pattern, family.c_str());
+  FcPatternDestroy(pattern);
+  return out;
+}
+
+FontFile FindFontWith(char32_t c) {
+  if (!Config()) return {};
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcCharSet* wanted = FcCharSetCreate();
+  FcCharSetAddChar(wanted, static_cast<FcChar32>(c));
+  FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+  FcCharSetDestroy(wanted);
+  FontFile out = Match(pattern);
   FcPatternDestroy(pattern);
   return out;
 }
 
 namespace {
-
-bool Provides(TTF_Font* font, char32_t c) {
-  return font && TTF_GlyphIsProvided32(font, c);
-}
 
 // Pictographs that should come from the colour face even when a text face has a
 // monochrome form of them.
@@ -63,8 +97,34 @@ bool PrefersEmoji(char32_t c) {
          c == 0x2B55;
 }
 
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
 // The colour emoji face only exists at its fixed strikes: open it at the usual one.
 constexpr int kEmojiStrike = 109;
+// Which characters a face has does not depend on its size: one size answers.
+constexpr int kProbeSize = 16;
+
+// Faces of single scripts, tried after the Latin face in this order.
+const char* const kScriptFamilies[] = {
+    "Noto Sans Arabic",   "Noto Sans Hebrew",   "Noto Sans Devanagari", "Noto Sans Bengali",
+    "Noto Sans Tamil",    "Noto Sans Thai",     "Noto Sans Armenian",   "Noto Sans Georgian",
+    "Noto Sans Ethiopic", "Noto Sans Khmer",    "Noto Sans Lao",        "Noto Sans Sinhala",
+};
+
+// Han, kana, Hangul and Bopomofo are shaped alike: a name mixing them is one run.
+hb_script_t ShapingScript(hb_script_t script) {
+  switch (script) {
+    case HB_SCRIPT_HIRAGANA:
+    case HB_SCRIPT_KATAKANA:
+    case HB_SCRIPT_HANGUL:
+    case HB_SCRIPT_BOPOMOFO:
+      return HB_SCRIPT_HAN;
+    default:
+      return script;
+  }
+}
+
+bool Same(const FontFile& a, const FontFile& b) { return a.path == b.path && a.index == b.index; }
 
 }  // namespace
 
@@ -73,48 +133,87 @@ bool IsZeroWidth(char32_t c) {
          c == 0x2060 || c == 0xFEFF || (c >= 0xE0020 && c <= 0xE007F);
 }
 
-TtfTextMeasurer::TtfTextMeasurer()
-    : TtfTextMeasurer(FindFont("sans-serif:lang=en"), FindFont("sans-serif:lang=zh-tw"),
-                      FindFont("sans-serif:lang=zh-cn"), FindFont("emoji:color=true")) {}
+FontSet FontSet::System() {
+  static const FontSet system = [] {
+    FontSet s;
+    s.latin = FindFont("sans-serif:lang=en");
+    for (const char* family : kScriptFamilies)
+      if (FontFile f = FindFamily(family); !f.path.empty()) s.scripts.push_back(f);
+    s.han_traditional = FindFont("sans-serif:lang=zh-tw");
+    s.han_simplified = FindFont("sans-serif:lang=zh-cn");
+    s.korean = FindFont("sans-serif:lang=ko");
+    s.japanese = FindFont("sans-serif:lang=ja");
+    s.emoji = FindFont("emoji:color=true");
+    s.find_more = true;
+    return s;
+  }();
+  return system;
+}
+
+TtfTextMeasurer::TtfTextMeasurer() : TtfTextMeasurer(FontSet::System()) {}
 
 TtfTextMeasurer::TtfTextMeasurer(FontFile primary, FontFile fallback)
-    : TtfTextMeasurer(std::move(primary), std::move(fallback), FontFile{}, FontFile{}) {}
+    : TtfTextMeasurer([&] {
+        FontSet s;
+        s.latin = std::move(primary);
+        s.scripts.push_back(std::move(fallback));
+        return s;
+      }()) {}
 
-TtfTextMeasurer::TtfTextMeasurer(FontFile primary, FontFile fallback, FontFile fallback_sc,
-                                 FontFile emoji)
-    : primary_(std::move(primary)),
-      fallback_(std::move(fallback)),
-      fallback_sc_(std::move(fallback_sc)),
-      emoji_(std::move(emoji)) {
+TtfTextMeasurer::TtfTextMeasurer(const FontSet& fonts) : find_more_(fonts.find_more) {
   ttf_started_ = TTF_Init() == 0;
-  if (!ttf_started_) {
-    primary_ = fallback_ = fallback_sc_ = emoji_ = FontFile{};
-    return;
-  }
+  if (!ttf_started_) return;
+  auto text_face = [&](const FontFile& f) {
+    if (f.path.empty()) return -1;
+    int slot = AddSlot(f);
+    if (std::find(order_.begin(), order_.end(), slot) == order_.end()) order_.push_back(slot);
+    return slot;
+  };
+  text_face(fonts.latin);
+  for (const FontFile& f : fonts.scripts) text_face(f);
+  han_traditional_ = text_face(fonts.han_traditional);
+  han_simplified_ = text_face(fonts.han_simplified);
+  korean_ = text_face(fonts.korean);
+  japanese_ = text_face(fonts.japanese);
   // The same file as a text face is no colour face (fontconfig's last resort).
-  if (emoji_.path == primary_.path || emoji_.path == fallback_.path) emoji_ = FontFile{};
-  if (fallback_sc_.path == fallback_.path && fallback_sc_.index == fallback_.index)
-    fallback_sc_ = FontFile{};
-  if (!emoji_.path.empty()) {
-    emoji_font_ = Open(emoji_, kEmojiStrike);
-    if (emoji_font_) emoji_strike_ = TTF_FontHeight(emoji_font_) > 0 ? kEmojiStrike : 0;
-    if (!emoji_strike_ && emoji_font_) {
-      TTF_CloseFont(emoji_font_);
-      emoji_font_ = nullptr;
-    }
+  bool emoji_is_text = false;
+  for (int slot : order_) emoji_is_text = emoji_is_text || slots_[static_cast<size_t>(slot)].file.path == fonts.emoji.path;
+  if (!fonts.emoji.path.empty() && !emoji_is_text) {
+    int slot = AddSlot(fonts.emoji, true);
+    Slot& s = slots_[static_cast<size_t>(slot)];
+    s.probe = Open(s.file, kEmojiStrike);
+    if (s.probe && TTF_FontHeight(s.probe) > 0) emoji_ = slot;
   }
+  // Faces that cannot be opened are left out.
+  order_.erase(std::remove_if(order_.begin(), order_.end(),
+                              [&](int slot) {
+                                Covers(slot, ' ');  // opens its probe
+                                return !slots_[static_cast<size_t>(slot)].probe;
+                              }),
+               order_.end());
+  for (int* role : {&han_traditional_, &han_simplified_, &korean_, &japanese_})
+    if (std::find(order_.begin(), order_.end(), *role) == order_.end()) *role = -1;
 }
 
 TtfTextMeasurer::~TtfTextMeasurer() {
-  for (auto& [size, faces] : faces_) {
-    if (faces.primary) TTF_CloseFont(faces.primary);
-    if (faces.fallback) TTF_CloseFont(faces.fallback);
-    if (faces.fallback_sc) TTF_CloseFont(faces.fallback_sc);
+  for (Slot& slot : slots_) {
+    for (auto& [size, font] : slot.sizes)
+      if (font && font != slot.probe) TTF_CloseFont(font);
+    if (slot.probe) TTF_CloseFont(slot.probe);
   }
-  if (emoji_font_) TTF_CloseFont(emoji_font_);
   if (ttf_started_) TTF_Quit();
   for (auto& [path, file] : mapped_)
     if (file.data) munmap(file.data, file.size);
+}
+
+int TtfTextMeasurer::AddSlot(const FontFile& file, bool color) {
+  for (size_t i = 0; i < slots_.size(); ++i)
+    if (Same(slots_[i].file, file)) return static_cast<int>(i);
+  Slot slot;
+  slot.file = file;
+  slot.color = color;
+  slots_.push_back(std::move(slot));
+  return static_cast<int>(slots_.size() - 1);
 }
 
 TTF_Font* TtfTextMeasurer::Open(const FontFile& file, int size) {
@@ -140,65 +239,165 @@ TTF_Font* TtfTextMeasurer::Open(const FontFile& file, int size) {
   return rw ? TTF_OpenFontIndexRW(rw, 1, size, file.index) : nullptr;
 }
 
-TtfTextMeasurer::Faces& TtfTextMeasurer::FacesFor(int font_size) {
-  if (font_size < 1) font_size = 1;
-  auto it = faces_.find(font_size);
-  if (it != faces_.end()) return it->second;
-  Faces faces;
-  if (!primary_.path.empty())
-    faces.primary = Open(primary_, font_size);
-  if (!fallback_.path.empty())
-    faces.fallback = Open(fallback_, font_size);
-  if (!fallback_sc_.path.empty())
-    faces.fallback_sc = Open(fallback_sc_, font_size);
-  return faces_.emplace(font_size, std::move(faces)).first->second;
+bool TtfTextMeasurer::Covers(int slot, char32_t c) {
+  if (slot < 0) return false;
+  Slot& s = slots_[static_cast<size_t>(slot)];
+  if (!s.probe) s.probe = Open(s.file, kProbeSize);
+  return s.probe && TTF_GlyphIsProvided32(s.probe, c);
 }
 
-TTF_Font* TtfTextMeasurer::FontFor(char32_t c, int font_size) {
-  return FaceFor(c, font_size).font;
+GlyphFace TtfTextMeasurer::Face(int slot, int font_size) {
+  Slot& s = slots_[static_cast<size_t>(slot)];
+  if (s.color) return {s.probe, static_cast<float>(font_size) / kEmojiStrike, true};
+  auto it = s.sizes.find(font_size);
+  if (it == s.sizes.end()) it = s.sizes.emplace(font_size, Open(s.file, font_size)).first;
+  return {it->second, 1, false};
 }
 
-GlyphFace TtfTextMeasurer::FaceFor(char32_t c, int font_size) {
-  Faces& f = FacesFor(font_size);
-  float emoji_scale = emoji_strike_ ? static_cast<float>(font_size < 1 ? 1 : font_size) / emoji_strike_ : 1;
-  if (emoji_font_ && PrefersEmoji(c) && Provides(emoji_font_, c)) return {emoji_font_, emoji_scale, true};
-  for (TTF_Font* font : {f.primary, f.fallback, f.fallback_sc})
-    if (Provides(font, c)) return {font, 1, false};
-  if (Provides(emoji_font_, c)) return {emoji_font_, emoji_scale, true};
-  if (f.primary) return {f.primary, 1, false};
-  return {f.fallback ? f.fallback : f.fallback_sc, 1, false};
+int TtfTextMeasurer::SlotFor(char32_t c, int script, bool beside_kana, bool beside_hangul) {
+  auto first_having = [&](std::initializer_list<int> slots) {
+    for (int s : slots)
+      if (Covers(s, c)) return s;
+    return -1;
+  };
+  int slot = -1;
+  if (script == HB_SCRIPT_HANGUL) slot = first_having({korean_});
+  else if (script == HB_SCRIPT_HIRAGANA || script == HB_SCRIPT_KATAKANA) slot = first_having({japanese_});
+  else if (script == HB_SCRIPT_HAN)
+    slot = beside_kana     ? first_having({japanese_, han_traditional_, han_simplified_})
+           : beside_hangul ? first_having({korean_, han_traditional_, han_simplified_})
+                           : first_having({han_traditional_, han_simplified_});
+  if (slot >= 0) return slot;
+  for (int s : order_)
+    if (Covers(s, c)) return s;
+  if (Covers(emoji_, c)) return emoji_;
+  if (!find_more_ || IsZeroWidth(c)) return -1;
+  auto found = found_.find(c);
+  if (found != found_.end()) return found->second;
+  slot = -1;
+  if (FontFile f = FindFontWith(c); !f.path.empty()) {
+    const size_t before = slots_.size();
+    slot = AddSlot(f);
+    if (static_cast<size_t>(slot) == before) order_.push_back(slot);  // a new face
+    if (!Covers(slot, c) || slots_[static_cast<size_t>(slot)].color) slot = -1;
+  }
+  found_.emplace(c, slot);
+  return slot;
+}
+
+std::vector<TtfTextMeasurer::Item> TtfTextMeasurer::Itemize(std::string_view utf8) {
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  std::u32string chars;
+  std::vector<size_t> starts;
+  std::vector<hb_script_t> scripts;
+  bool beside_kana = false, beside_hangul = false;
+  for (size_t i = 0, len = 1; i < utf8.size(); i += len) {
+    char32_t c = quellor::utf8::Decode(utf8, i, len);
+    hb_script_t script = hb_unicode_script(unicode, c);
+    beside_kana = beside_kana || script == HB_SCRIPT_HIRAGANA || script == HB_SCRIPT_KATAKANA;
+    beside_hangul = beside_hangul || script == HB_SCRIPT_HANGUL;
+    chars.push_back(c);
+    starts.push_back(i);
+    scripts.push_back(script);
+  }
+  starts.push_back(utf8.size());
+  const BidiLine bidi = ResolveBidi(chars);
+
+  // A new item where the face, the level or the script changes. Marks and joiners stay
+  // with the character before them, and so do spaces, digits and punctuation when its
+  // face has them.
+  std::vector<Item> items;
+  int current = -1;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    const char32_t c = chars[i];
+    if (IsControl(c)) continue;
+    const hb_script_t script = scripts[i];
+    const bool inherited = script == HB_SCRIPT_INHERITED || IsZeroWidth(c);
+    const bool common = script == HB_SCRIPT_COMMON || script == HB_SCRIPT_UNKNOWN;
+    int slot = -1;
+    if (PrefersEmoji(c) && Covers(emoji_, c)) slot = emoji_;
+    else if (current >= 0 && (inherited || (common && Covers(current, c)))) slot = current;
+    else slot = SlotFor(c, script, beside_kana, beside_hangul);
+    if (slot < 0) slot = order_.front();  // no face has it: the first face's box
+    current = slot;
+    const bool strong = !inherited && !common;
+    if (items.empty() || items.back().slot != slot || items.back().level != bidi.levels[i] ||
+        (strong && items.back().script != HB_SCRIPT_INVALID &&
+         ShapingScript(static_cast<hb_script_t>(items.back().script)) != ShapingScript(script))) {
+      items.push_back(Item{{}, starts[i], slot, bidi.levels[i], HB_SCRIPT_INVALID});
+    }
+    if (strong && items.back().script == HB_SCRIPT_INVALID) items.back().script = script;
+    items.back().text.append(utf8.substr(starts[i], starts[i + 1] - starts[i]));
+  }
+  return items;
+}
+
+std::vector<ShapedRun> TtfTextMeasurer::Shape(std::string_view utf8, int font_size, int style) {
+  std::vector<ShapedRun> visual;
+  if (order_.empty()) return visual;
+  font_size = std::max(1, font_size);
+  std::vector<Item> items = Itemize(utf8);
+  std::vector<int> levels;
+  for (const Item& item : items) levels.push_back(item.level);
+  for (size_t i : VisualOrder(levels)) {
+    Item& item = items[i];
+    ShapedRun run;
+    run.text = std::move(item.text);
+    run.start = item.start;
+    run.face = Face(item.slot, font_size);
+    run.rtl = item.level % 2 == 1;
+    if (item.script != HB_SCRIPT_INVALID)
+      hb_tag_to_string(hb_script_to_iso15924_tag(static_cast<hb_script_t>(item.script)), run.script);
+    run.script[4] = 0;
+    if (run.face.font) {
+      Prepare(run, style);
+      int w = 0, h = 0;
+      if (TTF_SizeUTF8(run.face.font, run.text.c_str(), &w, &h) == 0) run.width = static_cast<float>(w) * run.face.scale;
+    }
+    visual.push_back(std::move(run));
+  }
+  return visual;
+}
+
+void TtfTextMeasurer::Prepare(const ShapedRun& run, int style) {
+  TTF_Font* font = run.face.font;
+  if (!font) return;
+  if (!run.face.color && TTF_GetFontStyle(font) != style) TTF_SetFontStyle(font, style);
+  TTF_SetFontDirection(font, run.rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+  TTF_SetFontScriptName(font, run.script);
 }
 
 float TtfTextMeasurer::Advance(std::string_view utf8, int font_size) {
-  Faces& faces = FacesFor(font_size);
+  if (utf8.empty()) return 0;
+  font_size = std::max(1, font_size);
+  auto& cache = advances_[font_size];
+  auto cached = cache.find(std::string(utf8));
+  if (cached != cache.end()) return cached->second;
   float width = 0;
-  for (size_t i = 0; i < utf8.size();) {
-    size_t len = 1;
-    char32_t c = quellor::utf8::Decode(utf8, i, len);
-    i += len;
-    auto cached = faces.advances.find(c);
-    if (cached != faces.advances.end()) {
-      width += cached->second;
-      continue;
-    }
-    float advance = IsZeroWidth(c) ? 0 : font_size * 0.5f;
-    GlyphFace face = FaceFor(c, font_size);
-    if (face.font && !IsZeroWidth(c)) {
-      int minx, maxx, miny, maxy, adv;
-      if (TTF_GlyphMetrics32(face.font, c, &minx, &maxx, &miny, &maxy, &adv) == 0)
-        advance = static_cast<float>(adv) * face.scale;
-    }
-    faces.advances.emplace(c, advance);
-    width += advance;
+  if (order_.empty()) {
+    width = EstimateTextMeasurer().Advance(utf8, font_size);
+  } else {
+    for (const ShapedRun& run : Shape(utf8, font_size)) width += run.width;
   }
+  // Layout asks about the same words again and again; a bound keeps odd texts from
+  // growing the cache for ever.
+  if (cache.size() > 20000) cache.clear();
+  cache.emplace(std::string(utf8), width);
   return width;
 }
 
 float TtfTextMeasurer::LineHeight(int font_size) {
-  Faces& f = FacesFor(font_size);
-  if (f.primary) return static_cast<float>(TTF_FontLineSkip(f.primary));
-  if (f.fallback) return static_cast<float>(TTF_FontLineSkip(f.fallback));
-  return font_size * 1.17f;
+  font_size = std::max(1, font_size);
+  if (order_.empty()) return font_size * 1.17f;
+  GlyphFace face = Face(order_.front(), font_size);
+  return face.font ? static_cast<float>(TTF_FontLineSkip(face.font)) : font_size * 1.17f;
+}
+
+float TtfTextMeasurer::Ascent(int font_size) {
+  font_size = std::max(1, font_size);
+  if (order_.empty()) return static_cast<float>(font_size);
+  GlyphFace face = Face(order_.front(), font_size);
+  return face.font ? static_cast<float>(TTF_FontAscent(face.font)) : static_cast<float>(font_size);
 }
 
 std::shared_ptr<TextMeasurer> MakeTextMeasurer() {

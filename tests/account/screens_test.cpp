@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 
 #include "account/login_accout_window.h"
@@ -17,6 +18,9 @@
 #include "engine/sdl/sdl_renderer.h"
 #include "engine/sdl/sdl_window.h"
 #include "engine/sdl/ttf_text_measurer.h"
+#include "engine/text.h"
+#include "tests/offscreen_window.h"
+#include "tests/script_names.h"
 
 namespace {
 
@@ -150,6 +154,50 @@ TEST(Screens, TextFieldsWhileEditing) {
   ASSERT_TRUE(d.h->Type("NickName_InputField", "Bartholomew Longname 24", false));
   EXPECT_GT(nick.Scroll(), 0) << "a nickname longer than its field scrolls";
   shoot("text_field_long", "Input_Caret");
+}
+
+// The options window showing the owner's nickname in every script: each character from
+// a face that has it, right-to-left names in their order. The nickname field scrolls a
+// long name rather than cutting it, so only the names that fit are checked for order.
+// The drawn fields are put together in one picture (names_options_window.png).
+TEST(Screens, TheNicknameInEveryScript) {
+  TOffscreen_Window offscreen;
+  ASSERT_TRUE(offscreen.window) << offscreen.error;
+  auto& window = offscreen.window;
+  auto& renderer = offscreen.renderer;
+  TDevice d(Fresh_Device("names"), 10, renderer, window->PixelWidth(), window->PixelHeight());
+  ASSERT_TRUE(d.Login());
+  TContact_Sheet sheet;
+  const std::vector<std::string> names = All_Test_Names();
+  for (size_t i = 0; i < names.size(); ++i) {
+    TUsers::Instance().Owner->NickName = names[i];
+    TOptions_Window::Off();
+    TOptions_Window::Instance()->Show(nullptr);
+    d.h->StepSeconds(0.3f);
+    engine::GameObject* field = d.h->Find("NickName_InputField");
+    ASSERT_NE(field, nullptr);
+    const auto* label = d.h->Find("NickName_Value_Text")->GetComponent<engine::Text>();
+    ASSERT_EQ(label->GetText(), names[i]);
+    const auto* runs = renderer->Painter().DrawnRuns(*label);
+    ASSERT_NE(runs, nullptr) << names[i];
+    for (const std::string& fault : Missing_Glyphs(*runs)) ADD_FAILURE() << names[i] << ": " << fault;
+    if (i < Script_Names().size()) {
+      EXPECT_EQ(Order_Fault(*runs, Script_Names()[i]), "") << names[i];
+    }
+    auto shot = window->ReadPixels();
+    ASSERT_TRUE(shot);
+    engine::Bounds part = field->Rect().WorldRect();
+    part.min.x -= 100;  // with its label
+    part.max.y += 50;
+    sheet.Add(*shot, d.h->GetEngine(), part);
+  }
+  ASSERT_EQ(sheet.Parts(), names.size());
+  engine::sdl::SdlImageCodec codec;
+  auto png = codec.EncodePng(sheet.Sheet());
+  ASSERT_TRUE(png);
+  const char* dir = std::getenv("QUELLOR_SCREENSHOT_DIR");
+  const auto file = (dir ? std::filesystem::path(dir) : d.h->Folder()) / "names_options_window.png";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), png->size());
 }
 
 }  // namespace

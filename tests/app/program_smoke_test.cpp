@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,8 +19,8 @@
 #include <thread>
 
 #include "engine/image_codec.h"
-#include "engine/resource_store.h"
-#include "engine/sdl/sdl_image_codec.h"
+#include "server/game_server.h"
+#include "tests/png_colours.h"
 
 namespace {
 
@@ -44,21 +45,7 @@ int RunBounded(const std::string& command, int seconds) {
   return std::system(("timeout -k 2 " + std::to_string(seconds) + " " + command).c_str());
 }
 
-// Distinct colours in the picture (a blank frame has one).
-size_t Colours(const fs::path& png) {
-  auto bytes = engine::ResourceStore::ReadFile(png);
-  if (!bytes) return 0;
-  engine::sdl::SdlImageCodec codec;
-  std::string error;
-  std::vector<uint8_t> data(bytes->begin(), bytes->end());
-  auto picture = codec.Decode(data, error);
-  if (!picture) return 0;
-  std::set<uint32_t> seen;
-  const auto& px = picture->Rgba();
-  for (size_t i = 0; i + 3 < px.size(); i += 4 * 7)
-    seen.insert(uint32_t{px[i]} << 16 | uint32_t{px[i + 1]} << 8 | px[i + 2]);
-  return seen.size();
-}
+size_t Colours(const fs::path& png) { return quellor::test::PngColours(png); }
 
 std::string Slurp(const fs::path& file) {
   std::ifstream in(file);
@@ -89,6 +76,45 @@ TEST(ProgramSmoke, HeadlessRunWritesAScreenshotThatIsNotBlank) {
   // in the data folder.
   EXPECT_NE(lines.find("Server: embedded at http://127.0.0.1:"), std::string::npos) << lines;
   EXPECT_TRUE(fs::exists(dir.path / "data" / "data" / "quellor-server.sqlite"));
+}
+
+// By default only warnings and the game's own notices reach standard error; --verbose
+// adds the debug records, which the --log file always has.
+TEST(ProgramSmoke, QuietByDefaultAndTheDebugRecordsWithVerbose) {
+  for (const bool verbose : {false, true}) {
+    TempDir dir;
+    const fs::path err = dir.path / "stderr.txt", log = dir.path / "log.txt";
+    std::string cmd = Quote(QUELLOR_PROGRAM) + " --frames 3 --data-dir " + Quote((dir.path / "data").string()) +
+                      " --log " + Quote(log.string()) + (verbose ? " --verbose" : "") + " 2> " + Quote(err.string());
+    ASSERT_EQ(RunBounded("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_AUDIODRIVER " + cmd, 60), 0) << Slurp(err);
+    const std::string printed = Slurp(err);
+    const auto lines = std::count(printed.begin(), printed.end(), '\n');
+    EXPECT_NE(Slurp(log).find("Window: video"), std::string::npos);
+    EXPECT_EQ(printed.find("Window: video") != std::string::npos, verbose) << printed;
+    if (!verbose) {
+      EXPECT_LE(lines, 4) << printed;
+      EXPECT_EQ(printed.find("XDG_RUNTIME_DIR"), std::string::npos) << printed;
+      EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+      // The one line about sound, whatever this machine has.
+      EXPECT_NE(printed.find("quellor: Sound: "), std::string::npos) << printed;
+    }
+  }
+}
+
+// A game whose own server finds its database served already (here by this test) stops
+// at once and says so, instead of running without levels.
+TEST(ProgramSmoke, AGameWhoseDatabaseIsInUseRefusesToStart) {
+  TempDir dir;
+  std::string url, error;
+  auto holder = quellor::server::StartEmbeddedServer((dir.path / "data" / "data").string(), &url, &error);
+  ASSERT_TRUE(holder) << error;
+  const fs::path err = dir.path / "stderr.txt";
+  std::string cmd = Quote(QUELLOR_PROGRAM) + " --headless --frames 2 --data-dir " +
+                    Quote((dir.path / "data").string()) + " 2> " + Quote(err.string());
+  const int status = RunBounded(cmd, 60);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(Slurp(err).find("is in use by another Quellor server"), std::string::npos) << Slurp(err);
+  holder->Stop();
 }
 
 TEST(ProgramSmoke, TitleAndGallerySceneRunHeadless) {

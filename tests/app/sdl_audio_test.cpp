@@ -3,6 +3,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +41,42 @@ TEST_F(AudioTest, NoSoundDeviceFallsBackToTheDummyDriverAndSaysSoOnce) {
   EXPECT_TRUE(audio.Open());
   EXPECT_EQ(audio.Driver(), "dummy");
   EXPECT_EQ(LogLines("dummy driver"), 1);
+}
+
+TEST(AudioDrivers, SoundServersWhereTheirSocketsAreThenAlsaThenSilence) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quellor-runtime-XXXXXX").string();
+  const std::filesystem::path runtime = mkdtemp(pattern.data());
+  const std::filesystem::path both = runtime / "both", pulse_only = runtime / "pulse-only";
+  for (const auto& dir : {both / "pulse", pulse_only / "pulse"}) std::filesystem::create_directories(dir);
+  for (const auto& file : {both / "pipewire-0", both / "pulse/native", pulse_only / "pulse/native"})
+    std::ofstream(file).close();
+  const std::vector<std::string> all = {"pipewire", "pulseaudio", "alsa", "disk", "dummy"};
+  using List = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::string chosen;
+    std::vector<std::string> compiled;
+    std::map<std::string, std::string> env;
+    List order;
+  };
+  const Case cases[] = {
+      {"no XDG_RUNTIME_DIR: no sound server is asked", "", all, {}, {"alsa", "dummy"}},
+      {"both sockets", "", all, {{"XDG_RUNTIME_DIR", both.string()}}, {"pipewire", "pulseaudio", "alsa", "dummy"}},
+      {"PulseAudio's socket only", "", all, {{"XDG_RUNTIME_DIR", pulse_only.string()}}, {"pulseaudio", "alsa", "dummy"}},
+      {"a remote PulseAudio", "", all, {{"PULSE_SERVER", "tcp:sound-box"}}, {"pulseaudio", "alsa", "dummy"}},
+      {"an SDL without PipeWire", "", {"pulseaudio", "alsa", "dummy"}, {{"XDG_RUNTIME_DIR", both.string()}},
+       {"pulseaudio", "alsa", "dummy"}},
+      {"SDL_AUDIODRIVER chosen", "disk", all, {{"XDG_RUNTIME_DIR", both.string()}}, {"disk", "dummy"}},
+      {"dummy chosen (headless)", "dummy", all, {}, {"dummy"}},
+  };
+  for (const auto& c : cases) {
+    const auto order = AudioDriversToTry(c.chosen, c.compiled, [&](const char* name) -> const char* {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    });
+    EXPECT_EQ(order, c.order) << c.name;
+  }
+  std::filesystem::remove_all(runtime);
 }
 
 TEST_F(AudioTest, EffectsOverlapAndMusicPausesResumesAndStops) {

@@ -153,6 +153,20 @@ TEST_F(TextField, ALongTextScrollsToKeepTheCaretInsideTheField) {
   EXPECT_EQ(name.Scroll(), 0);
   EXPECT_TRUE(inside());
   EXPECT_NEAR(caret->Rect().WorldRect().min.x, label.Rect().WorldRect().min.x, 1.0f);
+
+  // At rest the field shows the start of the text, cut with an ellipsis.
+  h.PressKey(Key::End);
+  ASSERT_GT(name.Scroll(), 0);
+  name.EndEdit();
+  h.Step();
+  EXPECT_EQ(name.Scroll(), 0);
+  engine::TextBlock block = label.Layout();
+  ASSERT_EQ(block.lines.size(), 1u);
+  std::string drawn;
+  for (const auto& piece : block.lines[0].pieces) drawn += piece.text;
+  EXPECT_EQ(drawn.rfind("WW", 0), 0u) << drawn;
+  EXPECT_NE(drawn.find("\u2026"), std::string::npos) << drawn;
+  EXPECT_LE(block.width, label.Rect().WorldRect().Width() + 0.5f);
 }
 
 TEST_F(TextField, APressPlacesTheCaretAndASidewaysDragSelects) {

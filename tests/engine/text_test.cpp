@@ -2,9 +2,11 @@
 
 #include "engine/engine.h"
 #include "engine/rich_text.h"
+#include "engine/sdl/bidi_line.h"
 #include "engine/sdl/ttf_text_measurer.h"
 #include "engine/text.h"
 #include "test_assets.h"
+#include "tests/script_names.h"
 
 namespace {
 
@@ -78,6 +80,148 @@ TEST(TextElement, PreferredSizesUseTheMeasurerAndTheRectWidth) {
   EXPECT_FLOAT_EQ(text.PreferredHeight(), one_line);
   text.SetText("a\nb");
   EXPECT_FLOAT_EQ(text.PreferredHeight(), 2 * one_line);
+}
+
+TEST(Shaping, EveryScriptDrawsFromAFaceThatHasItInTheOrderItIsRead) {
+  engine::sdl::TtfTextMeasurer m;
+  ASSERT_TRUE(m.Ok());
+  for (const TScript_Name& name : Script_Names()) {
+    const auto runs = View_Of(m.Shape(name.name, 30));
+    for (const std::string& missing : Missing_Glyphs(runs)) ADD_FAILURE() << name.script << ": " << missing;
+    EXPECT_EQ(Order_Fault(runs, name), "") << name.script;
+    EXPECT_GT(m.Advance(name.name, 30), 30) << name.script;
+  }
+  // A character no face has is found out, not passed over.
+  EXPECT_EQ(Missing_Glyphs(View_Of(m.Shape("a\U0010FFFDb", 30))).size(), 1u);
+}
+
+TEST(Shaping, MarksAndJoinedLettersTakeTheRoomOfTheirCluster) {
+  engine::sdl::TtfTextMeasurer m;
+  ASSERT_TRUE(m.Ok());
+  struct Case {
+    const char* text;
+    const char* same_width_as;  // drawn alike, one cluster each
+  };
+  const Case cases[] = {
+      {"e\u0301", "\u00e9"},                        // a combining accent sits on its letter
+      {"\U0001F44D\U0001F3FD", "\U0001F44D"},      // a skin tone colours the thumb, no second picture
+      {"\U0001F469\u200D\U0001F4BB", "\U0001F4BB"},  // a joined emoji is one picture
+  };
+  for (const Case& c : cases) EXPECT_NEAR(m.Advance(c.text, 40), m.Advance(c.same_width_as, 40), 2) << c.text;
+  // Arabic letters join: lam and alef become one narrower sign.
+  EXPECT_LT(m.Advance("\u0644\u0627", 40), m.Advance("\u0644", 40) + m.Advance("\u0627", 40) - 5);
+}
+
+TEST(Bidi, RunsAreDrawnFromTheHighestLevelDown) {
+  struct Case {
+    std::vector<int> levels;
+    std::vector<size_t> order;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {0, 1, 2}},
+      {{1, 1, 1}, {2, 1, 0}},
+      {{0, 1, 1, 0}, {0, 2, 1, 3}},
+      {{1, 2, 1}, {2, 1, 0}},        // a number inside a right-to-left stretch stays whole
+      {{1, 2, 2, 1}, {3, 1, 2, 0}},
+      {{0, 1, 2, 1, 0}, {0, 3, 2, 1, 4}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(engine::sdl::VisualOrder(c.levels), c.order) << ::testing::PrintToString(c.levels);
+
+  struct Line {
+    std::u32string text;
+    bool rtl;
+    std::vector<int> levels;
+  };
+  const Line lines[] = {
+      {U"ab c", false, {0, 0, 0, 0}},
+      {U"\u05d0\u05d1 c", true, {1, 1, 1, 2}},
+      {U"a \u05d0\u05d1 ", false, {0, 0, 1, 1, 0}},  // the trailing blank goes back to the paragraph
+      {U"\u0639\u0644 12", true, {1, 1, 1, 2, 2}},
+  };
+  for (const Line& l : lines) {
+    const auto bidi = engine::sdl::ResolveBidi(l.text);
+    EXPECT_EQ(bidi.rtl, l.rtl);
+    EXPECT_EQ(bidi.levels, l.levels);
+  }
+}
+
+TEST(TextElement, ANameTooWideForItsBoxEndsWithAnEllipsis) {
+  engine::Harness h(TestAssetsOptions());
+  auto* m = dynamic_cast<engine::sdl::TtfTextMeasurer*>(&h.GetEngine().Measurer());
+  ASSERT_NE(m, nullptr);
+  engine::GameObject& canvas = h.Scene().CreateObject("Canvas");
+  canvas.SetCanvas(true);
+  engine::GameObject& o = h.Scene().CreateObject("Name", &canvas);
+  auto& text = o.AddComponent<engine::Text>();
+  text.font_size = 30;
+  text.rich_text = false;
+  text.wrap = false;
+  text.ellipsis = true;
+  for (const TLong_Name& c : Long_Names()) {
+    for (float box : {120.0f, 200.0f, 260.0f}) {
+      o.Rect().size_delta = {box, 50};
+      text.SetText(c.name);
+      const auto block = text.Layout();
+      ASSERT_EQ(block.lines.size(), 1u);
+      ASSERT_EQ(block.lines[0].pieces.size(), 1u);
+      const std::string shown = block.lines[0].pieces[0].text;
+      EXPECT_LE(block.width, box) << c.name;
+      EXPECT_FLOAT_EQ(block.width, m->Advance(shown, 30)) << shown;
+      // What is kept is the start of the name, cut between whole characters.
+      const std::string kept = shown.substr(0, shown.size() - std::string_view(kEllipsis).size());
+      ASSERT_EQ(std::string(c.name).rfind(kept, 0), 0u) << shown;
+      ASSERT_GT(kept.size(), 0u) << box;
+      const std::string full = c.name;
+      size_t len = 1, last = 0;
+      for (size_t i = 0; i < kept.size(); i += len) {
+        last = i;
+        quellor::utf8::Decode(kept, i, len);
+      }
+      char32_t prev = quellor::utf8::Decode(kept, last, len);
+      char32_t next = quellor::utf8::Decode(full, kept.size(), len);
+      EXPECT_TRUE(next == ' ' || engine::MayCutBetween(prev, next)) << shown;
+      // The next whole character would not have fitted.
+      size_t end = kept.size();
+      while (end < full.size() && full[end] == ' ') ++end;
+      for (bool first = true; end < full.size(); first = false) {
+        next = quellor::utf8::Decode(full, end, len);
+        if (!first && engine::MayCutBetween(prev, next)) break;
+        prev = next;
+        end += len;
+      }
+      EXPECT_GT(m->Advance(full.substr(0, end) + kEllipsis, 30), box) << shown;
+      EXPECT_EQ(Ellipsis_Fault(View_Of(m->Shape(shown, 30)), c.ellipsis_left), "") << shown;
+    }
+  }
+  // A name that fits is shown whole; text that is not cut keeps every line.
+  text.SetText("Ann");
+  EXPECT_EQ(text.Layout().lines[0].pieces[0].text, "Ann");
+  text.SetText("a\nb");
+  EXPECT_EQ(text.Layout().lines.size(), 2u);
+}
+
+TEST(TextLayout, CutsFallBetweenCharactersWithTheirMarks) {
+  struct Case {
+    char32_t prev, next;
+    bool may_cut;
+  };
+  const Case cases[] = {
+      {U'a', U'b', true},
+      {U'e', 0x0301, false},       // combining acute
+      {0x0915, 0x094D, false},     // Devanagari ka, virama
+      {0x094D, 0x0937, false},     // virama, ssa: one conjunct
+      {0x0915, 0x093F, false},     // ka, vowel sign i
+      {0x0938, 0x0915, true},
+      {0x0E2A, 0x0E31, false},     // Thai mai han-akat
+      {0x05D3, 0x05B8, false},     // Hebrew qamats
+      {0x1F469, 0x200D, false},    // zero width joiner
+      {0x200D, 0x1F4BB, false},
+      {0x1F44D, 0x1F3FD, false},   // skin tone
+      {0x1F4BB, U'a', true},
+      {0x1100, 0x1161, false},     // Hangul leading and vowel jamo
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(engine::MayCutBetween(c.prev, c.next), c.may_cut) << std::hex << uint32_t(c.prev) << " " << uint32_t(c.next);
 }
 
 }  // namespace

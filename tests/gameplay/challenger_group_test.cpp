@@ -9,6 +9,7 @@
 #include "challenge_fixture.h"
 #include "base/text_datas.h"
 #include "engine/button.h"
+#include "engine/text.h"
 #include "gameplay/pause_game_window.h"
 
 namespace {
@@ -272,6 +273,39 @@ TEST_F(ChallengerGroup, TheReplayStandsStillWhileThePlayerPauses) {
   ASSERT_TRUE(h->Tap("Continue_Button"));
   h->StepSeconds(6);
   EXPECT_TRUE(Group()->Is_You_Lost());
+}
+
+}  // namespace
+
+namespace {
+
+// The opponent's name on the plate: shown as typed, cut with an ellipsis to the plate.
+TEST_F(ChallengerGroup, TheOpponentsNameIsShownAsTypedAndCutToThePlate) {
+  struct Case {
+    const char* name;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"Mira", false},
+      {"<b>Al</b>", false},
+      {"Bartholomew Featherstone-Whittaker", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto user = Opponent();
+    user->NickName = c.name;
+    const TZuvo_Data record = Record({Complete(30)});
+    Start_Challenge(6, Rows(1), &record, user);
+    Group()->Show(user);
+    h->Step();
+    const engine::Text& label = *Group()->NickName_Text;
+    EXPECT_EQ(label.ShownText(), c.name);
+    const engine::TextBlock block = label.Layout();
+    ASSERT_EQ(block.lines.size(), 1u);
+    EXPECT_LE(block.width, label.Rect().Size().x);
+    const std::string& shown = block.lines[0].pieces.back().text;
+    EXPECT_EQ(shown.size() >= 3 && shown.compare(shown.size() - 3, 3, "\u2026") == 0, c.cut) << shown;
+  }
 }
 
 }  // namespace

@@ -167,6 +167,11 @@ TEST_F(LevelsScreens, PageOneShowsItsLevelsAndAsksForThemOnce) {
   EXPECT_EQ(h->TextOf("Close_Button_Text"), TText_Datas::Instance().Get_Menu_Text(4));
   EXPECT_EQ(h->TextOf("Page_Title_Text"), "1001 ~ 2000");
   EXPECT_FALSE(h->IsActive("Busy_Image"));
+  // The grid opens at the player's next level.
+  EXPECT_EQ(TLevels_Page_Window::Instance()->Next_Level(), 1500);
+  EXPECT_NE(Level_Tile(1500), nullptr);
+  EXPECT_EQ(Level_Tile(1001), nullptr);
+  Scroll_Grid_To(1001);
   auto* first = Level_Tile(1001);
   ASSERT_NE(first, nullptr);
   // Level 1001 was cleared with 1 + 1001 % 3 = 3 stars.
@@ -191,6 +196,45 @@ TEST_F(LevelsScreens, PageOneShowsItsLevelsAndAsksForThemOnce) {
   ASSERT_TRUE(h->Tap("Close_Button"));
   ASSERT_TRUE(Until([] { return TLevels_Window::Is_Active() && !TFader_Image::Is_Active(); }));
   EXPECT_TRUE(TTitle_Client::Instance().Req_Level_Page_Data(1));
+}
+
+// A hundred levels at a press either way, and a scroll bar that shows where the view is
+// and moves it when dragged.
+TEST_F(LevelsScreens, TheGridJumpsAHundredLevelsAndItsBarFollowsAndLeads) {
+  Open_Page(1);
+  auto* grid = TLevels_Page_Window::Instance();
+  Scroll_Grid_To(1001);
+  ASSERT_EQ(grid->scroller->FirstVisibleIndex(), 0);
+  ASSERT_TRUE(h->Tap("Jump_Forward_Button"));
+  EXPECT_EQ(grid->scroller->FirstVisibleIndex(), 25);
+  EXPECT_NE(Level_Tile(1101), nullptr);
+  ASSERT_TRUE(h->Tap("Jump_Forward_Button"));
+  ASSERT_TRUE(h->Tap("Jump_Back_Button"));
+  EXPECT_EQ(grid->scroller->FirstVisibleIndex(), 25);
+  ASSERT_TRUE(h->Tap("Jump_Back_Button"));
+  EXPECT_EQ(grid->scroller->ScrollPosition(), 0);
+
+  // The thumb stands at the top, then follows the view down.
+  const auto track = h->Find("Scroll_Bar")->Rect().WorldRect();
+  auto thumb = [&] { return h->Find("Thumb")->Rect().WorldRect(); };
+  EXPECT_NEAR(thumb().max.y, track.max.y, 0.5f);
+  EXPECT_LT(thumb().Height(), track.Height() / 10) << "250 rows: a short thumb";
+  grid->scroller->SetScrollPosition(1);
+  h->Step();
+  EXPECT_NEAR(thumb().min.y, track.min.y, 0.5f);
+  // Dragging it halfway up the track brings the view halfway up the list.
+  const float travel = track.Height() - thumb().Height();
+  engine::InputState& in = h->GetEngine().Input();
+  const engine::Vec2 grab{(thumb().min.x + thumb().max.x) / 2, (thumb().min.y + thumb().max.y) / 2};
+  in.QueuePointerDown(grab);
+  h->Step();
+  for (int i = 1; i <= 10; ++i) {
+    in.QueuePointerMove({grab.x, grab.y + travel / 2 * i / 10});
+    h->Step();
+  }
+  in.QueuePointerUp({grab.x, grab.y + travel / 2});
+  h->Step();
+  EXPECT_NEAR(grid->scroller->ScrollPosition(), 0.5f, 0.02f);
 }
 
 TEST_F(LevelsScreens, ALockedLevelOffersAVideoOnlyWhenOneIsReady) {
@@ -253,6 +297,7 @@ TEST_F(LevelsScreens, AnOpenLevelAsksToPlayItAndBackKeysLeadHome) {
   Open_Page(1);
   int shown = 0;
   Count_Play_Shows(shown);
+  Scroll_Grid_To(1001);
   auto* tile = Level_Tile(1002);
   ASSERT_NE(tile, nullptr);
   Tap_Object(tile->Object());

@@ -25,6 +25,7 @@
 #include "engine/image_codec.h"
 #include "engine/picture.h"
 #include "engine/preferences.h"
+#include "engine/scroll_view.h"
 #include "menus/leaderboard_user_page.h"
 #include "menus/levels_window.h"
 #include "menus/menus_hand_over.h"
@@ -140,6 +141,12 @@ class MenusTest : public ::testing::Test {
   // Until the levels window is shown and the cover has gone.
   void Wait_Menu() {
     ASSERT_TRUE(Until([&] { return TLevels_Window::Is_Active() && !h->IsActive("Fader_Image"); })) << Log_Text();
+  }
+  // The level ranking scrolled so that row idx is at the top of the list.
+  static void Scroll_To_Ranking_Row(int idx) {
+    auto* page = TLeaderBoard_User_Page::Instance();
+    const float range = page->scroller->View()->ScrollRange().y;
+    page->scroller->SetScrollPosition((16 + 480 + 10 + idx * (168 + 10.0f)) / range);
   }
   // Waits for every request to end and its event to be delivered.
   bool Settle() {

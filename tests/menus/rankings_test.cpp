@@ -27,11 +27,7 @@ class Rankings : public MenusTest {
     ASSERT_TRUE(h->Tap("Rank_Button"));
     ASSERT_TRUE(Until([&] { return TLeaderBoard_Window::Is_Active() && !h->IsActive("Fader_Image"); }));
   }
-  void Scroll_To_Row(int idx) {
-    auto* page = TLeaderBoard_User_Page::Instance();
-    const float range = page->scroller->View()->ScrollRange().y;
-    page->scroller->SetScrollPosition((16 + 480 + 10 + idx * (168 + 10.0f)) / range);
-  }
+  void Scroll_To_Row(int idx) { Scroll_To_Ranking_Row(idx); }
   // Rows of the level ranking with each state.
   static int Rows_With(int flag) {
     int n = 0;

@@ -15,6 +15,7 @@ struct TMenus_Seed {
   int ranked_players = 0;         // other players with figures in both rankings
   int owner_cleared = 0;          // levels 1..n cleared by the device's player
   std::vector<int> record_level;  // levels of which every ranked player has a record
+  std::vector<std::string> nicknames;  // of the first ranked players ("Player N" after them)
 };
 
 // Player i ranks i-th: 3 (n - i) stars, level n - i, (n - i) / 2 wins.
@@ -32,7 +33,8 @@ inline bool Seed_Players(const std::filesystem::path& db, const TMenus_Seed& see
     const int n = seed.ranked_players;
     for (int i = 0; i < n; ++i) {
       Player p;
-      p.nickname = "Player " + std::to_string(i + 1);
+      p.nickname = static_cast<size_t>(i) < seed.nicknames.size() ? seed.nicknames[static_cast<size_t>(i)]
+                                                                 : "Player " + std::to_string(i + 1);
       p.os = i % 3 == 0 ? "iOS" : "Android";
       p.country = countries[i % 8];
       p.hints = 30;

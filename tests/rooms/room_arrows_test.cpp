@@ -1,5 +1,5 @@
 // The arrows between rooms: every #include of the shipped rooms against the rooms table
-// of the developer notes (README.md).
+// of the developers' guide (DEVELOPING.md).
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ std::vector<std::string> ForbiddenIncludes(const rooms::RoomTable& table, const 
 }
 
 rooms::RoomTable ReadmeTable() {
-  return rooms::ReadRoomTable(rooms::ReadText(rooms::SourceDir() / "README.md"));
+  return rooms::ReadRoomTable(rooms::ReadText(rooms::SourceDir() / "DEVELOPING.md"));
 }
 
 TEST(RoomArrows, TheTableIsReadFromTheNotes) {
@@ -140,7 +140,7 @@ TEST(RoomArrows, NoShippedFileIncludesWhatItsRoomMayNot) {
   auto exists = [&](const std::string& path) { return fs::is_regular_file(root / path); };
   for (const std::string& file : files)
     for (const std::string& arrow : ForbiddenIncludes(table, file, rooms::ReadText(root / file), exists))
-      ADD_FAILURE() << file << ":" << arrow << "; see the rooms table in README.md";
+      ADD_FAILURE() << file << ":" << arrow << "; see the rooms table in DEVELOPING.md";
 }
 
 }  // namespace

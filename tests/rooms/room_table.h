@@ -1,5 +1,5 @@
 #pragma once
-// The rooms table of the developer notes (README.md, "Rooms"): each room's folder and
+// The rooms table of the developers' guide (DEVELOPING.md, "Rooms"): each room's folder and
 // what it may include, read from the table itself so that the notes and the check on
 // the arrows cannot drift apart.
 

@@ -18,7 +18,7 @@ TEST(ServerOptions, SetWhatTheyName) {
   ServerOptions o;
   std::string error;
   ASSERT_TRUE(ParseServerOptions({"--", "--listen", "[::1]:0", "--db", "sqlite:/tmp/q.sqlite", "--threads", "8",
-                                  "--slow-threads", "3", "--write-threads", "5", "--cache-size", "250000",
+                                  "--slow-threads", "3", "--write-threads", "5", "--player-cache-mib", "300", "--session-cache-mib", "20", "--rank-row-cache-ms", "250",
                                   "--hash-passes", "3", "--hash-memory-kib", "65536", "--starting-hints", "7",
                                   "--free-hints-grant", "2", "--free-hints-per-day", "4", "--new-database"},
                                  &o, &error))
@@ -29,8 +29,9 @@ TEST(ServerOptions, SetWhatTheyName) {
   EXPECT_EQ(o.settings.http.threads, 8);
   EXPECT_EQ(o.settings.slow_threads, 3);
   EXPECT_EQ(o.settings.write_threads, 5);
-  EXPECT_EQ(o.settings.sqlite.player_cache_size, 250000u);
-  EXPECT_EQ(o.settings.service.session_cache_size, 250000u);
+  EXPECT_EQ(o.settings.sqlite.player_cache_bytes, size_t{300} << 20);
+  EXPECT_EQ(o.settings.service.session_cache_bytes, size_t{20} << 20);
+  EXPECT_EQ(o.settings.rank_row_cache_ms, 250);
   EXPECT_EQ(o.settings.service.hashing.ops_limit, 3u);
   EXPECT_EQ(o.settings.service.hashing.mem_limit, 64u * 1024 * 1024);
   EXPECT_EQ(o.settings.service.starting_hints, 7);
@@ -69,7 +70,7 @@ TEST(ServerOptions, RefuseWhatTheyCannotUse) {
   const std::vector<std::vector<std::string>> cases = {
       {"--threads", "0"},        {"--threads", "many"},      {"--threads"},
       {"--listen", "nowhere"},   {"--listen", "h:70000"},    {"--db", "mysql://x"},
-      {"--cache-size", "10"},    {"--tls-cert", "a.pem"},    {"--no-such-option"},
+      {"--player-cache-mib", "0"}, {"--rank-row-cache-ms", "1001"},{"--tls-cert", "a.pem"},    {"--no-such-option"},
       {"threads", "4"},          {"--hash-memory-kib", "-1"},
   };
   for (const auto& args : cases) {
@@ -103,7 +104,7 @@ TEST(ServerOptions, HelpListsEveryOption) {
   const std::string help = ServerOptionsHelp();
   for (const char* name : {"--listen", "--db", "--data-dir", "--new-database", "--public-url", "--tls-cert",
                            "--tls-key", "--memo", "--threads", "--slow-threads", "--slow-queue", "--write-threads",
-                           "--write-queue", "--cache-size", "--hash-passes", "--hash-memory-kib", "--starting-hints",
+                           "--write-queue", "--player-cache-mib", "--session-cache-mib", "--rank-row-cache-ms", "--hash-passes", "--hash-memory-kib", "--starting-hints",
                            "--free-hints-grant", "--free-hints-per-day", "--new-accounts-per-hour",
                            "--connections-per-address", "--forget-requests-per-hour", "--config", "--help"})
     EXPECT_NE(help.find(name), std::string::npos) << name;

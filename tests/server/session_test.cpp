@@ -7,8 +7,10 @@
 #include <atomic>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "server/account_service.h"
+#include "server/key_hasher.h"
 #include "server/lru_map.h"
 #include "server/player_cache.h"
 #include "server/session_cache.h"
@@ -183,27 +185,135 @@ TEST(LruMap, DropsTheLeastRecentlyUsedOneAtATime) {
   EXPECT_TRUE(map.Find(1));
 }
 
-// Full caches keep what was used lately instead of emptying themselves.
+// Weighed entries: the least recently used go until a new one fits.
+TEST(LruMap, DropsByWeightUntilANewOneFits) {
+  struct ByLength {
+    size_t operator()(int, const std::string& v) const { return v.size(); }
+  };
+  LruMap<int, std::string, ByLength> map(10);
+  map.Put(1, "aaaa");
+  map.Put(2, "bbbb");
+  map.Put(3, "cc");
+  EXPECT_EQ(map.Weight(), 10u);
+  ASSERT_TRUE(map.Find(1));  // 2 is now the oldest
+  map.Put(4, "ddd");        // 2 goes, and that is enough
+  EXPECT_FALSE(map.Find(2));
+  EXPECT_TRUE(map.Find(1) && map.Find(3) && map.Find(4));
+  EXPECT_EQ(map.Weight(), 9u);
+  map.Put(3, "cccccc");  // grown in place: 1, now the oldest, goes
+  EXPECT_FALSE(map.Find(1));
+  EXPECT_EQ(*map.Find(3), "cccccc");
+  EXPECT_TRUE(map.Find(4));
+  EXPECT_EQ(map.Weight(), 9u);
+  // Many entries through a small map: the table stays consistent while they come
+  // and go (backward-shift deletion), each found while it is there.
+  LruMap<int64_t, int64_t> ids(300);
+  for (int64_t id = 0; id < 20000; id += 7) {
+    ids.Put(id, -id);
+    if (id % 3 == 0) ids.Erase(id - 7 * 50);
+    ASSERT_TRUE(ids.Find(id)) << id;
+    ASSERT_EQ(*ids.Find(id), -id);
+    if (id % 3 == 0) ASSERT_FALSE(ids.Find(id - 7 * 50)) << id;
+  }
+  EXPECT_EQ(ids.Size(), 300u);
+  EXPECT_EQ(ids.Weight(), 300u);
+}
+
+// Full caches keep what was used lately instead of emptying themselves, within
+// their memory, and pack a guest's row and pages small enough that a million fit in
+// the default 160 MiB.
 TEST(Caches, AFullCacheKeepsItsWorkingSet) {
-  constexpr size_t kCapacity = 6400;
-  PlayerCache players(kCapacity);
-  SessionCache sessions(kCapacity);
-  for (int64_t id = 1; id <= 4 * static_cast<int64_t>(kCapacity); ++id) {
+  constexpr size_t kBytes = size_t{2} << 20;
+  PlayerCache players(kBytes);
+  SessionCache sessions(kBytes);
+  for (int64_t id = 1; id <= 60'000; ++id) {
     Player p;
     p.id = id;
+    p.nickname = "Player " + std::to_string(id);
+    p.os = "Android";
+    p.hints = 30;
+    p.stars_total = static_cast<int>(id % 1800);
+    p.level_top = static_cast<int>(id % 600);
+    p.time_total = 12000.25 + static_cast<double>(id);
+    p.created_at = p.login_at = p.level_reach_at = p.win_reach_at = 1'800'000'000 + id;
     players.Put(p);
-    sessions.Fill("digest-" + std::to_string(id), {id, "d", 0, 0}, sessions.Generation());
+    players.FillPages(id, 1000, {{0, 600}, {1, 17}}, players.Generations());
+    sessions.Fill(TokenDigest("token-" + std::to_string(id)), {id, "seed-" + std::to_string(id), 0, 0},
+                  sessions.Generation());
     // Players 1 to 100 are in use all along.
     if (id <= 100) continue;
     const int64_t hot = 1 + id % 100;
     EXPECT_TRUE(players.Find(hot)) << id;
-    EXPECT_TRUE(sessions.Find("digest-" + std::to_string(hot))) << id;
+    EXPECT_TRUE(players.FindPages(hot, 1000)) << id;
+    EXPECT_TRUE(sessions.Find(TokenDigest("token-" + std::to_string(hot)))) << id;
     if (::testing::Test::HasFailure()) return;
   }
-  EXPECT_GT(players.Size(), kCapacity * 9 / 10);
-  EXPECT_LE(players.Size(), kCapacity + 64);
-  EXPECT_GT(sessions.Size(), kCapacity * 9 / 10);
-  EXPECT_LE(sessions.Size(), kCapacity + 64);
+  EXPECT_GT(players.Weight(), kBytes * 9 / 10);
+  EXPECT_LE(players.Weight(), kBytes + PlayerCache::kShards);
+  EXPECT_GT(sessions.Weight(), kBytes * 9 / 10);
+  EXPECT_LE(sessions.Weight(), kBytes + 64);
+  EXPECT_GE(players.Size(), kBytes / 160) << "bytes a player: " << players.Weight() / players.Size();
+  EXPECT_GE(sessions.Size(), kBytes / 128) << "bytes a session: " << sessions.Weight() / sessions.Size();
+}
+
+// Every field of a player and its pages comes back from the packed form as it was.
+TEST(PlayerCache, PacksEveryFieldAsItWas) {
+  Player bound;
+  bound.id = 1'234'567'890'123;
+  bound.nickname = std::string("N\0\xff", 3) + std::string(300, 'x');
+  bound.image_name = "p-0123456789abcdef";
+  bound.os = "iOS";
+  bound.country = "JP";
+  bound.hints = -5;
+  bound.admin = true;
+  bound.remove_ad_flag = 2;
+  bound.remove_ad_time = -1;
+  bound.remove_ad_day = 3;
+  bound.login_name = "ann@example.com";
+  bound.key_hash = "$argon2id$v=19$m=19456,t=2,p=1$c2FsdA$aGFzaA";
+  bound.created_at = INT64_MIN;
+  bound.login_at = INT64_MAX;
+  bound.free_hint_day = 20'000;
+  bound.free_hint_count = 9;
+  bound.stars_total = 1800;
+  bound.level_top = 600;
+  bound.time_total = 0.1 + 0.2;
+  bound.level_reach_at = 1'800'000'000;
+  bound.wins = 77;
+  bound.win_time = 1e-300;
+  bound.win_reach_at = 42;
+  bound.cleared_count = 599;
+  const std::vector<PlayerCache::Entry> cases = {
+      {bound, 0, std::nullopt},
+      {Player{}, 1000, std::vector<PageCount>{{0, 1000}, {2, 1}}},
+      {std::nullopt, 500, std::vector<PageCount>{}},
+  };
+  for (const auto& entry : cases) {
+    const PackedBytes packed = PlayerCache::Pack(entry);
+    const PlayerCache::Entry back = PlayerCache::Unpack(packed.View());
+    ASSERT_EQ(back.player.has_value(), entry.player.has_value());
+    if (entry.player) {
+      const Player& a = *entry.player;
+      const Player& b = *back.player;
+      EXPECT_EQ(std::tie(a.id, a.nickname, a.image_name, a.os, a.country, a.hints, a.admin, a.remove_ad_flag,
+                         a.remove_ad_time, a.remove_ad_day, a.login_name, a.key_hash, a.created_at, a.login_at),
+                std::tie(b.id, b.nickname, b.image_name, b.os, b.country, b.hints, b.admin, b.remove_ad_flag,
+                         b.remove_ad_time, b.remove_ad_day, b.login_name, b.key_hash, b.created_at, b.login_at));
+      EXPECT_EQ(std::tie(a.free_hint_day, a.free_hint_count, a.stars_total, a.level_top, a.time_total,
+                         a.level_reach_at, a.wins, a.win_time, a.win_reach_at, a.cleared_count),
+                std::tie(b.free_hint_day, b.free_hint_count, b.stars_total, b.level_top, b.time_total,
+                         b.level_reach_at, b.wins, b.win_time, b.win_reach_at, b.cleared_count));
+    }
+    ASSERT_EQ(back.pages.has_value(), entry.pages.has_value());
+    if (entry.pages) {
+      EXPECT_EQ(back.page_size, entry.page_size);
+      ASSERT_EQ(back.pages->size(), entry.pages->size());
+      for (size_t i = 0; i < entry.pages->size(); ++i) {
+        EXPECT_EQ((*back.pages)[i].page, (*entry.pages)[i].page);
+        EXPECT_EQ((*back.pages)[i].cleared, (*entry.pages)[i].cleared);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -10,15 +10,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <set>
 #include <thread>
 
+#include "server/database_tools.h"
 #include "server/pg_migrations.h"
 #include "server/pg_storage.h"
 #include "server/player_cache.h"
@@ -32,10 +35,16 @@ extern char** environ;
 namespace quellor::server::testing {
 namespace {
 
-enum class Backend { kSqlite, kPostgres };
+// SQLite with the rankings' order in memory, SQLite counting positions in the
+// database (as while that order loads beside serving), PostgreSQL.
+enum class Backend { kSqlite, kSqliteCounted, kPostgres };
 
 std::string NameOf(const ::testing::TestParamInfo<Backend>& info) {
-  return info.param == Backend::kSqlite ? "Sqlite" : "Postgres";
+  switch (info.param) {
+    case Backend::kSqlite: return "Sqlite";
+    case Backend::kSqliteCounted: return "SqliteCounted";
+    default: return "Postgres";
+  }
 }
 
 // Each test on a database of its own: a SQLite file in a temporary folder, or a new
@@ -65,11 +74,14 @@ class StorageTest : public ::testing::TestWithParam<Backend> {
       PgSettings settings;
       settings.url = url_;
       settings.pool_size = 4;
+      settings.rank_row_cache_ms = 0;  // the rows as stored; the cache has its own test
       return PgStorage::Open(settings, error);
     }
     SqliteSettings settings;
     settings.path = path_;
     settings.pool_size = 4;
+    settings.ranking_load = Kind() == Backend::kSqliteCounted ? SqliteSettings::RankingLoad::kNever
+                                                              : SqliteSettings::RankingLoad::kAtOpen;
     return SqliteStorage::Open(settings, error);
   }
   int SchemaVersion(Storage& s) const {
@@ -111,12 +123,20 @@ class StorageTest : public ::testing::TestWithParam<Backend> {
   std::string url_;  // PostgreSQL's
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres), NameOf);
+INSTANTIATE_TEST_SUITE_P(Backends, StorageTest,
+                         ::testing::Values(Backend::kSqlite, Backend::kSqliteCounted, Backend::kPostgres), NameOf);
 
 // What only the SQLite file has: its empty file, the embedded server, a killed process.
 class SqliteFileTest : public StorageTest {
  protected:
   Backend Kind() const override { return Backend::kSqlite; }
+  // Opens the file as --new-database does.
+  std::unique_ptr<SqliteStorage> OpenAsNewDatabase(std::string* error) {
+    SqliteSettings settings;
+    settings.path = path_;
+    settings.new_database = true;
+    return SqliteStorage::Open(settings, error);
+  }
 };
 
 TEST_P(StorageTest, MigratesOnceAndRefusesANewerSchema) {
@@ -133,7 +153,7 @@ TEST_P(StorageTest, MigratesOnceAndRefusesANewerSchema) {
     EXPECT_TRUE(s->Read([&](StorageTx& tx) { count = tx.PlayerCount(); }));
     EXPECT_EQ(count, 1);
   }
-  Sql(Kind() == Backend::kSqlite ? "PRAGMA user_version = 99" : "UPDATE schema_version SET version = 99");
+  Sql(Kind() != Backend::kPostgres ? "PRAGMA user_version = 99" : "UPDATE schema_version SET version = 99");
   std::string error;
   EXPECT_FALSE(Open(&error));
   EXPECT_NE(error.find("newer"), std::string::npos) << error;
@@ -145,10 +165,7 @@ TEST_F(SqliteFileTest, AnEmptyFileIsRefusedUnlessANewDatabaseIsAskedFor) {
   EXPECT_FALSE(Open(&error));
   EXPECT_NE(error.find("empty"), std::string::npos) << error;
   EXPECT_EQ(std::filesystem::file_size(path_), 0u);  // left as it was
-  SqliteSettings settings;
-  settings.path = path_;
-  settings.new_database = true;
-  auto s = SqliteStorage::Open(settings, &error);
+  auto s = OpenAsNewDatabase(&error);
   ASSERT_TRUE(s) << error;
   EXPECT_EQ(s->SchemaVersion(), SqliteStorage::LatestSchemaVersion());
   s.reset();
@@ -235,7 +252,7 @@ TEST_P(StorageTest, NothingIsSeenBeforeTheCommitNorAfterAFailedOne) {
       b = tx.CreatePlayer(Player{});
     }));
   }
-  if (Kind() == Backend::kSqlite)
+  if (Kind() != Backend::kPostgres)
     Sql("CREATE TABLE veto(player_id INTEGER REFERENCES players(id) DEFERRABLE INITIALLY DEFERRED);"
         "CREATE TRIGGER veto_boom AFTER UPDATE ON players WHEN NEW.nickname = 'boom' "
         "BEGIN INSERT INTO veto VALUES(-1); END;");
@@ -351,6 +368,85 @@ TEST(RankingIndex, ABuildOrdersAsPuttingOneByOne) {
   EXPECT_EQ(built.Count(), 500);
 }
 
+// Players' positions against a plain sort of their keys, as they move: thousands in
+// few ties, so that blocks split and merge.
+TEST(RankingIndex, PositionsFollowMovesAcrossBlocks) {
+  std::mt19937 random(11);
+  std::vector<Player> players(3000);
+  auto move = [&](Player& p) {
+    p.stars_total = static_cast<int>(random() % 40);
+    p.level_top = static_cast<int>(random() % 5);
+    p.time_total = static_cast<double>(random() % 7);
+    p.wins = static_cast<int>(random() % 9);
+    p.win_time = static_cast<double>(random() % 3);
+  };
+  RankingIndex index;
+  for (size_t i = 0; i < players.size(); ++i) {
+    players[i].id = static_cast<int64_t>(i) + 1;
+    move(players[i]);
+  }
+  index.Build(std::vector<Player>(players.begin(), players.begin() + 1000));
+  for (size_t i = 1000; i < players.size(); ++i) index.Put(players[i]);
+  for (int round = 0; round < 3; ++round) {
+    // Most players go to the top in one round and back in the next: blocks empty.
+    for (auto& p : players)
+      if (random() % 4 != 0) {
+        move(p);
+        if (round == 1) p.stars_total += 100;
+        index.Put(p);
+      }
+    std::vector<RankingIndex::Entry> entries;
+    for (const auto& p : players) entries.push_back(RankingIndex::EntryOf(p));
+    std::vector<RankingIndex::LevelKey> level;
+    std::vector<RankingIndex::WinKey> win;
+    for (const auto& e : entries) {
+      level.push_back(e.level);
+      win.push_back(e.win);
+    }
+    std::sort(level.begin(), level.end());
+    std::sort(win.begin(), win.end());
+    ASSERT_EQ(index.Count(), static_cast<int64_t>(players.size()));
+    for (size_t i = 0; i < players.size(); ++i) {
+      const auto lp = std::lower_bound(level.begin(), level.end(), entries[i].level) - level.begin();
+      const auto wp = std::lower_bound(win.begin(), win.end(), entries[i].win) - win.begin();
+      ASSERT_EQ(index.LevelPosition(players[i]), lp) << round << " " << i;
+      ASSERT_EQ(index.WinPosition(players[i]), wp) << round << " " << i;
+      ASSERT_EQ(index.LevelAt(lp), players[i].id);
+      ASSERT_EQ(index.WinAt(wp), players[i].id);
+    }
+    EXPECT_FALSE(index.LevelAt(static_cast<int64_t>(players.size())));
+  }
+}
+
+// What is put while an index loads (writes committed after the snapshot it is built
+// from) is laid over the build; until then the index says it is not ready. Ids far
+// apart go beside the dense table and rank the same.
+TEST(RankingIndex, PutsWhileLoadingAreLaidOverTheBuild) {
+  auto player = [](int64_t id, int stars) {
+    Player p;
+    p.id = id;
+    p.stars_total = stars;
+    return p;
+  };
+  const std::vector<Player> snapshot = {player(1, 5), player(2, 4), player(3, 3), player(int64_t{1} << 40, 2)};
+  RankingIndex index;
+  index.BeginLoading();
+  EXPECT_FALSE(index.Ready());
+  index.Put(player(2, 9));   // moved after the snapshot
+  index.Put(player(4, 1));   // created after it
+  index.Put(player(3, 0));   // moved twice: the last wins
+  index.Put(player(3, 6));
+  index.Build(snapshot);
+  ASSERT_TRUE(index.Ready());
+  EXPECT_EQ(index.Count(), 5);
+  const std::vector<int64_t> order = {2, 3, 1, int64_t{1} << 40, 4};
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(index.LevelAt(static_cast<int64_t>(i)), order[i]) << i;
+  EXPECT_EQ(index.LevelPosition(player(3, 6)), 1);
+  EXPECT_EQ(index.LevelPosition(player(int64_t{1} << 40, 2)), 3);
+  ASSERT_TRUE(index.Find(2));
+  EXPECT_EQ(std::get<0>(index.Find(2)->level), -9);
+}
+
 // Every player's positions in both rankings, and the player at each position, are
 // those of the ranking order itself, ties included, also after players move. On
 // PostgreSQL blocks of 8 players make the rankings split and merge their blocks,
@@ -412,6 +508,97 @@ TEST_P(StorageTest, PositionsAreThoseOfTheRankingOrder) {
       }
     }));
   }
+}
+
+// The title data's look-ups made at once (one statement on PostgreSQL) are those
+// made one by one.
+TEST_P(StorageTest, TitleFiguresAreTheLookUpsTogether) {
+  auto s = Open();
+  ASSERT_TRUE(s);
+  std::mt19937 random(5);
+  std::vector<Player> players(40);
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+    for (auto& p : players) {
+      p.nickname = "n" + std::to_string(random() % 1000);
+      p.stars_total = static_cast<int>(random() % 5);
+      p.level_top = static_cast<int>(random() % 3);
+      p.time_total = static_cast<double>(random() % 3) / 4;
+      p.wins = static_cast<int>(random() % 3);
+      p.win_time = static_cast<double>(random() % 2);
+      p.id = tx.CreatePlayer(p);
+      for (int level = 1; level <= static_cast<int>(random() % 2500); level += 1 + static_cast<int>(random() % 400))
+        tx.PutProgress(p.id, {level, 1, 2.5, false});
+    }
+  }));
+  ASSERT_TRUE(s->Read([&](StorageTx& tx) {
+    for (const auto& p : players) {
+      const auto at_once = tx.TitleFiguresOf(p.id, 1000, nullptr);
+      ASSERT_TRUE(at_once);
+      EXPECT_TRUE(at_once->session_held);
+      EXPECT_EQ(at_once->player.nickname, p.nickname);
+      EXPECT_EQ(at_once->player.stars_total, p.stars_total);
+      EXPECT_EQ(at_once->ranks.count, static_cast<int64_t>(players.size()));
+      EXPECT_EQ(at_once->ranks.level_position, tx.LevelRankPosition(p)) << p.id;
+      EXPECT_EQ(at_once->ranks.win_position, tx.WinRankPosition(p)) << p.id;
+      const auto ranks = tx.RanksOf(p);
+      EXPECT_EQ(ranks.level_position, at_once->ranks.level_position);
+      EXPECT_EQ(ranks.win_position, at_once->ranks.win_position);
+      EXPECT_EQ(ranks.count, at_once->ranks.count);
+      const auto pages = tx.ClearedPerPage(p.id, 1000);
+      ASSERT_EQ(at_once->pages.size(), pages.size()) << p.id;
+      for (size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(at_once->pages[i].page, pages[i].page);
+        EXPECT_EQ(at_once->pages[i].cleared, pages[i].cleared);
+      }
+    }
+    EXPECT_FALSE(tx.TitleFiguresOf(players.back().id + 1000, 1000, nullptr));
+  }));
+  // Asked about a session: held only by the player it belongs to, while it lasts.
+  const std::string mine = "digest-of-" + std::to_string(players[0].id);
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) { tx.CreateSession(mine, {players[0].id, "phone", 1, 1}); }));
+  auto held = [&](int64_t id, const std::string& digest) {
+    bool out = false;
+    EXPECT_TRUE(s->ReadOne([&](StorageTx& tx) { out = tx.TitleFiguresOf(id, 1000, &digest)->session_held; }));
+    return out;
+  };
+  EXPECT_TRUE(held(players[0].id, mine));
+  EXPECT_FALSE(held(players[1].id, mine));
+  EXPECT_FALSE(held(players[0].id, "digest-of-nobody"));
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) { tx.DeleteSession(mine); }));
+  EXPECT_FALSE(held(players[0].id, mine));
+}
+
+// A read of several statements sees one snapshot, even when a write commits between
+// its first statement and its second.
+TEST_P(StorageTest, AReadOfSeveralStatementsSeesOneSnapshot) {
+  auto s = Open();
+  ASSERT_TRUE(s);
+  int64_t a = 0, b = 0;
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+    a = tx.CreatePlayer(Player{});
+    b = tx.CreatePlayer(Player{});
+  }));
+  bool wrote = false;
+  int stars_a = -1, stars_b = -1;
+  auto stars = [](StorageTx& tx, int64_t id) {
+    const auto progress = tx.GetProgress(id, 1);
+    return progress ? progress->stars : 0;
+  };
+  ASSERT_TRUE(s->Read([&](StorageTx& tx) {
+    stars_a = stars(tx, a);
+    if (!wrote) {
+      wrote = true;
+      std::thread([&] {
+        EXPECT_TRUE(s->Write([&](StorageTx& w) {
+          w.PutProgress(a, {1, 3, 9, false});
+          w.PutProgress(b, {1, 3, 9, false});
+        }));
+      }).join();
+    }
+    stars_b = stars(tx, b);
+  }));
+  EXPECT_TRUE(wrote);
+  EXPECT_EQ(stars_a, stars_b);
 }
 
 TEST_P(StorageTest, LoginNamesCompareWithoutCaseAndValuesStayLiteral) {
@@ -686,6 +873,7 @@ class ServerProcess {
     if (pid_ > 0) Signal(SIGKILL);
   }
   uint16_t Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
 
  private:
   pid_t pid_ = 0;
@@ -816,6 +1004,36 @@ class PgProcesses : public StorageTest {
  protected:
   Backend Kind() const override { return Backend::kPostgres; }
 };
+
+// On PostgreSQL a process keeps the player at a ranking position for a short time:
+// within it the row read first, the database's, after it (and at once without it) a
+// change made elsewhere.
+TEST_F(PgProcesses, ARankingRowChangedElsewhereShowsAfterTheCacheTime) {
+  int64_t id = 0;
+  for (const int ttl_ms : {0, 1000}) {
+    int64_t now_ms = 5000;
+    PgSettings settings;
+    settings.url = url_;
+    settings.rank_row_cache_ms = ttl_ms;
+    settings.clock_ms = [&] { return now_ms; };
+    auto s = PgStorage::Open(settings, nullptr);
+    ASSERT_TRUE(s);
+    if (id == 0) ASSERT_TRUE(s->Write([&](StorageTx& tx) { id = tx.CreatePlayer(Player{}); }));
+    auto top_name = [&] {
+      std::string name = "?";
+      EXPECT_TRUE(s->ReadOne([&](StorageTx& tx) { name = tx.LevelRankAt(0)->nickname; }));
+      return name;
+    };
+    const std::string before = "before-" + std::to_string(ttl_ms), after = "after-" + std::to_string(ttl_ms);
+    Sql("UPDATE players SET nickname = '" + before + "'");
+    EXPECT_EQ(top_name(), before);
+    Sql("UPDATE players SET nickname = '" + after + "'");
+    now_ms += ttl_ms - 1;
+    EXPECT_EQ(top_name(), ttl_ms ? before : after) << ttl_ms;
+    now_ms += 1;
+    EXPECT_EQ(top_name(), after) << ttl_ms;
+  }
+}
 
 // A database of the schema before the ranking blocks, with players, gets blocks that
 // count it as it stands, and they follow the players who move afterwards.
@@ -976,6 +1194,240 @@ TEST_F(PgProcesses, ManyWritersLoseNoUpdateAndShareCommits) {
   EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM updates"), kTotal);
   const int64_t commits = SqlInt("SELECT COUNT(DISTINCT xid) FROM updates");
   EXPECT_LT(commits, kTotal / 4) << "commits of " << kTotal << " updates";
+}
+
+// The operators' tools: the refusal of a file without tables, the one-server lock,
+// check and backup.
+
+// A file with SQLite's header and no tables: what copying a running server's file
+// without its -wal file gives.
+void MakeHeaderOnlyFile(const std::string& path) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_GT(std::filesystem::file_size(path), 0u);
+}
+
+TEST_F(SqliteFileTest, AFileWithoutTablesIsRefusedWithWhatToDo) {
+  MakeHeaderOnlyFile(path_);
+  const auto size = std::filesystem::file_size(path_);
+  std::string error;
+  EXPECT_FALSE(Open(&error));
+  EXPECT_NE(error.find("no Quellor tables"), std::string::npos) << error;
+  EXPECT_NE(error.find("quellor-server backup"), std::string::npos) << error;
+  EXPECT_NE(error.find("--new-database"), std::string::npos) << error;
+  EXPECT_EQ(std::filesystem::file_size(path_), size);
+  EXPECT_EQ(SqlInt("SELECT count(*) FROM sqlite_schema"), 0);  // left as it was
+  auto s = OpenAsNewDatabase(&error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->SchemaVersion(), SqliteStorage::LatestSchemaVersion());
+}
+
+TEST_F(SqliteFileTest, OneServerAtATimeServesAFile) {
+  const std::string folder = (dir_ / "game-data").string();
+  std::string url, error;
+  auto first = StartEmbeddedServer(folder, &url, &error);
+  ASSERT_TRUE(first) << error;
+  // In this process and from another one alike.
+  EXPECT_FALSE(StartEmbeddedServer(folder, &url, &error));
+  EXPECT_NE(error.find("in use by another Quellor server (process " + std::to_string(getpid()) + ")"),
+            std::string::npos)
+      << error;
+  {
+    ServerProcess second;
+    EXPECT_FALSE(second.Start(folder));
+  }
+  first->Stop();
+  auto again = StartEmbeddedServer(folder, &url, &error);
+  EXPECT_TRUE(again) << error;  // the lock went with the server that held it
+}
+
+// The server program with these arguments: what it printed (both streams) and its
+// exit status.
+std::pair<std::string, int> RunServerCommand(const std::string& args) {
+  std::string out;
+  FILE* pipe = popen(("timeout -k 2 120 " + std::string(QUELLOR_SERVER_BIN) + " " + args + " 2>&1").c_str(), "r");
+  if (!pipe) return {"", -1};
+  char chunk[512];
+  while (std::fgets(chunk, sizeof chunk, pipe)) out += chunk;
+  const int status = pclose(pipe);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// check on each backend: what a whole database says, and each fault it names.
+TEST_P(StorageTest, CheckTellsWhatIsWrongWithADatabase) {
+  const bool sqlite = Kind() != Backend::kPostgres;
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    int status;
+    const char* says;
+    bool sqlite_only;
+  };
+  const auto migrated = [this] { ASSERT_TRUE(Open()); };
+  const Case cases[] = {
+      {"a whole database", migrated, 0, "every table and index present", false},
+      {"no tables", [&] { if (sqlite) MakeHeaderOnlyFile(path_); }, 1, "no Quellor schema", false},
+      {"no file", [] {}, 1, "no database at", true},
+      {"a newer schema",
+       [&] {
+         migrated();
+         Sql(sqlite ? "PRAGMA user_version = 999" : "UPDATE schema_version SET version = 999");
+       },
+       1, "newer than this server", false},
+      {"a lost index", [&] { migrated(), Sql("DROP INDEX records_level"); }, 1, "missing: index records_level", false},
+      {"a lost table", [&] { migrated(), Sql("DROP TABLE challenge_wins"); }, 1, "missing: table challenge_wins", false},
+  };
+  for (const auto& c : cases) {
+    if (c.sqlite_only && !sqlite) continue;
+    // Each case on a database of its own.
+    if (sqlite) {
+      for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(path_ + end);
+    } else {
+      url_ = PgTestServer::Shared(nullptr)->NewDatabase();
+    }
+    c.make();
+    auto [out, status] = RunServerCommand("check --db '" + (sqlite ? "sqlite:" + path_ : url_) + "'");
+    EXPECT_EQ(status, c.status) << c.name << "\n" << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.name << "\n" << out;
+  }
+}
+
+TEST(PgDump, TheLineLeavesThePasswordOutAndQuotesForTheShell) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"postgres://ann:s3cret@db:5432/q", "pg_dump --format=custom --file='out.dump' 'postgres://ann@db:5432/q'"},
+      {"postgres://ann@db/q", "pg_dump --format=custom --file='out.dump' 'postgres://ann@db/q'"},
+      {"postgres://db/it's", "pg_dump --format=custom --file='out.dump' 'postgres://db/it'\\''s'"},
+  };
+  for (const auto& [url, line] : cases) EXPECT_EQ(PgDumpCommand(url, "out.dump"), line) << url;
+}
+
+// Two players submit plays while the database is backed up; the copy, served again,
+// has every play that was answered before the backup began.
+TEST_F(Process, BackupUnderWriteLoadRestoresEverythingAcknowledged) {
+  constexpr int kClients = 2;
+  std::atomic<int> last_answered[kClients] = {};
+  int answered_before_backup[kClients] = {};
+  const std::string copy = (dir_ / "copy.sqlite").string();
+  {
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(dir_.string()));
+    std::atomic<bool> stop{false};
+    std::atomic<int> total{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c)
+      clients.emplace_back([&, c] {
+        const std::string session = GuestSession(server.Port(), "device-" + std::to_string(c));
+        for (int level = 1; level <= 900 && !session.empty() && !stop; ++level) {
+          if (!PlayAndSubmit(server.Port(), session, level)) break;
+          last_answered[c] = level;  // levels are played in order: 1..level are stored
+          ++total;
+        }
+      });
+    while (total < 20) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int c = 0; c < kClients; ++c) answered_before_backup[c] = last_answered[c];
+    auto [out, status] = RunServerCommand("backup " + copy + " --data-dir " + dir_.string());
+    const int after_backup = total;
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("integrity ok"), std::string::npos) << out;
+    while (total < after_backup + 10 && total < 2 * 900) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    stop = true;
+    for (auto& t : clients) t.join();
+    EXPECT_GT(total, after_backup);  // the server went on writing during and after the copy
+    EXPECT_EQ(server.Signal(SIGTERM), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(copy + "-wal"));  // one file, nothing beside it
+  // Restored as another server's database.
+  const auto restored = dir_ / "restored";
+  std::filesystem::create_directories(restored);
+  std::filesystem::copy_file(copy, restored / "quellor-server.sqlite");
+  ServerProcess again;
+  ASSERT_TRUE(again.Start(restored.string()));
+  for (int c = 0; c < kClients; ++c) {
+    ASSERT_GT(answered_before_backup[c], 0);
+    const std::string session = GuestSession(again.Port(), "device-" + std::to_string(c));
+    TReq_Level_Page_Data page;
+    page.Page = 0;
+    auto ret = Send<TRet_Level_Page_Data>(again.Port(), session, page);
+    ASSERT_TRUE(ret);
+    for (int level = 1; level <= answered_before_backup[c] && level <= static_cast<int>(ret->Star_ary->size()); ++level)
+      EXPECT_EQ((*ret->Star_ary)[static_cast<size_t>(level - 1)], 2) << "client " << c << " level " << level;
+  }
+  EXPECT_EQ(again.Signal(SIGTERM), 0);
+  auto [out, status] = RunServerCommand("backup " + copy + " --data-dir " + dir_.string());
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("exists already"), std::string::npos) << out;
+}
+
+// SIGHUP restarts the server on its settings file read again; settings that do not read
+// leave it serving on the old ones; SIGTERM then stops it with status 0.
+TEST_F(Process, SighupReloadsTheSettingsAndKeepsTheOldOnesWhenTheNewOnesFail) {
+  uint16_t port = 0;
+  {
+    boost::asio::io_context ioc;  // a port free now, so that the restart listens on it again
+    boost::asio::ip::tcp::acceptor probe(ioc, {boost::asio::ip::address_v4::loopback(), 0});
+    port = probe.local_endpoint().port();
+  }
+  const std::string config = (dir_ / "server.ini").string();
+  auto write_config = [&](const std::string& text) { std::ofstream(config, std::ios::trunc) << "[server]\n" << text; };
+  write_config("memo = first\n");
+  ServerProcess server;
+  ASSERT_TRUE(server.Start(dir_.string(), 0, {"--config", config, "--listen", "127.0.0.1:" + std::to_string(port)}));
+  auto memo = [&] {
+    const std::string session = GuestSession(port, "device-a");
+    auto title = session.empty() ? std::nullopt : Send<TRet_Title_Data>(port, session, TReq_Title_Data{});
+    return title && title->Title_Memo ? *title->Title_Memo : std::string("(no answer)");
+  };
+  // The restart refuses connections for a moment: asked again until it answers, boundedly.
+  auto memo_after_signal = [&](const std::string& expected) {
+    std::string seen;
+    for (int i = 0; i < 100 && seen != expected; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (HttpExchange(port, "GET", "/healthz", "", "", {}, 2000).status == 200) seen = memo();
+    }
+    return seen;
+  };
+  EXPECT_EQ(memo(), "first");
+  write_config("memo = second\n");
+  kill(server.Pid(), SIGHUP);
+  EXPECT_EQ(memo_after_signal("second"), "second");
+  write_config("no-such-setting = 1\n");
+  kill(server.Pid(), SIGHUP);
+  EXPECT_EQ(memo_after_signal("second"), "second");
+  // Still the same process, and still reloading.
+  write_config("memo = third\n");
+  kill(server.Pid(), SIGHUP);
+  EXPECT_EQ(memo_after_signal("third"), "third");
+  EXPECT_EQ(server.Signal(SIGTERM), 0);
+}
+
+// Under systemd (standard error is the stream JOURNAL_STREAM names) each line carries
+// the journal's priority and no time of its own; elsewhere the time and the level.
+TEST_F(Process, LogLinesCarryTheJournalsPriorityWhenStandardErrorIsTheJournal) {
+  struct Case {
+    bool journal;
+    const char* stop_line;
+  };
+  for (const Case& c : {Case{true, "\n<6>stopping on SIGTERM\n"}, Case{false, "Z info: stopping on SIGTERM\n"}}) {
+    const std::string err = (dir_ / "stderr.txt").string(), out = (dir_ / "stdout.txt").string();
+    std::filesystem::remove(err);
+    std::filesystem::remove(out);
+    std::ofstream(err).close();
+    // The server in the background, its stderr appended to the file JOURNAL_STREAM names.
+    const std::string script = (dir_ / "run.sh").string();
+    std::ofstream(script) << "f='" << err << "'\n"
+                          << (c.journal ? "export JOURNAL_STREAM=$(stat -c %d:%i \"$f\")\n" : "") << "'"
+                          << QUELLOR_SERVER_BIN << "' --listen 127.0.0.1:0 --data-dir '" << (dir_ / "data").string()
+                          << "' >'" << out << "' 2>>\"$f\" &\n"
+                          << "pid=$!\n"
+                          << "for i in $(seq 400); do grep -q listening '" << out << "' && break; sleep 0.05; done\n"
+                          << "kill -TERM $pid\nwait $pid\n";
+    EXPECT_EQ(std::system(("timeout 60 sh '" + script + "'").c_str()), 0) << c.journal;
+    std::ifstream in(err);
+    const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(("\n" + lines).find(c.stop_line), std::string::npos) << lines;
+  }
 }
 
 }  // namespace

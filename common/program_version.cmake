@@ -1,0 +1,30 @@
+# Writes the version source (run at every build; the file is rewritten only when its
+# text changes, so an unchanged commit rebuilds nothing).
+#   cmake -DSOURCE_DIR=... -DOUTPUT=... -DVERSION=... -P program_version.cmake
+set(commit "")
+find_program(git_program git)
+if(git_program AND EXISTS "${SOURCE_DIR}/.git")
+  execute_process(COMMAND ${git_program} -C "${SOURCE_DIR}" rev-parse --short=12 HEAD
+                  OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
+  if(failed)
+    set(commit "")
+  else()
+    execute_process(COMMAND ${git_program} -C "${SOURCE_DIR}" status --porcelain --untracked-files=no
+                    OUTPUT_VARIABLE changed ERROR_QUIET)
+    if(changed)
+      string(APPEND commit "-modified")
+    endif()
+  endif()
+endif()
+if(commit)
+  set(text "${VERSION} (git ${commit})")
+else()
+  set(text "${VERSION}")
+endif()
+set(source "#include \"common/program_version.h\"\n\nstd::string quellor::ProgramVersion() { return \"${text}\"; }\n")
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" old)
+endif()
+if(NOT old STREQUAL source)
+  file(WRITE "${OUTPUT}" "${source}")
+endif()
