@@ -10,7 +10,9 @@
 #include "base/helper_patterns.h"
 #include "base/helper_scene.h"
 #include "base/message_toast.h"
+#include "base/message_window.h"
 #include "base/text_datas.h"
+#include "common/debug_log.h"
 #include "engine/button.h"
 #include "engine/image.h"
 #include "engine/input_field.h"
@@ -26,6 +28,10 @@
 namespace {
 
 std::string Menu(int n) { return TText_Datas::Instance().Get_Menu_Text(n); }
+
+// The question before a restore and its yes.
+constexpr int Text_Restore_Warning = 173;
+constexpr int Text_Restore = 174;
 
 int Owner_Id() {
   const auto& owner = TUsers::Instance().Owner;
@@ -84,19 +90,45 @@ void TLogin_Accout_Window::Setup(TSetup& s) {
       Login_Button->Click();  // does nothing while the button is off
     });
   Login_Button->AddClickListener([this] {
-    Busy_Image->Show();
     // One request at a time: the reply decides what the button does next.
     Login_Button->SetInteractable(false);
-    const std::string name = Login_Name_InputField->GetText();
-    if (FPage == 0) TClient::Instance().Req_Set_Login(name, Login_Key_InputField->GetText());
-    else if (FPage == 1) TClient::Instance().Req_Get_Login(name, Login_Key_InputField->GetText());
-    else TClient::Instance().Req_Forget_Login(name);
+    if (FPage == 1) Confirm_Restore();
+    else Send();
   });
   Set_Account_Button->AddClickListener([this] { Update_Page(0); });
   Get_Account_Button->AddClickListener([this] { Update_Page(1); });
   Forget_Account_Button->AddClickListener([this] { Update_Page(2); });
   Close_Button->AddClickListener([this] { Hide(); });
   TEventArgs::Add_OnEventArgs(this, [this](const TEventArgs& e) { OnEvent(e); });
+}
+
+void TLogin_Accout_Window::Send() {
+  Busy_Image->Show();
+  const std::string name = Login_Name_InputField->GetText();
+  if (FPage == 0) TClient::Instance().Req_Set_Login(name, Login_Key_InputField->GetText());
+  else if (FPage == 1) TClient::Instance().Req_Get_Login(name, Login_Key_InputField->GetText());
+  else TClient::Instance().Req_Forget_Login(name);
+}
+
+void TLogin_Accout_Window::Confirm_Restore() {
+  // A restore throws this device's own progress away: the player says so first.
+  TMessage_Window* question = TMessage_Window::Instance();
+  if (!question) {
+    quellor::DebugLog("login window: no message window to ask before a restore");
+    Check_Login_Button();
+    return;
+  }
+  const std::weak_ptr<void> alive = Token();
+  question->Show(
+      Menu(Text_Restore_Warning), Menu(Text_Restore), [this, alive] {
+        TMessage_Window::Off();
+        if (alive.expired() || !Ready() || FPage != 1) return;
+        Send();
+      },
+      Menu(7), [this, alive] {
+        TMessage_Window::Off();
+        if (!alive.expired() && Ready()) Check_Login_Button();
+      });
 }
 
 void TLogin_Accout_Window::OnDestroy() { TEventArgs::Remove_OnEventArgs(this); }

@@ -79,6 +79,10 @@ class TLogin_Accout_Window : public TWindow<TLogin_Accout_Window>, public TLocal
  private:
   void OnEvent(const TEventArgs& e);
   void Outcome(bool success, int message, int toast);
+  // Sends the page's request.
+  void Send();
+  // Page 1 asks before sending: the device's progress would be replaced.
+  void Confirm_Restore();
   void Forget_Old_Account();
   void Set_Tab_Texts();
   // The memo and the send button's words for the page (the memo's box follows).

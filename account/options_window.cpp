@@ -14,6 +14,7 @@
 #include "base/music_manager.h"
 #include "base/text_datas.h"
 #include "common/debug_log.h"
+#include "common/text_utf8.h"
 #include "engine/button.h"
 #include "engine/engine.h"
 #include "engine/image.h"
@@ -44,17 +45,49 @@ enum TOptions_Text {
   Text_Picture_Refused = 126,
   Text_Picture_Memo = 127,
   Text_Fullscreen = 128,
+  Text_NickName_Blank = 170,
+  Text_NickName_Too_Long = 171,
+  Text_Picture_Drop = 172,
 };
 
-std::string Binding_Word(const std::string& kind) {
+// The store account the player signed in with, if any.
+std::string Store_Binding(const std::string& kind) {
   if (kind == TClient::GOOGLEPLAYER) return "Google";
   if (kind == TClient::FACEBOOKPLAYER) return "FaceBook";
   if (kind == TClient::APPLEPLAYER) return "Apple";
-  return "Guest";
+  return "";
 }
 
 void Set_If(engine::Text* text, int number) {
   if (text) text->SetText(Menu(number));
+}
+
+// The address with its name part cut short ("ann.lee.longn…@example.com") until it fits
+// the label's width; the domain says which address it is, so it stays whole while it can.
+std::string Fit_Email(engine::Text& label, const std::string& email) {
+  const float width = label.Object().Rect().Size().x;
+  auto fits = [&](const std::string& s) {
+    label.SetText(s);
+    return label.PreferredWidth() <= width;
+  };
+  if (fits(email)) return email;
+  const size_t at = email.rfind('@');
+  std::string name = at == std::string::npos ? email : email.substr(0, at);
+  const std::string domain = at == std::string::npos ? "" : email.substr(at);
+  auto drop_last = [](std::string& s) {
+    while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
+    if (!s.empty()) s.pop_back();
+  };
+  while (!name.empty()) {
+    drop_last(name);
+    if (fits(name + "\u2026" + domain)) return name + "\u2026" + domain;
+  }
+  // Even the domain is too wide: its end goes too.
+  std::string all = "\u2026" + domain;
+  while (all.size() > 3 && !fits(all + "\u2026")) {
+    drop_last(all);
+  }
+  return all + "\u2026";
 }
 
 }  // namespace
@@ -108,11 +141,9 @@ void TOptions_Window::Setup(TSetup& s) {
     THelper::Set_Sound_Flag(!THelper::Sound_Flag());
     Sound_Disabled_Image->Object().SetActive(!THelper::Sound_Flag());
   });
-  NickName_InputField->OnEndEdit().Add([](const std::string& text) {
-    auto owner = TUsers::Instance().Owner;
-    if (text.empty() || !owner) return;
-    owner->NickName = text;
-    TClient::Instance().Req_Update_ProFile(text, 0, std::nullopt);
+  NickName_InputField->OnEndEdit().Add([this](const std::string& text) { NickName_Edited(text); });
+  NickName_InputField->OnLimitReached().Add([] {
+    Say(TText_Datas::Format(Menu(Text_NickName_Too_Long), {std::to_string(Max_NickName_Length)}));
   });
   ProFile_Image_Button->AddClickListener([this] { PickImage(-1); });
   zh_TW_Button->AddClickListener([this] { Set_Language(TGameData::Chinese_Traditional); });
@@ -143,7 +174,7 @@ void TOptions_Window::Show(std::function<void()> _close_callback) {
     ID_Text->SetText(std::to_string(owner->Id));
     NickName_InputField->SetText(owner->NickName.value_or(""));
     NickName_InputField->read_only = false;
-    Binding_Text->SetText(Binding_Word(TClient::Instance().Binding_Account()));
+    Fill_Binding();
     ProFile_Image->Show(*owner);
   } else {
     ID_Text->SetText("");
@@ -169,7 +200,41 @@ void TOptions_Window::Show(std::function<void()> _close_callback) {
   Music_Slider->OnValueChanged().Add([this](float) { SliderOnValueChanged(Music_Slider); });
   Sound_Slider->OnValueChanged().Add([this](float) { SliderOnValueChanged(Sound_Slider); });
 
-  if (owner) Flag_Image->Country_Code(owner->Country.value_or(""));
+  // No country, no flag: an empty box would look like a missing picture.
+  const std::string country = owner ? owner->Country.value_or("") : "";
+  Flag_Image->Object().SetActive(!country.empty());
+  if (!country.empty()) Flag_Image->Country_Code(country);
+}
+
+void TOptions_Window::Fill_Binding() {
+  const std::string store = Store_Binding(TClient::Instance().Binding_Account());
+  const std::string email = TGameData::Instance().Login_Name();
+  if (!store.empty()) Binding_Text->SetText(store);
+  else if (!email.empty()) Binding_Text->SetText(Fit_Email(*Binding_Text, email));
+  else Binding_Text->SetText("Guest");
+}
+
+void TOptions_Window::Say(const std::string& words) {
+  if (TMessage_Toast::Is_Active() && TMessage_Toast::Instance()->Message_Text->GetText() == words) return;
+  TMessage_Toast::Add_Toast(words, nullptr, 5);
+}
+
+void TOptions_Window::NickName_Edited(const std::string& text) {
+  auto owner = TUsers::Instance().Owner;
+  if (text.empty() || !owner) return;
+  // Refused here rather than by the server's silence: the player learns why, and the
+  // field goes back to the name that is kept.
+  const size_t length = quellor::utf8::Length(quellor::utf8::Trim(text));
+  const int refusal = length == 0                     ? Text_NickName_Blank
+                      : length > Max_NickName_Length ? Text_NickName_Too_Long
+                                                     : 0;
+  if (refusal) {
+    Say(TText_Datas::Format(Menu(refusal), {std::to_string(Max_NickName_Length)}));
+    NickName_InputField->SetText(owner->NickName.value_or(""));
+    return;
+  }
+  owner->NickName = text;
+  TClient::Instance().Req_Update_ProFile(text, 0, std::nullopt);
 }
 
 void TOptions_Window::Fill_Labels() {
@@ -284,4 +349,6 @@ void TOptions_Window::PickImage(int maxSize) {
                                                std::string(jpeg->begin(), jpeg->end()));
       },
       this);
+  // Nothing will open for the player to choose with: say how else to give a picture.
+  if (picker.WaitingForDrop()) Say(Menu(Text_Picture_Drop));
 }

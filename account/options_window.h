@@ -81,6 +81,11 @@ class TOptions_Window : public TWindow<TOptions_Window>, public TLocalised {
 
   // Pictures of more pixels are refused by the picker (menu text, nothing sent).
   static constexpr int64_t Max_Pick_Pixels = 4096 * 4096;
+  // The longest nickname the server keeps, in characters.
+  static constexpr size_t Max_NickName_Length = 24;
+  // What the account row shows: the binding's name, the bound e-mail address shortened
+  // to the row's width, or "Guest".
+  void Fill_Binding();
 
  protected:
   void Setup(TSetup& s) override;
@@ -92,6 +97,9 @@ class TOptions_Window : public TWindow<TOptions_Window>, public TLocalised {
   void Set_Language(int code);
   void Apply_Music_Volume();
   void Fill_Labels();
+  void NickName_Edited(const std::string& text);
+  // A toast, unless the same words are on screen already.
+  static void Say(const std::string& words);
 
   int FDefault_SystemLanguage = 0;
   std::function<void()> FClose_callback;

@@ -164,6 +164,14 @@ const OptionRule kOptionRules[] = {
        o.server_url = v;
        return true;
      }},
+    {"--server-ca",
+     [](OptionReader& r, AppOptions& o) {
+       std::string v;
+       if (!r.Value(v)) return false;
+       if (v.empty()) return r.Fail("--server-ca needs a file");
+       o.server_ca = v;
+       return true;
+     }},
     {"--scene",
      [](OptionReader& r, AppOptions& o) {
        if (!r.Value(o.scene)) return false;
@@ -244,6 +252,8 @@ Options:
                               cache/), so that runs can be isolated
   --server-url URL            the game server (overrides the settings); without one
                               the game starts its own server on 127.0.0.1
+  --server-ca FILE            trust the game server's own certificate (PEM), as a
+                              server made by `quellor-server make-cert` has
   --seconds S                 quit after S seconds of game time
   --frames N                  quit after N frames
   --fixed-dt SECONDS          every frame advances the game by exactly SECONDS; with
@@ -274,8 +284,13 @@ Options:
 )";
 
 constexpr const char* kEnvironmentHelp = R"(Deployment settings, in the [Deployment] section of the settings file; each can be
-overridden by its environment variable, and that by --setting (or --server-url):
+overridden by its environment variable, and that by --setting (or --server-url,
+--server-ca):
   Server_Url           QUELLOR_SERVER_URL          empty: the embedded server
+  Server_Ca_File       QUELLOR_SERVER_CA_FILE      the game server's certificate (PEM)
+  Server_Stall_Timeout QUELLOR_SERVER_STALL_TIMEOUT  seconds without a byte (30)
+  Server_Retry_Window  QUELLOR_SERVER_RETRY_WINDOW   seconds of retries before the
+                                                   link counts as lost (60)
   Home_Page_Url        QUELLOR_HOME_PAGE_URL
   Store_Page_Url       QUELLOR_STORE_PAGE_URL
   Ad_App_Key           QUELLOR_AD_APP_KEY

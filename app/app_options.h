@@ -15,6 +15,7 @@ struct AppOptions {
   bool headless = false;    // offscreen video, dummy audio
   std::string data_dir;     // preferences, protected storage, cache, server database
   std::optional<std::string> server_url;
+  std::optional<std::string> server_ca;  // --server-ca FILE
   std::optional<double> seconds;  // quit after this much game time
   std::optional<long> frames;     // quit after this many frames
   std::optional<float> fixed_dt;  // every frame this long (deterministic)

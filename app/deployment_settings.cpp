@@ -24,8 +24,18 @@ bool Apply(DeploymentSettings& s, const SettingName& n, const std::string& value
            std::vector<std::string>& problems) {
   if (std::string why; IsUrlSetting(n) && !value.empty() && !quellor::IsAllowedWebAddress(value, &why)) {
     problems.push_back(std::string(n.key) + " from " + from + ": " + why + ": " + value);
+    if (n.field == &DeploymentSettings::server_url) s.refused_server_url = value;
     return false;
   }
+  if (n.field == &DeploymentSettings::server_stall_timeout || n.field == &DeploymentSettings::server_retry_window) {
+    char* end = nullptr;
+    const double seconds = std::strtod(value.c_str(), &end);
+    if (value.empty() || end != value.c_str() + value.size() || !(seconds >= 0 && seconds <= 3600)) {
+      problems.push_back(std::string(n.key) + " from " + from + ": must be seconds from 0 to 3600: " + value);
+      return false;
+    }
+  }
+  if (n.field == &DeploymentSettings::server_url) s.refused_server_url.clear();
   if (n.field == &DeploymentSettings::protected_storage && value != "keyring" && value != "file") {
     problems.push_back(std::string(n.key) + " from " + from + ": must be keyring or file: " + value);
     return false;
@@ -39,6 +49,9 @@ bool Apply(DeploymentSettings& s, const SettingName& n, const std::string& value
 const std::vector<SettingName>& SettingNames() {
   static const std::vector<SettingName> names{
       {"Server_Url", "QUELLOR_SERVER_URL", &DeploymentSettings::server_url},
+      {"Server_Ca_File", "QUELLOR_SERVER_CA_FILE", &DeploymentSettings::server_ca_file},
+      {"Server_Stall_Timeout", "QUELLOR_SERVER_STALL_TIMEOUT", &DeploymentSettings::server_stall_timeout},
+      {"Server_Retry_Window", "QUELLOR_SERVER_RETRY_WINDOW", &DeploymentSettings::server_retry_window},
       {"Home_Page_Url", "QUELLOR_HOME_PAGE_URL", &DeploymentSettings::home_page_url},
       {"Store_Page_Url", "QUELLOR_STORE_PAGE_URL", &DeploymentSettings::store_page_url},
       {"Ad_App_Key", "QUELLOR_AD_APP_KEY", &DeploymentSettings::ad_app_key},

@@ -15,6 +15,14 @@ namespace quellor::app {
 
 struct DeploymentSettings {
   std::string server_url;  // empty: the embedded server
+  // A server address the address rule refused: named on screen as unreachable, never
+  // replaced by the embedded server.
+  std::string refused_server_url;
+  std::string server_ca_file;  // trusted for the game server (its own certificate or CA)
+  // The link's patience, in seconds: a reply that moves no byte for this long has
+  // failed; passing failures are tried again for this long before the link is lost.
+  std::string server_stall_timeout = "30";
+  std::string server_retry_window = "60";
   std::string home_page_url;
   std::string store_page_url;
   std::string ad_app_key;

@@ -2,11 +2,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 
 #include "account/profile_cache.h"
+#include "app/data_folder_lock.h"
 #include "app/game_behaviours.h"
 #include "base/helper_ads.h"
 #include "gameplay/autoplay.h"
@@ -123,6 +125,7 @@ bool LoadSettings(const AppOptions& options, const engine::AppPaths& paths, Depl
   }
   auto overrides = options.settings;
   if (options.server_url) overrides.emplace_back("Server_Url", *options.server_url);
+  if (options.server_ca) overrides.emplace_back("Server_Ca_File", *options.server_ca);
   std::vector<std::string> problems;
   settings = ResolveSettings(settings_text, ProcessEnv, overrides, problems);
   for (const auto& p : problems) quellor::Log(quellor::LogLevel::kWarning, "Settings: " + p);
@@ -134,8 +137,14 @@ bool LoadSettings(const AppOptions& options, const engine::AppPaths& paths, Depl
 std::unique_ptr<server::GameServer> ConnectServer(const DeploymentSettings& settings,
                                                   const engine::AppPaths& paths, RunReport& r) {
   std::unique_ptr<server::GameServer> embedded;
-  r.server_url = settings.server_url;
-  if (settings.server_url.empty()) {
+  // A refused address is named on screen as the server that cannot be reached; it is
+  // never replaced by ours.
+  const std::string server_url =
+      settings.refused_server_url.empty() ? settings.server_url : settings.refused_server_url;
+  r.server_url = server_url;
+  if (!settings.refused_server_url.empty()) {
+    quellor::DebugLog("Server: " + server_url + " is refused by the address rule");
+  } else if (server_url.empty()) {
     std::string url, error;
     embedded = server::StartEmbeddedServer(paths.data.string(), &url, &error);
     if (embedded) {
@@ -145,10 +154,15 @@ std::unique_ptr<server::GameServer> ConnectServer(const DeploymentSettings& sett
       quellor::Log(quellor::LogLevel::kError, "the game's own server did not start: " + error);
     }
   } else {
-    quellor::DebugLog("Server: " + settings.server_url);
+    quellor::DebugLog("Server: " + server_url);
   }
-  TSend_Cmd::Settings().JSON_Server_Url = settings.server_url;
-  TSend_Cmd::Settings().Embedded_Server_Url = settings.server_url.empty() ? r.server_url : std::string();
+  TSend_Cmd::Settings().JSON_Server_Url = server_url;
+  TSend_Cmd::Settings().Embedded_Server_Url = server_url.empty() ? r.server_url : std::string();
+  TSend_Cmd::Settings().Server_Ca_File = settings.server_ca_file;
+  TSend_Cmd::Settings().Stall_Timeout_Seconds = std::max(1, static_cast<int>(std::stod(settings.server_stall_timeout)));
+  TSend_Cmd::Settings().Retry_Window_Seconds = std::stod(settings.server_retry_window);
+  // Cleared levels wait here until the server has answered for them.
+  TSend_Cmd::Settings().Outbox_Folder = paths.data / "outbox";
   THelper::Ad_Settings.banner_unit_id = settings.ad_banner_id;
   THelper::Ad_Settings.interstitial_unit_id = settings.ad_interstitial_id;
   THelper::Ad_Settings.rewarded_unit_id = settings.ad_rewarded_id;
@@ -394,6 +408,12 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   RunReport& r = report ? *report : local;
 
   const engine::AppPaths paths = ResolvePaths(options);
+  // One game per data folder: a second would share its database and its player.
+  const DataFolderLock lock(paths.data);
+  if (!lock.Held()) {
+    std::cerr << "quellor: " << lock.Problem() << "\n";
+    return 1;
+  }
   DeploymentSettings settings;
   if (!LoadSettings(options, paths, settings)) return 2;
   std::unique_ptr<server::GameServer> embedded = ConnectServer(settings, paths, r);

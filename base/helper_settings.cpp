@@ -1,13 +1,26 @@
 // THelper's stored settings: audio switches and volumes, frame rate, device id.
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <random>
 
 #include "base/helper_settings.h"
 #include "engine/device_info.h"
 #include "engine/engine.h"
 #include "engine/preferences.h"
+#include "engine/protected_storage.h"
+#include "common/debug_log.h"
+#include "common/state_reset.h"
 
 namespace {
+
+// The id of this run when protected storage would not keep it.
+std::string& Unkept_Device_Id() {
+  static std::string id;
+  return id;
+}
+const quellor::StateReset kUnkept_Device_Id_Reset("THelper device id", [] { Unkept_Device_Id().clear(); });
 
 // Reads a flag, storing 1 first when it is missing.
 bool ReadFlag(const char* key) {
@@ -54,4 +67,29 @@ void THelper::Set_Screen_FrameRate(int value) {
 
 int THelper::Screen_FrameRate() { return engine::Prefs().GetInt("Screen_FrameRate", engine::Time().target_frame_rate); }
 
-std::string THelper::Get_Device_ID() { return engine::Device().Identifier(); }
+std::string THelper::Get_Device_ID() {
+  engine::Engine& engine = engine::Engine::Current();
+  engine::ProtectedStorage& secrets = engine.Secrets();
+  // A keyring is the user's, not the folder's: the folder goes into its key.
+  const std::string key = secrets.Kind() == "file"
+                              ? std::string("Device_Id")
+                              : "Device_Id:" + std::filesystem::absolute(engine.Paths().data).lexically_normal().string();
+  if (auto id = secrets.Get(key); id && !id->empty()) return *id;
+  if (!Unkept_Device_Id().empty()) return Unkept_Device_Id();
+  // Every login stores the login name (empty for a guest): its preference is the mark
+  // of an install that logged in with the old id.
+  std::string id = engine.Prefs().HasKey("Login_Name") ? engine.Device().Identifier() : std::string();
+  if (id.empty()) {
+    std::random_device random;
+    for (int i = 0; i < 4; ++i) {
+      char part[9];
+      std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+      id += part;
+    }
+  }
+  if (!secrets.Set(key, id)) {
+    quellor::DebugLog("Device id: it could not be kept; the next start logs in as a new player");
+    Unkept_Device_Id() = id;
+  }
+  return id;
+}

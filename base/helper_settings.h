@@ -33,8 +33,11 @@ inline const quellor::StateReset Settings_State_Reset("THelper settings", [] {
 // Clamped to 15..60, stored, and applied with vertical sync off.
 void Set_Screen_FrameRate(int value);
 int Screen_FrameRate();
-// The device's identifier for the login request (on a desktop, the first Ethernet
-// interface's hardware address; empty when there is none).
+// The install's identifier for the login request: 128 random bits (32 hex digits)
+// made at the first start and kept in the data folder's protected storage, so two
+// data folders, or two users of one machine, are two players. An install that logged
+// in before it was kept (its stored login exists) keeps the id it used then, the
+// device's identifier (on a desktop, the first Ethernet interface's hardware address).
 std::string Get_Device_ID();
 
 }  // namespace THelper

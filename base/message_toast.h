@@ -1,6 +1,8 @@
 #pragma once
 // TMessage_Toast: a notice that drops in from above (1 s), stays (3 s) and flies away
-// (1 s) while the music is paused. Toasts asked for while one is on screen wait in a
+// (1 s) while the music is paused. It rests at the screen's centre unless that covers a
+// text field of the front window; then at the height that covers none, and as little of the
+// window's words and buttons as it can. Toasts asked for while one is on screen wait in a
 // queue and follow one after the other. Built from "Window/Message_Toast" when the
 // scene has none.
 
@@ -38,6 +40,8 @@ class TMessage_Toast : public TWindow<TMessage_Toast> {
   static void Reset() { FToast_Queue.clear(); }
   // The point the toast drops in from, above the screen.
   engine::Vec2 Start_Point() const;
+  // Where it rests, chosen when it is shown.
+  engine::Vec2 Rest_Point() const { return FRest_Point; }
 
   engine::Text* Message_Text = nullptr;
   engine::AudioClipRef Show_audioClip;
@@ -50,6 +54,8 @@ class TMessage_Toast : public TWindow<TMessage_Toast> {
 
  private:
   void Enter_State();
+  // The resting point nearest the centre that leaves the front window's fields clear.
+  engine::Vec2 Clear_Rest_Point();
 
   static inline std::deque<TToast_Data> FToast_Queue;
 
@@ -59,6 +65,7 @@ class TMessage_Toast : public TWindow<TMessage_Toast> {
   std::vector<engine::Text*> FText_ary;
   std::vector<engine::Image*> FImage_ary;
   float FScreen_Rate = 1;
+  engine::Vec2 FRest_Point{0, 0};
   TGameState FGameState = TGameState::None;
   TGameState FNext_GameState = TGameState::None;
   float FNext_Delay = 0;

@@ -10,6 +10,7 @@
 #include "engine/particle_effect.h"
 #include "engine/scroll_list.h"
 #include "engine/scroll_bar.h"
+#include "engine/tooltip.h"
 #include "engine/scroll_view.h"
 #include "engine/slider.h"
 #include "engine/sprite_view.h"
@@ -27,6 +28,7 @@ ComponentRegistry::ComponentRegistry() {
   Add<InputField>("InputField");
   Add<ScrollView>("ScrollView");
   Add<ScrollBar>("ScrollBar");
+  Add<Tooltip>("Tooltip");
   Add<Outline>("Outline");
   Add<Shadow>("Shadow");
   Add<GroupAlpha>("GroupAlpha");

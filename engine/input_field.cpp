@@ -176,7 +176,7 @@ void InputField::DeleteSelection() {
   Change(std::move(next), a);
 }
 
-std::string InputField::Accepted(const std::string& base, size_t at, const std::string& utf8) const {
+std::string InputField::Accepted(const std::string& base, size_t at, const std::string& utf8, bool* cut) const {
   size_t count = quellor::utf8::Length(base);
   bool digits = content == InputContent::Digits || content == InputContent::DigitsPassword;
   std::string add;
@@ -184,7 +184,10 @@ std::string InputField::Accepted(const std::string& base, size_t at, const std::
     size_t len = 1;
     char32_t c = quellor::utf8::Decode(utf8, i, len);
     i += len;
-    if (character_limit && count >= character_limit) break;
+    if (character_limit && count >= character_limit) {
+      if (cut) *cut = true;
+      break;
+    }
     if (c < 0x20 || c == 0x7F || (digits && (c < '0' || c > '9'))) continue;
     if (character_filter) {
       std::string so_far = base.substr(0, at) + add + base.substr(at);
@@ -202,7 +205,9 @@ void InputField::Insert(const std::string& utf8) {
   size_t a = std::min(anchor_, caret_), b = std::max(anchor_, caret_);
   std::string base = text_;
   base.erase(a, b - a);
-  std::string add = Accepted(base, a, utf8);
+  bool cut = false;
+  std::string add = Accepted(base, a, utf8, &cut);
+  if (cut) limit_reached_.Invoke();
   if (add.empty()) return;  // nothing accepted: the selection stays
   base.insert(a, add);
   Change(std::move(base), a + add.size());

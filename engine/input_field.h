@@ -37,6 +37,8 @@ class InputField : public Component, public PointerTarget, public TextTarget {
   Event<const std::string&>& OnEndEdit() { return end_edit_; }
   // Enter was pressed in the field (after the end of editing).
   Event<const std::string&>& OnSubmit() { return submit_; }
+  // Typed, composed or pasted text was cut at the length limit (the window can say why).
+  Event<>& OnLimitReached() { return limit_reached_; }
 
   InputContent content = InputContent::Standard;
   bool read_only = false;
@@ -91,7 +93,8 @@ class InputField : public Component, public PointerTarget, public TextTarget {
   bool Masked() const;
   bool HasSelection() const { return anchor_ != caret_; }
   // What of utf8 the filters and the length limit let in at byte at of base.
-  std::string Accepted(const std::string& base, size_t at, const std::string& utf8) const;
+  // cut tells whether the length limit stopped it.
+  std::string Accepted(const std::string& base, size_t at, const std::string& utf8, bool* cut = nullptr) const;
   // Replaces the selection by utf8 after the filters and the length limit.
   void Insert(const std::string& utf8);
   void DeleteSelection();
@@ -118,6 +121,7 @@ class InputField : public Component, public PointerTarget, public TextTarget {
   float blink_ = 0, scroll_ = 0;
   Ref<Image> caret_bar_, selection_bar_, composition_bar_, focus_bar_;
   Event<const std::string&> changed_, end_edit_, submit_;
+  Event<> limit_reached_;
 };
 
 }  // namespace engine

@@ -58,6 +58,11 @@ void InputState::SetFocus(Component* target) {
 }
 
 void InputState::OnPointer(World& world, const PointerInput& p) {
+  if (p.kind == 3 || p.kind == 4) {
+    hovered_ = p.kind == 3 && !pointer_held_ ? HitTest(world, p.position) : nullptr;
+    return;
+  }
+  if (p.kind == 0) hovered_.Reset();
   Vec2 delta = p.position - pointer_position_;
   pointer_position_ = p.position;
   PointerEvent event{p.position, delta};

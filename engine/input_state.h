@@ -85,6 +85,9 @@ class InputState {
   void QueuePointerDown(Vec2 canvas_position) { queue_.push_back(PointerInput{0, canvas_position}); }
   void QueuePointerMove(Vec2 canvas_position) { queue_.push_back(PointerInput{1, canvas_position}); }
   void QueuePointerUp(Vec2 canvas_position) { queue_.push_back(PointerInput{2, canvas_position}); }
+  // The mouse moving over the window with no button down (desktops), and leaving it.
+  void QueuePointerHover(Vec2 canvas_position) { queue_.push_back(PointerInput{3, canvas_position}); }
+  void QueuePointerLeave() { queue_.push_back(PointerInput{4, {}}); }
   void QueueText(std::string utf8) { queue_.push_back(TextInput{std::move(utf8)}); }
   void QueueFocusLost() { queue_.push_back(FocusLostInput{}); }
 
@@ -92,6 +95,14 @@ class InputState {
   void SetFocus(Component* target);
   Component* Focused() const { return focus_.Get(); }
   void ClearFocus() { SetFocus(nullptr); }
+
+  // The front-most tappable object under the hovering mouse (null while none hovers or
+  // a press is held).
+  GameObject* Hovered() const { return hovered_.Get(); }
+  // The element the keyboard or gamepad cursor stands on, as its owner tells; null when
+  // the cursor is hidden.
+  void SetKeyboardFocus(GameObject* object) { keyboard_focus_ = object; }
+  GameObject* KeyboardFocus() const { return keyboard_focus_.Get(); }
 
   // The front-most object under a canvas point that receives taps, or null.
   static GameObject* HitTest(const World& world, Vec2 canvas_position);
@@ -118,7 +129,7 @@ class InputState {
   bool pointer_held_ = false;
   bool focus_lost_ = false;
   Vec2 pointer_position_, press_position_;
-  Ref<GameObject> press_object_;
+  Ref<GameObject> press_object_, hovered_, keyboard_focus_;
   Ref<Component> press_target_, drag_target_;
   bool dragging_ = false;
   Ref<Component> focus_;

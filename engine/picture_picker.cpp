@@ -44,9 +44,6 @@ void PicturePicker::FileDropped(const std::filesystem::path& file) {
 }
 
 bool PicturePicker::StartChooser() {
-  const std::vector<std::vector<std::string>> choosers = {
-      {"zenity", "--file-selection", "--title=Picture", "--file-filter=Pictures | *.png *.jpg *.jpeg"},
-      {"kdialog", "--getopenfilename", ".", "image/png image/jpeg"}};
   for (const auto& args : choosers) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;

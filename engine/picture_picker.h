@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/picture.h"
 #include "engine/ref.h"
@@ -25,6 +26,8 @@ class PicturePicker {
   // A pending pick is answered with nullopt first.
   void Pick(Done done, const Trackable* owner = nullptr);
   bool Picking() const { return static_cast<bool>(done_); }
+  // A pick is pending with no chooser to answer it: only a dropped file will.
+  bool WaitingForDrop() const { return done_ && child_ <= 0 && !answer_; }
   // Whether the last answer came from a chosen file (false: cancelled), so that a
   // caller can tell an unusable picture from a cancelled pick.
   bool LastChosen() const { return last_chosen_; }
@@ -33,6 +36,10 @@ class PicturePicker {
   void ScriptNext(std::optional<std::filesystem::path> file) { scripted_.push_back(std::move(file)); }
 
   int64_t max_pixels = 16'000'000;
+  // The file choosers tried in turn, each an argument list (the first found is used).
+  std::vector<std::vector<std::string>> choosers = {
+      {"zenity", "--file-selection", "--title=Picture", "--file-filter=Pictures | *.png *.jpg *.jpeg"},
+      {"kdialog", "--getopenfilename", ".", "image/png image/jpeg"}};
 
   // Called by the frame loop.
   void Poll();

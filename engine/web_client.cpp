@@ -95,6 +95,31 @@ bool IsUnder(const std::filesystem::path& file, const std::filesystem::path& roo
   return true;
 }
 
+WebFailure FailureOf(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      return WebFailure::Passing;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+      return WebFailure::Tls;
+    default:
+      return WebFailure::Other;
+  }
+}
+
 struct CurlGlobal {
   CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
   ~CurlGlobal() { curl_global_cleanup(); }
@@ -125,8 +150,10 @@ RequestId WebClient::Start(std::unique_ptr<Transfer> t, const std::string& url) 
     std::ifstream in(file, std::ios::binary);
     if (!allowed) {
       t->response.error = "file address outside the allowed folders";
+      t->response.failure = WebFailure::Other;
     } else if (!in) {
       t->response.error = "file not found";
+      t->response.failure = WebFailure::Other;
     } else {
       std::ostringstream body;
       body << in.rdbuf();
@@ -138,6 +165,7 @@ RequestId WebClient::Start(std::unique_ptr<Transfer> t, const std::string& url) 
   }
   if (std::string why; !quellor::IsAllowedWebAddress(url, &why)) {
     t->response.error = "unsupported address: " + why;
+    t->response.failure = WebFailure::Other;
     local_done_.push_back(std::move(t));
     return id;
   }
@@ -162,6 +190,7 @@ RequestId WebClient::Start(std::unique_ptr<Transfer> t, const std::string& url) 
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error_buffer);
   if (curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK) {
     t->response.error = "request could not be started";
+    t->response.failure = WebFailure::Other;
     local_done_.push_back(std::move(t));
     return id;
   }
@@ -280,6 +309,7 @@ void WebClient::Poll() {
     } else {
       t->response.status = 0;
       t->response.body.clear();
+      t->response.failure = t->too_large || !t->refused_redirect.empty() ? WebFailure::Other : FailureOf(code);
       t->response.error = t->too_large                  ? "response too large"
                           : !t->refused_redirect.empty() ? "redirect to an unsupported address: " + t->refused_redirect
                           : code == CURLE_OPERATION_TIMEDOUT

@@ -43,10 +43,19 @@ struct FilePart {
   std::string data;  // bytes
 };
 
+// How a request that did not complete failed.
+enum class WebFailure {
+  None,
+  Passing,  // refused, reset or timed-out connection, or a host not found: worth trying again
+  Tls,      // the peer's certificate or the TLS handshake
+  Other,    // a refused address, a reply too large, anything else
+};
+
 struct WebResponse {
   int status = 0;        // HTTP status; 0 after a transport error
   std::string body;      // bytes
   std::string error;     // transport error, empty when the exchange completed
+  WebFailure failure = WebFailure::None;
   bool Ok() const { return error.empty() && status >= 200 && status < 300; }
 };
 

@@ -65,6 +65,7 @@ void TChallenger_Group::Setup(TSetup& s) {
   SPa_Bg_Image = s.Child<engine::Image>("SPa_Bg_Image");
   iOS_Image = s.Child<engine::Image>("iOS_Image");
   Android_Image = s.Child<engine::Image>("Android_Image");
+  Desktop_Image = s.Child<engine::Image>("Desktop_Image");
   NickName_Image = s.Child<engine::Image>("NickName_Image");
   PaBg_Image = s.Child<engine::Image>("PaBg_Image");
   // The layout keeps them on to be found; none shows before a challenge deals them.
@@ -124,6 +125,7 @@ void TChallenger_Group::Show(const std::shared_ptr<TUser>& _data) {
   TZuvo_Data& record = TZuvo_Data::Instance0();
   iOS_Image->Object().SetActive(false);
   Android_Image->Object().SetActive(false);
+  Desktop_Image->Object().SetActive(false);
   if (_data) {
     NickName_Text->SetText(_data->NickName.value_or(""));
     // The player's own picture comes with the remote pictures; until then a shipped one.
@@ -135,6 +137,7 @@ void TChallenger_Group::Show(const std::shared_ptr<TUser>& _data) {
     const bool ios = os.find("iOS") != std::string::npos || os.find("iPhone") != std::string::npos;
     iOS_Image->Object().SetActive(ios);
     Android_Image->Object().SetActive(!ios && os.find("Android") != std::string::npos);
+    Desktop_Image->Object().SetActive(TUser::Is_Desktop_OS(os));
   } else {
     NickName_Text->SetText(TText_Datas::Instance().Get_Menu_Text(58));
     Flag_Image->sprite = Flag_Sprite("US");
@@ -218,8 +221,10 @@ void TChallenger_Group::Play_Command(size_t index) {
     case TCmd_Type::Zuvo:
       for (TCell cell : {c.Pa, c.Pb})
         if (TSPa_Image* spa = Get_SPa_Image(cell.x, cell.y)) spa->Fade_Out(0.5f);
+      // A link while one is pending keeps the pending time: a quick run of links still
+      // shows the count every half second instead of only after the run.
+      if (!FPiece_Due) FUpdate_Piece_Text_Time = 0.5f;
       FPiece_Due = true;
-      FUpdate_Piece_Text_Time = 0.5f;
       break;
     case TCmd_Type::MovePa:
       if (TSPa_Image* spa = Get_SPa_Image(c.Pa.x, c.Pa.y); spa && On_Board(c.Pb)) spa->MovePa(c.Pb.x, c.Pb.y);

@@ -65,7 +65,7 @@ class TChallenger_Group : public TSetup_Behaviour {
   TFlash_Image *You_Win_Image = nullptr, *You_Lost_Image = nullptr, *Battle_Image = nullptr;
   std::array<engine::Image*, 3> Star_Image_ary{};
   engine::Image *SpeedLine_Image = nullptr, *SPa_Bg_Image = nullptr;
-  engine::Image *iOS_Image = nullptr, *Android_Image = nullptr, *NickName_Image = nullptr, *PaBg_Image = nullptr;
+  engine::Image *iOS_Image = nullptr, *Android_Image = nullptr, *Desktop_Image = nullptr, *NickName_Image = nullptr, *PaBg_Image = nullptr;
   engine::AudioClipRef Pa0_AudioClip, SClick1_AudioClip, Lost_AudioClip;
 
  protected:

@@ -20,6 +20,7 @@
 #include "gameplay/fx_camera.h"
 #include "gameplay/play_game_window.h"
 #include "net/event_args.h"
+#include "net/send_cmd.h"
 #include "net/leaderboard_datas.h"
 #include "net/level_datas.h"
 #include "net/title_client.h"
@@ -89,6 +90,15 @@ void TStar_Score_Window::OnFirstFrame() {
     // Only the answer to this window's own submission (a late one for an earlier board
     // would overwrite the lines of the current one).
     if (e.ID == TEventArgs::IDs::Ret_Update_LeaderBoard && FWaiting) On_Reply();
+    // The lost link's message stands alone: the upload notice waits for the link.
+    if (e.ID == TEventArgs::IDs::Ret_Disconnect) {
+      FOffline = true;
+      Waiting_Image->Object().SetActive(false);
+    }
+    if (e.ID == TEventArgs::IDs::Ret_Reconnect) {
+      FOffline = false;
+      if (FWaiting && !FDisp_Star_Flag && !Next_Button->Object().ActiveSelf()) Waiting_Image->Object().SetActive(true);
+    }
   });
 }
 
@@ -143,6 +153,7 @@ void TStar_Score_Window::Show(int _level, int _star, float _play_time, int _old_
   FPlay_Time = _play_time;
   FWaiting = true;
   FAcknowledged = false;
+  FOffline = !TSend_Cmd::Is_Online();
   TTitle_Client::Instance().Req_Update_LeaderBoard(_level, _star, _play_time, TZuvo_Data::Instance1().Encode_Data(),
                                                    FGame_State);
 
@@ -247,7 +258,7 @@ void TStar_Score_Window::Stars_Frame(float dt) {
   }
   if (animating) return;
   Confetti(true);
-  if (!Next_Button->Object().ActiveSelf()) Waiting_Image->Object().SetActive(true);
+  if (!Next_Button->Object().ActiveSelf() && !FOffline) Waiting_Image->Object().SetActive(true);
   FDisp_Star_Flag = false;
   THelper::PlayMusic("Bgm/Waiting", 2, 2, true);
 }

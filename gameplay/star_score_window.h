@@ -79,4 +79,5 @@ class TStar_Score_Window : public TWindow<TStar_Score_Window> {
   // The result line as designed (a win), and in a warm red for a lost challenge.
   engine::Color FWin_Color, FLost_Color{0.78f, 0.24f, 0.16f, 1};
   bool FWaiting = false, FAcknowledged = false, FInterstitial_Asked = false, FHiding = false;
+  bool FOffline = false;  // the link is lost: the upload notice is not shown
 };

@@ -48,6 +48,7 @@ void TChallenger_User_Image::OnCreate() {
     Flag_Image = s.Child<engine::Image>("Flag_Image");
     iOS_Image = s.Child<engine::Image>("iOS_Image");
     Android_Image = s.Child<engine::Image>("Android_Image");
+    Desktop_Image = s.Child<engine::Image>("Desktop_Image");
     Rank_Text = s.Child<engine::Text>("Rank_Text");
   });
   if (FReady) {
@@ -65,7 +66,7 @@ void TChallenger_User_Image::Show(const std::shared_ptr<TUser>& _user) {
   Show_Profile(ProFile_Image, _user.get());
   NickName_Text->SetText(_user->NickName.value_or(""));
   Show_Flag(Flag_Image, _user.get());
-  Show_Platform(iOS_Image, Android_Image, _user.get());
+  Show_Platform(iOS_Image, Android_Image, Desktop_Image, _user.get());
   Rank_Text->SetText(THelper::Print_Rank(title.Get_User_Rank(_user->Id), true));
   Level_Text->SetText("Lv" + std::to_string(title.Get_User_Level(_user->Id)));
   Winner_Text->SetText(" x " + std::to_string(title.Get_User_Win(_user->Id)));

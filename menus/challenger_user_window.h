@@ -26,6 +26,7 @@ class TChallenger_User_Image : public engine::Behaviour {
   engine::Image* Flag_Image = nullptr;
   engine::Image* iOS_Image = nullptr;
   engine::Image* Android_Image = nullptr;
+  engine::Image* Desktop_Image = nullptr;
   engine::Text* NickName_Text = nullptr;
   engine::Text* Rank_Text = nullptr;
   engine::Text* Level_Text = nullptr;

@@ -79,6 +79,7 @@ void TLeaderBoard_CellView::OnCreate() {
     if (FHeader) Your_Lebel_Text = text("Your_Lebel_Text");
     iOS_Image = image("iOS_Image");
     Android_Image = image("Android_Image");
+    Desktop_Image = image("Desktop_Image");
   });
   if (!FReady) return;
   FDefault_Color = FSelf_Image->color;
@@ -130,7 +131,7 @@ void TLeaderBoard_CellView::Update_Data(bool _fader_flag) {
       Show_Profile(ProFile_Image, row.user);
       Show_Flag(Flag_Image, row.user);
     }
-    Show_Platform(iOS_Image, Android_Image, row.user);
+    Show_Platform(iOS_Image, Android_Image, Desktop_Image, row.user);
     Update_DateTime_Text->SetText(row.update_time ? THelper::Print_DateTime(*row.update_time) : std::string());
   }
   if (FHeader || (row.exists && row.user)) {

@@ -77,6 +77,7 @@ class TLeaderBoard_CellView : public engine::CellView {
   engine::Text* Your_Lebel_Text = nullptr;
   engine::Image* iOS_Image = nullptr;
   engine::Image* Android_Image = nullptr;
+  engine::Image* Desktop_Image = nullptr;
   engine::Color FDefault_Color{1, 1, 1, 1};
 
  protected:

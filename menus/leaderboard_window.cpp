@@ -54,6 +54,7 @@ void TLeaderBoard_Window::Setup(TSetup& s) {
   Win_Text = detail_text("Win_Text");
   iOS_Image = detail_image("iOS_Image");
   Android_Image = detail_image("Android_Image");
+  Desktop_Image = detail_image("Desktop_Image");
   Level_Image = detail_image("Level_Image");
   Star_Image = detail_image("Star_Image");
   Play_Time_Image = detail_image("Play_Time_Image");
@@ -142,7 +143,7 @@ void TLeaderBoard_Window::Open_Detail(const TRanking_Row_View& row, bool win) {
     NickName_Text->SetText("");
     Id_Text->SetText("");
   }
-  Show_Platform(iOS_Image, Android_Image, row.user);
+  Show_Platform(iOS_Image, Android_Image, Desktop_Image, row.user);
   Update_DateTime_Text->SetText(row.update_time ? THelper::Print_DateTime(*row.update_time) : std::string());
 }
 

@@ -45,7 +45,7 @@ class TLeaderBoard_Window : public TWindow<TLeaderBoard_Window> {
   engine::Text *Rank_Text = nullptr, *Id_Text = nullptr, *NickName_Text = nullptr, *Star_Text = nullptr,
                *Play_Time_Text = nullptr, *Level_Text = nullptr, *Update_DateTime_Text = nullptr,
                *Win_Text = nullptr;
-  engine::Image *iOS_Image = nullptr, *Android_Image = nullptr;
+  engine::Image *iOS_Image = nullptr, *Android_Image = nullptr, *Desktop_Image = nullptr;
   engine::Image *Level_Image = nullptr, *Star_Image = nullptr, *Play_Time_Image = nullptr, *Win_Image = nullptr;
   engine::AudioClipRef Show_AudioClip, Click_AudioClip;
 

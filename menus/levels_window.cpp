@@ -18,11 +18,13 @@
 #include "engine/engine.h"
 #include "engine/preferences.h"
 #include "engine/text.h"
+#include "engine/tooltip.h"
 #include "menus/menus_partners.h"
 #include "menus/cover_swap.h"
 #include "menus/leaderboard_window.h"
 #include "menus/levels_page.h"
 #include "menus/levels_page_window.h"
+#include "net/send_cmd.h"
 #include "net/title_client.h"
 #include "net/user.h"
 
@@ -56,6 +58,8 @@ void TLevels_Window::Setup(TSetup& s) {
   Rate_Button = s.Child<engine::Button>("Rate_Button");
   Options_Button = s.Child<engine::Button>("Options_Button");
   Free_Hits_Image = s.Child<TFlash_Image>("Free_Hits_Image");
+  Link_State_Dot = s.Child<engine::Image>("Link_State_Dot");
+  Link_State_Text = s.Child<engine::Text>("Link_State_Text");
 
   Exit_Button->AddClickListener([this] { OnClick_Exit(); });
   Hints_Button->AddClickListener([this] { OnClick_Hints(); });
@@ -84,14 +88,35 @@ void TLevels_Window::Show() {
   // Update_Language rebuilds the level list too.
   Update_Language();
   Update_Binding_Image();
+  Show_Link_State();
   Object().SetActive(true);
 }
 
 void TLevels_Window::Hide() { Object().SetActive(false); }
 
+void TLevels_Window::OnFrame() {
+  if (Ready() && FLink_Shown != (TSend_Cmd::Is_Online() ? 1 : 0)) Show_Link_State();
+}
+
+void TLevels_Window::Show_Link_State() {
+  const bool online = TSend_Cmd::Is_Online();
+  FLink_Shown = online ? 1 : 0;
+  Link_State_Text->SetText(TText_Datas::Instance().Get_Menu_Text(online ? 5 : 8));
+  Link_State_Dot->color = online ? engine::Color{0.36f, 0.84f, 0.54f, 1} : engine::Color{0.91f, 0.32f, 0.29f, 1};
+}
+
 void TLevels_Window::Update_Language() {
   if (!Ready()) return;
   Hints_Button_Text->SetText(std::to_string(TUsers::Instance().Hints));
+  // The bar's buttons are pictures: their names show on hover and keyboard focus.
+  const std::pair<engine::Button*, int> names[] = {
+      {Exit_Button, 133},  {Velmora_Button, 134}, {Rate_Button, 135},           {Rank_Button, 136},
+      {Hints_Button, 137}, {Options_Button, 120}, {Binding_Account_Button, 125},
+  };
+  for (const auto& [button, text] : names)
+    if (auto* tip = button->Object().GetComponent<engine::Tooltip>())
+      tip->text = TText_Datas::Instance().Get_Menu_Text(text);
+  FLink_Shown = -1;  // its word again, in the new language
   FLevels_Page->Show();
 }
 

@@ -45,6 +45,9 @@ class TLevels_Window : public TWindow<TLevels_Window> {
   engine::Button* Rate_Button = nullptr;
   engine::Button* Options_Button = nullptr;
   TFlash_Image* Free_Hits_Image = nullptr;
+  // Whether the game server answers: "Online" or "Offline" by a coloured dot.
+  engine::Image* Link_State_Dot = nullptr;
+  engine::Text* Link_State_Text = nullptr;
 
   // Deployment settings: the maker's home page and the app's store page.
   static inline std::string Home_Page_Url;
@@ -53,6 +56,7 @@ class TLevels_Window : public TWindow<TLevels_Window> {
  protected:
   void Setup(TSetup& s) override;
   bool OnBack() override;
+  void OnFrame() override;
 
  private:
   void Lay_Out();
@@ -63,6 +67,8 @@ class TLevels_Window : public TWindow<TLevels_Window> {
   void OnClick_Options();
   void OnClick_Binding_Account();
   void Update_Binding_Image();
+  void Show_Link_State();
+  int FLink_Shown = -1;  // the link state on screen: 1 online, 0 offline, -1 none yet
 
   static inline int FSelect_Page = -1;
 };

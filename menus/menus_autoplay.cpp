@@ -177,8 +177,15 @@ void TMenus_Autoplay::OnFrame() {
     return;
   }
   if (TMessage_Window::Is_Active()) {
-    // Only a lost connection or a refused game raise a message in this walk.
-    Finish(1, "autoplay: failed: " + TMessage_Window::Instance()->Message_Text->GetText());
+    auto* message = TMessage_Window::Instance();
+    if (!TSend_Cmd::Is_Online()) {
+      // The link is lost: wait as a player would, trying again now and then.
+      FRetry_Wait -= dt;
+      if (FRetry_Wait <= 0 && Tap(&message->OK_Button->Object())) FRetry_Wait = 3;
+      return;
+    }
+    // Otherwise only a refused game raises a message in this walk.
+    Finish(1, "autoplay: failed: " + message->Message_Text->GetText());
     return;
   }
   if (FWait > 0) {

@@ -41,6 +41,7 @@ class TMenus_Autoplay : public engine::Behaviour {
 
   float FWait = 0;
   float FStuck = 0;
+  float FRetry_Wait = 3;  // before tapping Try Again on the lost link's message
   bool FDone = false;
   bool FResult_Seen = false;
   bool FRanking_Visited = false;

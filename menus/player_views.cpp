@@ -32,8 +32,9 @@ void Show_Profile(engine::Image* picture, const TUser* user) {
   else view->Empty();
 }
 
-void Show_Platform(engine::Image* ios, engine::Image* android, const TUser* user) {
+void Show_Platform(engine::Image* ios, engine::Image* android, engine::Image* desktop, const TUser* user) {
   const std::string os = user && user->OS ? *user->OS : std::string();
   if (ios) ios->Object().SetActive(os == "iOS");
   if (android) android->Object().SetActive(os == "Android");
+  if (desktop) desktop->Object().SetActive(TUser::Is_Desktop_OS(os));
 }

@@ -12,5 +12,6 @@ class TUser;
 void Show_Flag(engine::Image* flag, const TUser* user);
 // The player's picture (the cached download, or the default picture).
 void Show_Profile(engine::Image* picture, const TUser* user);
-// iOS mark only for "iOS", Android mark only for "Android"; neither without a player.
-void Show_Platform(engine::Image* ios, engine::Image* android, const TUser* user);
+// iOS mark only for "iOS", Android mark only for "Android", the desktop mark for
+// "Linux", "Windows" and "macOS"; none without a player.
+void Show_Platform(engine::Image* ios, engine::Image* android, engine::Image* desktop, const TUser* user);

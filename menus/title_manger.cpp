@@ -291,19 +291,52 @@ void TTitle_Manger::OnEventArgs(const TEventArgs& _e) {
   using IDs = TEventArgs::IDs;
   switch (_e.ID) {
     case IDs::Ret_Disconnect: {
-      // One message per run: later failures of requests still in flight add nothing.
+      // One message at a time: later failures of requests still in flight add nothing.
       if (FDisconnected) break;
       FDisconnected = true;
+      FRetrying = false;
       if (TBusy_Window* busy = TBusy_Window::Instance()) busy->Hide();
       const TText_Datas& texts = TText_Datas::Instance();
-      if (TMessage_Window* message = TMessage_Window::Instance()) {
-        message->Show(texts.Get_Menu_Text(1), texts.Get_Menu_Text(2), [] {
-          if (TFader_Image* fader = TFader_Image::Instance()) fader->FaderIn(1, std::string("ExitGame"));
-          else engine::Engine::Current().LoadScene("ExitGame");
+      TMessage_Window* message = TMessage_Window::Instance();
+      if (!message) break;
+      if (_e.Get<int>("Refused").value_or(0) == 1) {
+        // The server judged the command and refused it: back to the levels.
+        message->Show(texts.Get_Menu_Text(37), texts.Get_Menu_Text(38), [this] {
+          FDisconnected = false;
+          if (TMessage_Window* shown = TMessage_Window::Instance()) shown->Hide();
+          Switch_Windows_Off();
+          Next(TGameState::Req_Title_Data);
         }, "", nullptr);
+        break;
       }
+      // The link is lost; the commands wait and are tried again until it is back.
+      const std::string& server = TSend_Cmd::Settings().JSON_Server_Url;
+      const std::string reason = _e.Get<std::string>("Reason").value_or(TSend_Cmd::Offline_Reason());
+      const std::string text =
+          server.empty() ? texts.Get_Menu_Text(1)
+                         : TText_Datas::With_Line_Breaks(TText_Datas::Format(texts.Get_Menu_Text(41), {server, reason}));
+      message->Show(text, texts.Get_Menu_Text(16), [this] {
+        FDisconnected = false;
+        FRetrying = true;
+        if (TMessage_Window* shown = TMessage_Window::Instance()) shown->Hide();
+        if (TBusy_Window* busy = TBusy_Window::Instance()) busy->Show();
+        TSend_Cmd::Retry_Now();
+      }, texts.Get_Menu_Text(18), [] {
+        if (TFader_Image* fader = TFader_Image::Instance()) fader->FaderIn(1, std::string("ExitGame"));
+        else engine::Engine::Current().LoadScene("ExitGame");
+      });
       break;
     }
+    case IDs::Ret_Reconnect:
+      if (FDisconnected) {
+        FDisconnected = false;
+        if (TMessage_Window* message = TMessage_Window::Instance()) message->Hide();
+      }
+      if (FRetrying) {
+        FRetrying = false;
+        if (TBusy_Window* busy = TBusy_Window::Instance()) busy->Hide();
+      }
+      break;
     case IDs::Ret_Login:
       Next(TGameState::Ret_Login);
       break;

@@ -112,6 +112,7 @@ class TTitle_Manger : public engine::Behaviour {
   float FNext_Delay = 0;
   engine::SpriteRef FFitted_Sprite;
   float FBackground_Offset = 0;
-  bool FDisconnected = false;
+  bool FDisconnected = false;  // the lost link's message is shown
+  bool FRetrying = false;      // the busy window stands for a retry the player asked for
   bool FMenu_Ready_Logged = false;
 };

@@ -23,7 +23,18 @@ void Apply_Login(const TRet& ret) {
   glue.Set_Remove_AD_Day(ret.Remove_AD_Day);
   glue.Set_Login_Name(ret.Login_Name.value_or(""));
   glue.Set_Login_Key(ret.Login_Key.value_or(""));
+  TSend_Cmd::Session_Started();
 }
+
+// The operating system the game was built for, as the rankings show it.
+constexpr const char* kOS =
+#if defined(_WIN32)
+    "Windows";
+#elif defined(__APPLE__)
+    "macOS";
+#else
+    "Linux";
+#endif
 
 TEventArgs With_Status(TEventArgs::IDs id, int status_no) {
   TEventArgs event(id);
@@ -44,6 +55,8 @@ TClient::TClient() {
   TSend_Cmd::Add_OnCmdEvent(std::string(Cmd_Id), [](const std::string& job_id, const std::string& str) {
     return TClient::Instance().OnCmdEvent(job_id, str);
   });
+  // A login the screens did not ask for: its reply sets the session and nothing more.
+  TSend_Cmd::Set_Login_Again([] { TClient::Instance().Send_Login({false, true}); });
 }
 
 void TClient::Reset() {
@@ -66,7 +79,9 @@ void TClient::Binding_Account(const std::string& value) {
   TNet_Glue::Current().Set_Preference("Binding_Account", value);
 }
 
-void TClient::Req_Login() {
+void TClient::Req_Login() { Send_Login({}); }
+
+void TClient::Send_Login(TSend_Options options) {
   auto& glue = TNet_Glue::Current();
   TReq_Login req;
   req.Device_Id = glue.Device_Id();
@@ -74,12 +89,12 @@ void TClient::Req_Login() {
   req.Binding_UID = Binding_UID;
   req.Binding_NickName = Binding_NickName;
   req.Binding_Image_Url = Binding_Image_Url;
-  req.OS = "Android";
+  req.OS = kOS;
   req.Banners_Id = glue.Banners_Id();
   req.Intersrisials_Id = glue.Intersrisials_Id();
   req.Login_Key = glue.Login_Key();
   req.Login_Name = glue.Login_Name();
-  TSend_Cmd::Send_Cmd(req);
+  TSend_Cmd::Send_Cmd(req, std::nullopt, options);
 }
 
 void TClient::Req_Update_ProFile(const std::string& _nickname, int _image_type,

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "net/event_args.h"
+#include "net/send_cmd.h"
 #include "net/wire/client_cmds.h"
 
 class TClient {
@@ -48,5 +49,6 @@ class TClient {
   std::string Binding_Image_Url;
 
  private:
+  void Send_Login(TSend_Options options);
   TClient();
 };

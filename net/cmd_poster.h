@@ -17,12 +17,18 @@ struct TCmd_Post {
   int Connect_Timeout_Seconds = 10;
   int Stall_Timeout_Seconds = 30;  // without any byte moving
   std::size_t Max_Body_Bytes = 16u * 1024u * 1024u;
+  std::string Ca_File;  // trusted instead of the system's certificates when set
 };
 
 struct TCmd_Post_Result {
   bool Completed = false;  // false: refused, reset, timed out, too large, bad TLS
   int Status = 0;          // HTTP status when completed
   std::string Body;
+  // When not completed: a passing failure (refused, reset or timed-out connection),
+  // one of TLS (the certificate), and the transport's words for it.
+  bool Passing = false;
+  bool Tls = false;
+  std::string Error;
 };
 
 class TCmd_Poster {

@@ -7,7 +7,9 @@
 void TEngine_Cmd_Poster::Post(TCmd_Post post, std::function<void(TCmd_Post_Result)> done) {
   engine::Engine* current = engine::Engine::CurrentOrNull();
   if (current == nullptr) {
-    done({});
+    TCmd_Post_Result none;
+    none.Error = "no engine runs";
+    done(std::move(none));
     return;
   }
   engine::WebClient& web = current->Web();
@@ -16,13 +18,21 @@ void TEngine_Cmd_Poster::Post(TCmd_Post post, std::function<void(TCmd_Post_Resul
   for (auto& field : post.Fields) fields.push_back({std::move(field.Name), std::move(field.Value)});
 
   auto finished = [done = std::move(done)](const engine::WebResponse& response) {
-    done({response.error.empty() && response.status != 0, response.status, response.body});
+    TCmd_Post_Result result;
+    result.Completed = response.error.empty() && response.status != 0;
+    result.Status = response.status;
+    result.Body = response.body;
+    result.Passing = response.failure == engine::WebFailure::Passing;
+    result.Tls = response.failure == engine::WebFailure::Tls;
+    result.Error = response.error;
+    done(std::move(result));
   };
   // The transfer takes its options when it starts; other requests keep the engine's.
   const engine::WebSettings shared = web.Settings();
   web.Settings().connect_timeout_ms = static_cast<long>(post.Connect_Timeout_Seconds) * 1000L;
   web.Settings().stall_timeout_s = post.Stall_Timeout_Seconds;
   web.Settings().max_redirects = 0;
+  if (!post.Ca_File.empty()) web.Settings().ca_file = post.Ca_File;
   const engine::Trackable* owner = TSend_Cmd::Send_Cmd_Componen();
   if (post.File) {
     std::vector<engine::FilePart> files{{std::move(post.File->Name), std::move(post.File->File_Name),

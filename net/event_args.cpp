@@ -114,6 +114,7 @@ const char* To_String(TEventArgs::IDs id) {
     case TEventArgs::IDs::Ret_Buy_Item: return "Ret_Buy_Item";
     case TEventArgs::IDs::Ret_Use_Hint: return "Ret_Use_Hint";
     case TEventArgs::IDs::Ret_Play_Game: return "Ret_Play_Game";
+    case TEventArgs::IDs::Ret_Reconnect: return "Ret_Reconnect";
   }
   return "Unknown";
 }

@@ -18,7 +18,7 @@ class TEventArgs {
  public:
   enum class IDs : int {
     None = 0,
-    Ret_Disconnect = 1,
+    Ret_Disconnect = 1,  // "Reason" (std::string); "Refused" (int 1) when the server judged it
     Ret_Login = 2,
     Ret_Update_ProFile = 4,  // "UId" (int)
     Ret_Title_Data = 6,
@@ -32,6 +32,7 @@ class TEventArgs {
     Ret_Buy_Item = 14,      // "Item_Type" (std::string; empty for null)
     Ret_Use_Hint = 15,
     Ret_Play_Game = 16,
+    Ret_Reconnect = 17,  // the link is back after a Ret_Disconnect
   };
 
   using THandler = std::function<void(const TEventArgs&)>;

@@ -106,7 +106,8 @@ void TTitle_Client::Req_Update_LeaderBoard(int _level, int _star, float _play_ti
   req.Play_Time = _play_time;
   req.Game_Data = _game_data;
   req.Game_State = _game_state;
-  TSend_Cmd::Send_Cmd(req);
+  // A cleared level is never lost: kept on disk until its reply came.
+  TSend_Cmd::Send_Cmd(req, std::nullopt, {true, false});
 }
 
 void TTitle_Client::Req_Buy_Item(const std::string& _item_type, int /*_item_no*/) {

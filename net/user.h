@@ -18,6 +18,9 @@ class TUser {
   std::optional<std::string> OS;
   std::optional<std::string> Country;
   std::optional<std::string> Login_DateTime;
+
+  // A desktop's OS ("Linux", "Windows", "macOS"): shown with the desktop mark.
+  static bool Is_Desktop_OS(const std::string& os) { return os == "Linux" || os == "Windows" || os == "macOS"; }
 };
 
 class TUsers {

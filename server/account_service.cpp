@@ -239,7 +239,11 @@ CommandResult AccountService::Login(const TReq_Login& req, const CommandContext&
   if (!name.empty() && !key.empty() && IsEmail(name) && IsLoginKey(key)) {
     if (CheckKey(name, key, ctx.peer_address, &bound) != KeyCheck::Match) bound.reset();
   }
-  const std::string os = req.OS.value_or("") == "iOS" ? "iOS" : "Android";
+  // The platforms the rankings have a mark for; anything else shows as a phone.
+  const std::string sent_os = req.OS.value_or("");
+  const std::string os = sent_os == "iOS" || sent_os == "Linux" || sent_os == "Windows" || sent_os == "macOS"
+                             ? sent_os
+                             : "Android";
   const int64_t now = clock_();
   Player player;
   std::string token;

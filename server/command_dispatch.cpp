@@ -58,8 +58,8 @@ Overload(F...) -> Overload<F...>;
 
 }  // namespace
 
-CommandDispatch::CommandDispatch(AccountService& account, TTitle_Service& title)
-    : account_(account), title_(title) {}
+CommandDispatch::CommandDispatch(AccountService& account, TTitle_Service& title, RequestReplies* replies)
+    : account_(account), title_(title), replies_(replies) {}
 
 CommandResult CommandDispatch::Run(const quellor::wire::TAny_Req& command, CommandContext& ctx) {
   return std::visit(
@@ -96,12 +96,16 @@ std::variant<CommandDispatch::Ready, HttpResponse> CommandDispatch::Check(const 
   const FormField* session = form->Find("Session_Id");
   const FormField* cmd = form->Find("Cmd");
   const FormField* image = form->Find("ImageData");
+  const FormField* request_id = form->Find("Request_Id");
   if (!app_id || app_id->is_file || app_id->value != kApp_Id) return Refused(400, "missing or unknown AppId", peer);
   if (!session || session->is_file || !cmd || cmd->is_file)
     return Refused(400, "form without Session_Id or Cmd", peer);
   for (const auto& f : form->fields)
-    if (f.name != "AppId" && f.name != "Session_Id" && f.name != "Cmd" && f.name != "ImageData")
+    if (f.name != "AppId" && f.name != "Session_Id" && f.name != "Cmd" && f.name != "ImageData" &&
+        f.name != "Request_Id")
       return Refused(400, "form with an unknown field", peer);
+  if (request_id && (request_id->is_file || !RequestReplies::IsRequestId(request_id->value)))
+    return Refused(400, "malformed Request_Id", peer);
 
   const auto json = ParseCmd(cmd->value);
   if (!json || !json->is_object()) return Refused(400, "Cmd is not a JSON object with each key once", peer);
@@ -118,10 +122,11 @@ std::variant<CommandDispatch::Ready, HttpResponse> CommandDispatch::Check(const 
   if (image && !std::holds_alternative<TReq_Update_ProFile>(*command))
     return Refused(400, "ImageData with a command that takes none", peer);
 
-  Ready ready{std::move(*command), {}};
+  Ready ready{std::move(*command), {}, {}};
   CommandContext& ctx = ready.ctx;
   ctx.peer_address = peer;
   if (image) ctx.image = image->value;
+  if (request_id) ready.request_id = request_id->value;
   if (!is_login) {
     // The title data confirms its session in its own statement (one round trip).
     const bool confirms = std::holds_alternative<TReq_Title_Data>(ready.command);
@@ -135,11 +140,34 @@ std::variant<CommandDispatch::Ready, HttpResponse> CommandDispatch::Check(const 
 }
 
 HttpResponse CommandDispatch::Run(Ready& ready) {
-  const CommandResult result = Run(ready.command, ready.ctx);
-  if (result.status == 401 && ready.ctx.session_to_confirm) account_.ForgetSession(ready.ctx.session_digest);
-  if (!result.reply) return Refused(result.status, result.reason, ready.ctx.peer_address);
-  return {200, "application/octet-stream",
-          DeflateReply(quellor::wire::Encode_Envelope(*result.reply)), {}, "no-store"};
+  const bool once = replies_ && !ready.request_id.empty() && ready.ctx.player_id != 0 &&
+                    RequestReplies::Keeps(ready.command);
+  if (once) {
+    std::string kept;
+    switch (replies_->Begin(ready.ctx.player_id, ready.request_id, &kept)) {
+      case RequestReplies::Claim::Replay:
+        return {200, "application/octet-stream", std::move(kept), {}, "no-store"};
+      case RequestReplies::Claim::Busy:
+        return Refused(503, "the same request is still running", ready.ctx.peer_address);
+      case RequestReplies::Claim::Failed:
+        return Refused(503, "database unavailable", ready.ctx.peer_address);
+      case RequestReplies::Claim::Run:
+        break;
+    }
+  }
+  HttpResponse response;
+  try {
+    const CommandResult result = Run(ready.command, ready.ctx);
+    if (result.status == 401 && ready.ctx.session_to_confirm) account_.ForgetSession(ready.ctx.session_digest);
+    response = result.reply ? HttpResponse{200, "application/octet-stream",
+                                           DeflateReply(quellor::wire::Encode_Envelope(*result.reply)), {}, "no-store"}
+                            : Refused(result.status, result.reason, ready.ctx.peer_address);
+  } catch (...) {
+    if (once) replies_->Finish(ready.ctx.player_id, ready.request_id, false, {});
+    throw;
+  }
+  if (once) replies_->Finish(ready.ctx.player_id, ready.request_id, response.status == 200, response.body);
+  return response;
 }
 
 bool CommandDispatch::IsSlow(const Ready& ready) {

@@ -8,6 +8,7 @@
 
 #include "server/account_service.h"
 #include "server/http_front.h"
+#include "server/request_replies.h"
 #include "server/title_service.h"
 
 namespace quellor::server {
@@ -16,12 +17,14 @@ class CommandDispatch {
  public:
   static constexpr std::string_view kApp_Id = "TQuellor";
 
-  CommandDispatch(AccountService& account, TTitle_Service& title);
+  // With replies, a command sent with a "Request_Id" field is run once per id.
+  CommandDispatch(AccountService& account, TTitle_Service& title, RequestReplies* replies = nullptr);
 
   // A command whose form and session passed, ready to run.
   struct Ready {
     quellor::wire::TAny_Req command;
     CommandContext ctx;
+    std::string request_id;  // empty: none sent
   };
 
   // The form and the session checked: the command, or the refusal to send.
@@ -40,6 +43,7 @@ class CommandDispatch {
 
   AccountService& account_;
   TTitle_Service& title_;
+  RequestReplies* replies_;
 };
 
 }  // namespace quellor::server

@@ -58,6 +58,7 @@ struct GameServer::Parts {
   std::unique_ptr<AccountService> account;
   std::unique_ptr<TTitle_Service> title;
   std::unique_ptr<ForgottenKey> forgotten_key;
+  std::unique_ptr<RequestReplies> replies;
   std::unique_ptr<CommandDispatch> dispatch;
   std::unique_ptr<WorkLane> slow;
   std::unique_ptr<WorkLane> writes;
@@ -143,7 +144,8 @@ bool GameServer::Start(std::string* error) {
   parts_->catalogue = std::make_unique<LevelCatalogue>(url + "/pictures/", settings_.level_count);
   parts_->account = std::make_unique<AccountService>(*parts_->storage, settings_.service, clock_);
   parts_->title = std::make_unique<TTitle_Service>(*parts_->storage, *parts_->catalogue, settings_.service, clock_);
-  parts_->dispatch = std::make_unique<CommandDispatch>(*parts_->account, *parts_->title);
+  parts_->replies = std::make_unique<RequestReplies>(*parts_->storage, clock_);
+  parts_->dispatch = std::make_unique<CommandDispatch>(*parts_->account, *parts_->title, parts_->replies.get());
   parts_->forgotten_key = std::make_unique<ForgottenKey>(
       *parts_->storage, *parts_->account, settings_.service, clock_,
       settings_.mail.url.empty() ? nullptr : std::make_unique<MailSender>(settings_.mail));
@@ -187,6 +189,7 @@ void GameServer::Stop() {
   parts_->account->FlushSessionWrites();
   parts_->running = false;
   parts_->dispatch.reset();
+  parts_->replies.reset();
   parts_->forgotten_key.reset();  // the mail being sent finishes; queued ones are dropped
   parts_->title.reset();
   parts_->account.reset();

@@ -17,6 +17,7 @@
 #include "server/database_tools.h"
 #include "server/game_server.h"
 #include "server/reply_records.h"
+#include "server/self_signed_cert.h"
 #include "server/server_options.h"
 
 namespace {
@@ -133,6 +134,19 @@ int main(int argc, char** argv) {
       std::cout << "quellor-server " << quellor::ProgramVersion() << "\n";
       return 0;
     }
+  // make-cert HOST [FOLDER]: a self-signed pair for a server on a LAN.
+  if (!args.empty() && args[0] == "make-cert") {
+    if (args.size() < 2 || args.size() > 3) return Fail("make-cert needs the host name or address (and a folder)");
+    quellor::server::SelfSignedFiles files;
+    std::string error;
+    if (!quellor::server::MakeSelfSignedCert(args[1], args.size() == 3 ? args[2] : ".", 825, &files, &error))
+      return Fail("make-cert: " + error);
+    std::cout << "certificate " << files.cert.string() << " (give it to the players: --server-ca)\n"
+              << "key " << files.key.string() << " (keep it here)\n"
+              << "start: quellor-server --listen " << (args[1].find(':') != std::string::npos ? "[" + args[1] + "]" : args[1])
+              << ":16901 --tls-cert " << files.cert.string() << " --tls-key " << files.key.string() << std::endl;
+    return 0;
+  }
   // A subcommand and its operand, before the options.
   std::string command, operand;
   if (!args.empty() && (args[0] == "reset-key" || args[0] == "backup")) {

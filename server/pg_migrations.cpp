@@ -266,7 +266,15 @@ INSERT INTO rank_block_size VALUES(1024);
 }  // namespace
 
 std::span<const char* const> PgMigrations() {
-  static const std::vector<std::string> generated = {RankingBlocksMigration()};
+  static const std::vector<std::string> generated = {RankingBlocksMigration(), R"sql(
+CREATE TABLE request_replies(
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  request_id TEXT NOT NULL,
+  started_at BIGINT NOT NULL,
+  reply BYTEA,
+  PRIMARY KEY(player_id, request_id));
+CREATE INDEX request_replies_started ON request_replies(started_at);
+)sql"};
   static const std::vector<const char*> all = [] {
     std::vector<const char*> out(std::begin(kMigrations), std::end(kMigrations));
     for (const auto& sql : generated) out.push_back(sql.c_str());

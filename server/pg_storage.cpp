@@ -134,6 +134,7 @@ class PgResult {
   std::string_view Command() const { return PQcmdStatus(r_); }
   int64_t Int(int row, int col) const { return std::strtoll(PQgetvalue(r_, row, col), nullptr, 10); }
   double Real(int row, int col) const { return std::strtod(PQgetvalue(r_, row, col), nullptr); }
+  bool IsNull(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
   std::string Text(int row, int col) const {
     return std::string(PQgetvalue(r_, row, col), static_cast<size_t>(PQgetlength(r_, row, col)));
   }
@@ -668,6 +669,36 @@ struct PgStorage::Connection : public StorageTx {
 
   void DeletePicture(const std::string& name) override {
     Query("DELETE FROM pictures WHERE name = $1", PgParams().Add(name));
+  }
+
+  std::optional<RequestReply> FindRequestReply(int64_t player_id, const std::string& request_id) override {
+    // Binary results for the reply's bytes: the time comes as text within them.
+    auto r = Query("SELECT started_at::text, reply FROM request_replies WHERE player_id = $1 AND request_id = $2",
+                   PgParams().Add(player_id).Add(request_id), /*binary_result=*/true);
+    if (r.Rows() == 0) return std::nullopt;
+    RequestReply row;
+    row.started_at = std::strtoll(r.Text(0, 0).c_str(), nullptr, 10);
+    if (!r.IsNull(0, 1)) row.reply = r.Text(0, 1);
+    return row;
+  }
+
+  void PutRequestReply(int64_t player_id, const std::string& request_id, const RequestReply& row) override {
+    PgParams params;
+    params.Add(player_id).Add(request_id).Add(row.started_at);
+    if (row.reply) params.AddBytes(*row.reply);
+    else params.AddNull();
+    Query("INSERT INTO request_replies(player_id, request_id, started_at, reply) VALUES($1, $2, $3, $4) "
+          "ON CONFLICT(player_id, request_id) DO UPDATE SET started_at = excluded.started_at, reply = excluded.reply",
+          params);
+  }
+
+  void DeleteRequestReply(int64_t player_id, const std::string& request_id) override {
+    Query("DELETE FROM request_replies WHERE player_id = $1 AND request_id = $2",
+          PgParams().Add(player_id).Add(request_id));
+  }
+
+  void DeleteRequestRepliesBefore(int64_t before) override {
+    Query("DELETE FROM request_replies WHERE started_at < $1", PgParams().Add(before));
   }
 };
 

@@ -100,6 +100,15 @@ CREATE TABLE reset_tokens(
   used_at INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX reset_tokens_player ON reset_tokens(player_id, created_at);
 )sql",
+    R"sql(
+CREATE TABLE request_replies(
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  request_id TEXT NOT NULL,
+  started_at INTEGER NOT NULL,
+  reply BLOB,
+  PRIMARY KEY(player_id, request_id)) WITHOUT ROWID;
+CREATE INDEX request_replies_started ON request_replies(started_at);
+)sql",
 };
 
 }  // namespace

@@ -614,6 +614,37 @@ struct SqliteStorage::Connection : public StorageTx {
     s.Bind(1, name);
     s.Run();
   }
+
+  std::optional<RequestReply> FindRequestReply(int64_t player_id, const std::string& request_id) override {
+    auto s = Prepare("SELECT started_at, reply FROM request_replies WHERE player_id = ?1 AND request_id = ?2");
+    s.Bind(1, player_id).Bind(2, request_id);
+    if (!s.Step()) return std::nullopt;
+    RequestReply row;
+    row.started_at = s.Int(0);
+    if (!s.IsNull(1)) row.reply = s.Text(1);
+    return row;
+  }
+
+  void PutRequestReply(int64_t player_id, const std::string& request_id, const RequestReply& row) override {
+    auto s = Prepare(
+        "INSERT INTO request_replies(player_id, request_id, started_at, reply) VALUES(?1, ?2, ?3, ?4) "
+        "ON CONFLICT(player_id, request_id) DO UPDATE SET started_at = excluded.started_at, reply = excluded.reply");
+    s.Bind(1, player_id).Bind(2, request_id).Bind(3, row.started_at);
+    if (row.reply) s.BindBlob(4, *row.reply);
+    s.Run();
+  }
+
+  void DeleteRequestReply(int64_t player_id, const std::string& request_id) override {
+    auto s = Prepare("DELETE FROM request_replies WHERE player_id = ?1 AND request_id = ?2");
+    s.Bind(1, player_id).Bind(2, request_id);
+    s.Run();
+  }
+
+  void DeleteRequestRepliesBefore(int64_t before) override {
+    auto s = Prepare("DELETE FROM request_replies WHERE started_at < ?1");
+    s.Bind(1, before);
+    s.Run();
+  }
 };
 
 struct SqliteStorage::Pool {

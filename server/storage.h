@@ -88,6 +88,13 @@ struct LoginFailures {
   int lock_level = 0;      // locks so far; each one lasts longer
 };
 
+// A command sent with a request id: the reply it got, so that the same request sent
+// again is answered alike and changes nothing more. No reply yet: it is running.
+struct RequestReply {
+  int64_t started_at = 0;
+  std::optional<std::string> reply;  // the reply's bytes as sent
+};
+
 struct PageCount {
   int page = 0;
   int cleared = 0;
@@ -205,6 +212,14 @@ class StorageTx {
   virtual void PutPicture(const std::string& name, const std::string& png, int64_t now) = 0;
   virtual std::optional<std::string> GetPicture(const std::string& name) = 0;
   virtual void DeletePicture(const std::string& name) = 0;
+
+  // Replies by a player's request id.
+  virtual std::optional<RequestReply> FindRequestReply(int64_t player_id, const std::string& request_id) = 0;
+  // Creates or replaces the row.
+  virtual void PutRequestReply(int64_t player_id, const std::string& request_id, const RequestReply& row) = 0;
+  virtual void DeleteRequestReply(int64_t player_id, const std::string& request_id) = 0;
+  // Drops the rows started before the time.
+  virtual void DeleteRequestRepliesBefore(int64_t before) = 0;
 };
 
 class Storage {

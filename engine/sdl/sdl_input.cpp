@@ -81,6 +81,7 @@ void SdlInput::Pointer(int kind, float x, float y) {
   InputState& input = engine_.Input();
   if (kind == 0) input.QueuePointerDown(canvas);
   else if (kind == 1) input.QueuePointerMove(canvas);
+  else if (kind == 3) input.QueuePointerHover(canvas);
   else input.QueuePointerUp(canvas);
 }
 
@@ -123,8 +124,8 @@ void SdlInput::Handle(const SDL_Event& e) {
       Pointer(0, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
       break;
     case SDL_MOUSEMOTION:
-      if (e.motion.which == SDL_TOUCH_MOUSEID || !mouse_down_) break;
-      Pointer(1, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      Pointer(mouse_down_ ? 1 : 3, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
       break;
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouse_down_) break;
@@ -195,6 +196,7 @@ void SdlInput::Handle(const SDL_Event& e) {
           e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
         engine_.SuspendDrawing(false);
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED) engine_.RequestRedraw();
+      if (e.window.event == SDL_WINDOWEVENT_LEAVE) input.QueuePointerLeave();
       break;
     case SDL_APP_WILLENTERBACKGROUND:
     case SDL_APP_DIDENTERBACKGROUND:

@@ -39,10 +39,13 @@ std::optional<std::string> Url_Decode(std::string_view text) {
   return out;
 }
 
-std::vector<TForm_Field> Cmd_Form_Fields(std::string_view session_id, std::string_view cmd_json) {
-  return {{"AppId", std::string(kApp_Id)},
-          {"Session_Id", std::string(session_id)},
-          {"Cmd", std::string(cmd_json)}};
+std::vector<TForm_Field> Cmd_Form_Fields(std::string_view session_id, std::string_view cmd_json,
+                                         std::string_view request_id) {
+  std::vector<TForm_Field> fields{{"AppId", std::string(kApp_Id)},
+                                  {"Session_Id", std::string(session_id)},
+                                  {"Cmd", std::string(cmd_json)}};
+  if (!request_id.empty()) fields.push_back({"Request_Id", std::string(request_id)});
+  return fields;
 }
 
 TForm_File Image_Data_Part(std::string bytes) {

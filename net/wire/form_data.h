@@ -27,8 +27,10 @@ struct TForm_File {
 };
 
 // The three text fields every command carries, in the order they are sent:
-// "AppId", "Session_Id", "Cmd".
-std::vector<TForm_Field> Cmd_Form_Fields(std::string_view session_id, std::string_view cmd_json);
+// "AppId", "Session_Id", "Cmd"; then "Request_Id" when one is given (the server
+// answers a repeated request id with its first reply).
+std::vector<TForm_Field> Cmd_Form_Fields(std::string_view session_id, std::string_view cmd_json,
+                                         std::string_view request_id = {});
 
 // The file part of a profile picture: "ImageData", application/octet-stream.
 TForm_File Image_Data_Part(std::string bytes);

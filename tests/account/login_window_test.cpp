@@ -10,6 +10,7 @@
 #include "account/login_accout_window.h"
 #include "account_fixture.h"
 #include "base/flash_image.h"
+#include "base/message_window.h"
 #include "engine/button.h"
 #include "engine/input_field.h"
 #include "engine/text.h"
@@ -66,6 +67,12 @@ class LoginWindow : public ::testing::Test {
   TEventArgs Send(IDs id) {
     device->audio->played.clear();
     EXPECT_TRUE(h().Tap("Login_Button"));
+    if (id == IDs::Ret_Get_Login) {
+      // A restore asks first.
+      EXPECT_EQ(TMessage_Window::Instance()->Message_Text->GetText(), Menu(173));
+      EXPECT_TRUE(h().Tap("OK_Button"));
+      EXPECT_FALSE(h().IsActive("Message_Window"));
+    }
     EXPECT_TRUE(h().IsActive("Busy_Image"));
     auto e = device->Wait_For(id);
     EXPECT_TRUE(e && e->ID == id);
@@ -239,6 +246,76 @@ TEST_F(LoginWindow, RestoreSwitchesTheAccountAndForgetsTheOldOne) {
   EXPECT_EQ(closed, 1);
   EXPECT_TRUE(changed_on_close);
   EXPECT_FALSE(h().IsActive("TLogin_Accout_Window"));
+}
+
+// Before a restore is sent the player is told the device's progress will be replaced;
+// saying no (the button, or the back key) sends nothing and keeps the guest's progress.
+TEST_F(LoginWindow, RestoreWarnsBeforeReplacingThisDevicesProgress) {
+  const std::string name = Bind("173205");
+  device.reset();
+  device = std::make_unique<TDevice>(Fresh_Device("warned"));
+  ASSERT_TRUE(device->Login());
+  const int guest_id = device->Owner_Id();
+  ASSERT_TRUE(TLevel_Datas::Instance().Total_CC(10));
+  TLevel_Datas::Instance().Get_Level_Data(3)->Star = 2;
+  Open();
+  ASSERT_TRUE(h().Tap("Get_Account_Button"));
+  Enter(name, "173205");
+  struct TRefusal {
+    const char* how;
+    bool back_key;
+  };
+  for (const TRefusal& r : {TRefusal{"Cancel_Button", false}, TRefusal{"back key", true}}) {
+    const size_t before = device->events.size();
+    ASSERT_TRUE(h().Tap("Login_Button"));
+    ASSERT_TRUE(h().IsActive("Message_Window")) << r.how;
+    EXPECT_EQ(TMessage_Window::Instance()->Message_Text->GetText(), Menu(173));
+    EXPECT_EQ(h().TextOf("OK_Button_Text"), Menu(174));
+    EXPECT_FALSE(h().IsActive("Busy_Image")) << "nothing is sent while the player decides";
+    if (r.back_key) h().PressBack();
+    else ASSERT_TRUE(h().Tap("Cancel_Button"));
+    EXPECT_FALSE(h().IsActive("Message_Window")) << r.how;
+    EXPECT_TRUE(h().IsActive("TLogin_Accout_Window")) << r.how << ": only the question goes";
+    h().Step(30);
+    EXPECT_EQ(device->events.size(), before) << r.how;
+    EXPECT_EQ(TSend_Cmd::Pending_Count(), 0) << r.how;
+    EXPECT_EQ(device->Owner_Id(), guest_id) << r.how;
+    ASSERT_NE(TLevel_Datas::Instance().Get_Level_Data(3), nullptr) << r.how;
+    EXPECT_EQ(TLevel_Datas::Instance().Get_Level_Data(3)->Star, 2) << r.how;
+    EXPECT_TRUE(Button_On()) << r.how << ": the player may still restore";
+  }
+  EXPECT_EQ(closed, 0);
+}
+
+// The success toast rests where it covers neither field the player just filled, in
+// every window shape, and stays on the window.
+TEST(LoginToast, CoversNoFieldInAnyWindowShape) {
+  struct TShape {
+    int width, height;
+  };
+  for (const TShape& shape : {TShape{720, 1280}, TShape{1080, 2400}, TShape{1536, 2048}, TShape{1280, 720}}) {
+    const std::string where = std::to_string(shape.width) + "x" + std::to_string(shape.height);
+    TDevice d(Fresh_Device("toast"), TGameData::English, nullptr, shape.width, shape.height);
+    ASSERT_TRUE(d.Login()) << where;
+    auto* window = TLogin_Accout_Window::Instance();
+    window->Show(nullptr);
+    d.h->Step();
+    ASSERT_TRUE(d.h->Type("Login_Name_InputField", Fresh_Email("toast"))) << where;
+    ASSERT_TRUE(d.h->Type("Login_Key_InputField", "662607")) << where;
+    ASSERT_TRUE(d.h->Tap("Login_Button")) << where;
+    ASSERT_TRUE(d.Wait_For(TEventArgs::IDs::Ret_Set_Login)) << where;
+    TMessage_Toast* toast = TMessage_Toast::Instance();
+    ASSERT_TRUE(d.h->StepUntil([&] { return toast->State() == TMessage_Toast::TGameState::Display; })) << where;
+    const engine::Bounds t = toast->Object().Rect().WorldRect();
+    const engine::Bounds room = window->Object().Rect().WorldRect();
+    EXPECT_GE(t.min.y, room.min.y) << where;
+    EXPECT_LE(t.max.y, room.max.y) << where;
+    for (engine::InputField* field : {window->Login_Name_InputField, window->Login_Key_InputField}) {
+      const engine::Bounds f = field->Object().Rect().WorldRect();
+      const bool overlap = f.max.x > t.min.x && f.min.x < t.max.x && f.max.y > t.min.y && f.min.y < t.max.y;
+      EXPECT_FALSE(overlap) << where << ": the toast covers " << field->Object().Name();
+    }
+  }
 }
 
 TEST_F(LoginWindow, WrongKeyChangesNothingAndRepeatedOnesLockTheName) {

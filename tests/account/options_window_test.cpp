@@ -87,6 +87,56 @@ TEST_F(OptionsWindow, ShowsThePlayer) {
   EXPECT_EQ(window->NickName_InputField->GetText(), "");
 }
 
+// The account row names the binding: a store account by its name, an e-mail binding by
+// its address (cut in its name part to fit the row, the domain kept), else "Guest".
+TEST_F(OptionsWindow, AccountRowReadsAsTheBinding) {
+  const std::string long_name = "bartholomew.longname.the.third@example.com";
+  struct TCase {
+    std::string_view kind;
+    std::string login_name;
+    std::string shown;  // empty: the address shortened
+  };
+  const std::vector<TCase> cases = {
+      {"", "", "Guest"},
+      {"", "ann@example.com", "ann@example.com"},
+      {"", long_name, ""},
+      {TClient::GOOGLEPLAYER, "ann@example.com", "Google"},
+      {TClient::APPLEPLAYER, "", "Apple"},
+  };
+  for (const TCase& c : cases) {
+    TClient::Instance().Binding_Account(std::string(c.kind));
+    TGameData::Instance().Set_Login_Name(c.login_name);
+    Open();
+    const std::string shown = h().TextOf("Binding_Text");
+    if (!c.shown.empty()) {
+      EXPECT_EQ(shown, c.shown) << c.kind << " " << c.login_name;
+      continue;
+    }
+    EXPECT_LT(shown.size(), c.login_name.size()) << shown;
+    EXPECT_NE(shown.find("\u2026@example.com"), std::string::npos) << shown << ": the name part is cut, the domain kept";
+    const std::string kept = shown.substr(0, shown.find("\u2026"));
+    EXPECT_FALSE(kept.empty()) << shown;
+    EXPECT_EQ(c.login_name.rfind(kept, 0), 0u) << shown << ": it starts as the address does";
+    EXPECT_LE(window->Binding_Text->PreferredWidth(), window->Binding_Text->Object().Rect().Size().x) << shown;
+  }
+}
+
+// The flag box stands only for a country: a player without one sees no empty box.
+TEST_F(OptionsWindow, FlagBoxOnlyWithACountry) {
+  struct TCase {
+    std::optional<std::string> country;
+    bool shown;
+  };
+  for (const TCase& c : {TCase{"us", true}, TCase{"", false}, TCase{std::nullopt, false}, TCase{"tw", true}}) {
+    TUsers::Instance().Owner->Country = c.country;
+    Open();
+    EXPECT_EQ(h().IsActive("Flag_Image"), c.shown) << c.country.value_or("(none)");
+  }
+  TUsers::Instance().Owner.reset();
+  Open();
+  EXPECT_FALSE(h().IsActive("Flag_Image")) << "no owner, no country";
+}
+
 TEST_F(OptionsWindow, SwitchesAndSlidersStoreAtOnce) {
   // Set-up is no change: a stored volume shows without switching anything on.
   THelper::Set_Music_Flag(false);
@@ -177,6 +227,90 @@ TEST_F(OptionsWindow, NicknameIsSentWhenEditingEnds) {
   // A new login sees the stored name.
   ASSERT_TRUE(device->Login());
   EXPECT_EQ(*TUsers::Instance().Owner->NickName, "Quill");
+}
+
+// A nickname the server would refuse is refused here, with the reason in a toast; the
+// field goes back to the kept name and nothing is sent.
+TEST_F(OptionsWindow, RefusedNicknameSaysWhy) {
+  const std::string kept = *TUsers::Instance().Owner->NickName;
+  const std::string too_long = TText_Datas::Format(Menu(171), {"24"});
+  struct TCase {
+    std::string typed;
+    std::string says;  // empty: accepted and sent
+  };
+  const std::vector<TCase> cases = {
+      {"   ", Menu(170)},
+      {"\u3000\t ", Menu(170)},
+      {"abcdefghijklmnopqrstuvwxyz", too_long},  // typing past the limit
+      {" Quill ", ""},
+  };
+  for (const TCase& c : cases) {
+    TMessage_Toast::Off();
+    TMessage_Toast::Reset();
+    h().Step();
+    window->NickName_InputField->SetText("");
+    const size_t before = device->events.size();
+    ASSERT_TRUE(h().Type("NickName_InputField", c.typed));
+    auto replied = [&] {
+      return device->Run_Until([&] {
+        for (size_t i = before; i < device->events.size(); ++i)
+          if (device->events[i].ID == IDs::Ret_Update_ProFile) return true;
+        return false;
+      });
+    };
+    if (c.says.empty()) {
+      EXPECT_FALSE(h().IsActive("Message_Toast")) << c.typed;
+      ASSERT_TRUE(replied()) << c.typed;
+      EXPECT_EQ(*TUsers::Instance().Owner->NickName, "Quill") << "as the server stored it";
+      continue;
+    }
+    ASSERT_TRUE(h().IsActive("Message_Toast")) << c.typed;
+    EXPECT_EQ(TMessage_Toast::Instance()->Message_Text->GetText(), c.says) << c.typed;
+    EXPECT_EQ(TMessage_Toast::Queued(), 0u) << c.typed << ": said once, however many keys were refused";
+    if (c.says == too_long) {
+      EXPECT_EQ(window->NickName_InputField->GetText(), c.typed.substr(0, 24)) << "the limit holds";
+      ASSERT_TRUE(replied()) << "what fitted is sent";
+      continue;
+    }
+    EXPECT_EQ(window->NickName_InputField->GetText(), kept) << c.typed;
+    EXPECT_EQ(*TUsers::Instance().Owner->NickName, kept) << c.typed;
+    h().Step(30);
+    EXPECT_EQ(device->events.size(), before) << c.typed << ": nothing sent";
+    EXPECT_EQ(TSend_Cmd::Pending_Count(), 0) << c.typed;
+  }
+}
+
+// With no file chooser on the computer, choosing a picture says how: drop a file on the
+// window; the dropped file then is the choice.
+TEST_F(OptionsWindow, NoFileChooserSaysToDropAPicture) {
+  engine::Picker().choosers = {{"quellor-no-such-chooser"}};
+  ASSERT_TRUE(h().Tap("ProFile_Image"));
+  ASSERT_TRUE(h().IsActive("Message_Toast"));
+  EXPECT_EQ(TMessage_Toast::Instance()->Message_Text->GetText(), Menu(172));
+  EXPECT_TRUE(engine::Picker().WaitingForDrop());
+  auto* codec = h().GetEngine().Codec();
+  engine::Picture blue(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) blue.SetPixel(x, y, {0, 0, 1, 1});
+  const auto png = codec->EncodePng(blue);
+  const auto file = h().Folder() / "dropped.png";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), png->size());
+  engine::Picker().FileDropped(file);
+  h().Step(2);  // answered, then shown
+  EXPECT_FALSE(engine::Picker().WaitingForDrop());
+  const auto& shown = window->ProFile_Image->Element()->sprite;
+  ASSERT_TRUE(shown && shown->picture);
+  EXPECT_EQ(shown->picture->Width(), 128);
+  EXPECT_NEAR(shown->picture->Pixel(64, 64).b, 1, 0.01);
+  EXPECT_NEAR(shown->picture->Pixel(64, 64).r, 0, 0.01);
+  auto reply = Profile_Reply();
+  ASSERT_TRUE(reply && reply->ID == IDs::Ret_Update_ProFile);
+  // A scripted (or chooser's) answer is no reason to speak of dropping.
+  TMessage_Toast::Off();
+  TMessage_Toast::Reset();
+  engine::Picker().ScriptNext(std::nullopt);
+  ASSERT_TRUE(h().Tap("ProFile_Image"));
+  EXPECT_FALSE(h().IsActive("Message_Toast"));
 }
 
 TEST_F(OptionsWindow, PickedPictureIsCroppedShownAndSent) {

@@ -11,9 +11,11 @@
 
 #include "account/login_accout_window.h"
 #include "account/options_window.h"
+#include "base/message_window.h"
 #include "account_fixture.h"
 #include "engine/image.h"
 #include "engine/input_field.h"
+#include "engine/picture_picker.h"
 #include "engine/sdl/sdl_image_codec.h"
 #include "engine/sdl/sdl_renderer.h"
 #include "engine/sdl/sdl_window.h"
@@ -45,11 +47,48 @@ TEST(Screens, BothWindowsInEveryLanguage) {
     TDevice d(Fresh_Device("shots"), l.code, renderer, window->PixelWidth(), window->PixelHeight());
     ASSERT_TRUE(d.Login());
     TUsers::Instance().Owner->Country = "us";
-    for (const char* screen : {"login_bind", "login_restore", "login_forgot", "login_bound", "options"}) {
+    for (const char* screen : {"login_bind", "login_restore", "login_forgot", "login_bound", "options",
+                               "login_bound_toast", "login_restore_confirm", "options_bound",
+                               "options_nickname_refused", "options_picture_drop"}) {
       const std::string s = screen;
-      if (s == "options") {
+      float settle = 0.3f;
+      TMessage_Toast::Off();
+      TMessage_Toast::Reset();
+      TMessage_Window::Off();
+      if (s == "login_bound_toast" || s == "login_restore_confirm") {
+        TOptions_Window::Off();
+        auto* w = TLogin_Accout_Window::Instance();
+        w->Show(nullptr);
+        d.h->Step();
+        if (s == "login_restore_confirm") {
+          w->Update_Page(1);
+          d.h->Type("Login_Name_InputField", "ann.lee@example.com");
+          d.h->Type("Login_Key_InputField", "141421");
+          d.h->Tap("Login_Button");
+          ASSERT_TRUE(d.h->IsActive("Message_Window"));
+        } else {
+          // The toast of a changed binding, at rest beside the fields.
+          w->Login_Key_InputField->SetText("577216");
+          d.h->Tap("Login_Button");
+          ASSERT_TRUE(d.Wait_For(TEventArgs::IDs::Ret_Set_Login));
+          settle = 1.5f;
+        }
+      } else if (s.rfind("options", 0) == 0) {
         TLogin_Accout_Window::Off();
+        if (s == "options_bound") TUsers::Instance().Owner->Country.reset();
+        else TUsers::Instance().Owner->Country = "us";
         TOptions_Window::Instance()->Show(nullptr);
+        d.h->Step();
+        if (s == "options_nickname_refused") {
+          TOptions_Window::Instance()->NickName_InputField->SetText("");
+          d.h->Type("NickName_InputField", "    ");
+          settle = 1.5f;
+        }
+        if (s == "options_picture_drop") {
+          engine::Picker().choosers = {{"quellor-no-such-chooser"}};
+          d.h->Tap("ProFile_Image");
+          settle = 1.5f;
+        }
       } else {
         auto* w = TLogin_Accout_Window::Instance();
         w->Show(nullptr);
@@ -64,7 +103,7 @@ TEST(Screens, BothWindowsInEveryLanguage) {
           TMessage_Toast::Off();
         }
       }
-      d.h->StepSeconds(0.3f);
+      d.h->StepSeconds(settle);
       const auto file = (dir ? std::filesystem::path(dir) : d.h->Folder()) /
                         (std::string(screen) + "_" + l.folder + ".png");
       ASSERT_TRUE(window->SaveScreenshot(file, codec, error)) << error;
@@ -201,3 +240,44 @@ TEST(Screens, TheNicknameInEveryScript) {
 }
 
 }  // namespace
+
+// The success toast beside the login fields in other window shapes (a wide window and a
+// tall phone): written as login_bound_toast_<width>x<height>.png, each the toast at rest
+// with the fields clear of it in the picture itself (the field's white is seen at its
+// centre, not the toast's slate).
+TEST(Screens, ToastBesideTheFieldsInOtherShapes) {
+  struct TShape {
+    int width, height;
+  };
+  engine::sdl::SdlImageCodec codec;
+  const char* dir = std::getenv("QUELLOR_SCREENSHOT_DIR");
+  for (const TShape& shape : {TShape{960, 540}, TShape{540, 1200}}) {
+    TOffscreen_Window offscreen(shape.width, shape.height);
+    ASSERT_TRUE(offscreen.window) << offscreen.error;
+    auto& window = offscreen.window;
+    TDevice d(Fresh_Device("shapes"), 10, offscreen.renderer, window->PixelWidth(), window->PixelHeight());
+    ASSERT_TRUE(d.Login());
+    auto* login = TLogin_Accout_Window::Instance();
+    login->Show(nullptr);
+    d.h->Step();
+    ASSERT_TRUE(d.h->Type("Login_Name_InputField", Fresh_Email("shapes")));
+    ASSERT_TRUE(d.h->Type("Login_Key_InputField", "577215"));
+    ASSERT_TRUE(d.h->Tap("Login_Button"));
+    ASSERT_TRUE(d.Wait_For(TEventArgs::IDs::Ret_Set_Login));
+    ASSERT_TRUE(d.h->StepUntil([] { return TMessage_Toast::Instance()->State() == TMessage_Toast::TGameState::Display; }));
+    d.h->Step();
+    const std::string where = std::to_string(shape.width) + "x" + std::to_string(shape.height);
+    const auto file = (dir ? std::filesystem::path(dir) : d.h->Folder()) / ("login_bound_toast_" + where + ".png");
+    std::string error;
+    ASSERT_TRUE(window->SaveScreenshot(file, codec, error)) << error;
+    auto shot = window->ReadPixels();
+    ASSERT_TRUE(shot);
+    for (engine::InputField* field : {login->Login_Name_InputField, login->Login_Key_InputField}) {
+      const engine::Bounds r = field->Object().Rect().WorldRect();
+      // Just inside the field's right end, where no typed text reaches.
+      const engine::Vec2 p = d.h->GetEngine().CanvasToScreen({r.max.x - 12, (r.min.y + r.max.y) / 2});
+      const engine::Color c = shot->Pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+      EXPECT_GT(c.r + c.g + c.b, 2.7f) << where << ": " << field->Object().Name() << " is covered";
+    }
+  }
+}

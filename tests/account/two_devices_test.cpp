@@ -45,6 +45,7 @@ TEST(TwoDevices, BindOnOneRestoreOnTheOtherAndChangeEverywhere) {
     ASSERT_TRUE(b.h->Type("Login_Name_InputField", name));
     ASSERT_TRUE(b.h->Type("Login_Key_InputField", "602214"));
     ASSERT_TRUE(b.h->Tap("Login_Button"));
+    ASSERT_TRUE(b.h->Tap("OK_Button")) << "the restore is confirmed";
     auto e = b.Wait_For(IDs::Ret_Get_Login);
     ASSERT_TRUE(e && e->Get<int>("Status_No") == 1);
     ASSERT_TRUE(b.h->Tap("Close_Button"));

@@ -19,13 +19,14 @@ TEST(AppOptions, ReadsEveryOptionInBothForms) {
   ASSERT_TRUE(Parse({"--headless", "--data-dir", "/tmp/q", "--server-url=https://a.example", "--seconds", "2.5",
                      "--frames=10", "--fixed-dt", "0.02", "--screenshot", "s.png", "--screenshot-every", "0.5",
                      "shots", "--log", "l.txt", "--window", "600x900", "--fullscreen", "--scene", "Title",
-                     "--setting", "Ad_App_Key=k=1"},
+                     "--setting", "Ad_App_Key=k=1", "--server-ca", "lan.pem"},
                     o, error))
       << error;
   EXPECT_TRUE(o.headless);
   EXPECT_TRUE(o.fullscreen);
   EXPECT_EQ(o.data_dir, "/tmp/q");
   EXPECT_EQ(o.server_url, "https://a.example");
+  EXPECT_EQ(o.server_ca, "lan.pem");
   EXPECT_DOUBLE_EQ(*o.seconds, 2.5);
   EXPECT_EQ(*o.frames, 10);
   EXPECT_FLOAT_EQ(*o.fixed_dt, 0.02f);
@@ -59,6 +60,7 @@ TEST(AppOptions, RefusesBadInput) {
       {"--seconds"},        {"--fixed-dt", "0"},      {"--fixed-dt", "nan"}, {"--window", "800"},
       {"--window", "1x1"},  {"--screenshot-every", "1"}, {"--setting", "novalue"}, {"--headless=yes"},
       {"--data-dir", ""},   {"--scene="},             {"--=3"},              {"--", "--bogus"},
+      {"--server-ca", ""},  {"--server-ca"},
   };
   for (const auto& c : cases) {
     AppOptions o;
@@ -100,7 +102,8 @@ TEST(AppOptions, HelpNamesEveryOptionAndEnvironmentVariable) {
   std::string help = HelpText();
   for (const char* word : {"--headless", "--data-dir", "--server-url", "--seconds", "--frames", "--fixed-dt",
                            "--screenshot", "--screenshot-every", "--log", "--window", "--fullscreen", "--scene",
-                           "QUELLOR_SERVER_URL", "QUELLOR_PROTECTED_STORAGE"})
+                           "QUELLOR_SERVER_URL", "QUELLOR_PROTECTED_STORAGE", "--server-ca",
+                           "QUELLOR_SERVER_CA_FILE", "QUELLOR_SERVER_STALL_TIMEOUT", "QUELLOR_SERVER_RETRY_WINDOW"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

@@ -64,6 +64,49 @@ TEST(DeploymentSettings, RefusedValuesKeepThePreviousOne) {
   EXPECT_EQ(problems.size(), 3u);
 }
 
+// A refused server address is kept apart, to be named on screen: never the embedded
+// server in its place. A later usable address wins again.
+TEST(DeploymentSettings, ARefusedServerAddressIsKeptToBeNamed) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> overrides;
+    const char* server_url;
+    const char* refused;
+  };
+  const Case cases[] = {
+      {{{"Server_Url", "http://192.168.1.20:16901/"}}, "", "http://192.168.1.20:16901/"},
+      {{{"Server_Url", "http://lan.example/"}, {"Server_Url", "https://lan.example/"}}, "https://lan.example/", ""},
+      {{{"Server_Url", "https://lan.example/"}, {"Server_Url", "ftp://lan.example/"}}, "https://lan.example/",
+       "ftp://lan.example/"},
+      {{{"Server_Url", "https://lan.example/"}}, "https://lan.example/", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> problems;
+    const auto s = ResolveSettings("", nullptr, c.overrides, problems);
+    EXPECT_EQ(s.server_url, c.server_url) << c.overrides.back().second;
+    EXPECT_EQ(s.refused_server_url, c.refused) << c.overrides.back().second;
+  }
+}
+
+TEST(DeploymentSettings, TheLinksCertificateAndPatience) {
+  std::vector<std::string> problems;
+  auto s = ResolveSettings("", Env({}), {}, problems);
+  EXPECT_EQ(s.server_ca_file, "");
+  EXPECT_EQ(s.server_stall_timeout, "30");
+  EXPECT_EQ(s.server_retry_window, "60");
+  s = ResolveSettings("[Deployment]\nServer_Ca_File = /etc/lan.pem\nServer_Stall_Timeout = 2\n",
+                      Env({{"QUELLOR_SERVER_RETRY_WINDOW", "5.5"}}), {}, problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(s.server_ca_file, "/etc/lan.pem");
+  EXPECT_EQ(s.server_stall_timeout, "2");
+  EXPECT_EQ(s.server_retry_window, "5.5");
+  for (const char* bad : {"", "-1", "ten", "3601", "5s"}) {
+    problems.clear();
+    s = ResolveSettings("", Env({}), {{"Server_Retry_Window", bad}}, problems);
+    EXPECT_EQ(s.server_retry_window, "60") << bad;
+    EXPECT_EQ(problems.size(), 1u) << bad;
+  }
+}
+
 TEST(DeploymentSettings, OnlyHttpsOrLoopbackAddresses) {
   const std::vector<std::pair<const char*, bool>> cases = {
       {"https://games.example/", true},     {"HTTPS://games.example", true},

@@ -191,8 +191,8 @@ TEST(ProgramSmoke, UnderXvfbTheGameOpensARealWindow) {
   fs::path shot = dir.path / "x11.png", log = dir.path / "log.txt";
   // The X and GL client libraries keep allocations until exit; not ours to check here.
   std::string cmd = "env DISPLAY=" + xvfb.Display() + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
-                    Quote(QUELLOR_PROGRAM) + " --seconds 1 --screenshot " + Quote(shot.string()) +
-                    " --server-url http://127.0.0.1:9/ --data-dir " + Quote((dir.path / "data").string()) +
+                    Quote(QUELLOR_PROGRAM) + " --seconds 2 --screenshot " + Quote(shot.string()) +
+                    " --data-dir " + Quote((dir.path / "data").string()) +
                     " --log " + Quote(log.string());
   ASSERT_EQ(RunBounded(cmd, 60), 0) << Slurp(log);
   std::string lines = Slurp(log);

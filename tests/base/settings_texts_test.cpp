@@ -137,11 +137,40 @@ TEST_F(Settings, FrameRateIsClampedStoredAndApplied) {
   }
 }
 
-TEST_F(Settings, DeviceIdIsTheDevicesIdentifier) {
-  h.GetEngine().Device().SetIdentifier("0A1B2C3D4E5F");
-  EXPECT_EQ(THelper::Get_Device_ID(), "0A1B2C3D4E5F");
-  h.GetEngine().Device().SetIdentifier("");
-  EXPECT_EQ(THelper::Get_Device_ID(), "");
+// The install's id: made once and kept; the old one (the device's identifier) only for
+// an install that logged in before ids were kept.
+TEST(DeviceId, MadeOnceKeptPerFolderAndTheOldOneKeptByAnEarlierLogin) {
+  struct Case {
+    const char* what;
+    bool logged_in_before;
+    const char* identifier;
+    bool is_old_id;
+  };
+  const Case cases[] = {
+      {"a fresh install", false, "0A1B2C3D4E5F", false},
+      {"an install that logged in before", true, "0A1B2C3D4E5F", true},
+      {"one that logged in before, without an Ethernet address", true, "", false},
+  };
+  std::vector<std::string> made;
+  for (const auto& c : cases) {
+    engine::Harness h;
+    h.GetEngine().Device().SetIdentifier(c.identifier);
+    if (c.logged_in_before) h.GetEngine().Prefs().SetString("Login_Name", "");
+    const std::string id = THelper::Get_Device_ID();
+    if (c.is_old_id) {
+      EXPECT_EQ(id, c.identifier) << c.what;
+    } else {
+      EXPECT_EQ(id.size(), 32u) << c.what;
+      EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << c.what;
+      made.push_back(id);
+    }
+    // Kept: the same id at every later call, also once the identifier changed.
+    h.GetEngine().Device().SetIdentifier("FFEEDDCCBBAA");
+    EXPECT_EQ(THelper::Get_Device_ID(), id) << c.what;
+    EXPECT_EQ(h.GetEngine().Secrets().Get("Device_Id"), id) << c.what;
+  }
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_NE(made[0], made[1]) << "two folders, two players";
 }
 
 class Texts : public Settings {};

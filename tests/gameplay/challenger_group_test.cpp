@@ -234,6 +234,30 @@ TEST_F(ChallengerGroup, AHandMadeRecordWithSlidesEachWayAndABomberPlaysBackFaith
   }
 }
 
+// The piece count follows the links: even in a quick run of links (every 0.3 s) it is
+// never more than half a second behind.
+TEST_F(ChallengerGroup, ThePieceCountFollowsAQuickRunOfLinks) {
+  std::vector<TCmd_Data> cmds;
+  for (int i = 0; i < 10; ++i) cmds.push_back(Zuvo(1 + 0.3f * i, {2 * i % 10, i / 5}, {2 * i % 10 + 1, i / 5}));
+  TZuvo_Data record;
+  for (const TCmd_Data& c : cmds) ChallengeFixture::Append(record, c);
+  Start_Replay(record, Rows(2));
+  const std::string before = h->TextOf("SPiece_Text");
+  std::vector<std::string> seen{before};
+  for (float t = 1; t < 4.2f; t += 0.1f) {
+    Replay_To(t);
+    const std::string now = h->TextOf("SPiece_Text");
+    if (now != seen.back()) seen.push_back(now);
+    // Links done by t - 0.5 s are in the count by now.
+    int done = 0;
+    for (const TCmd_Data& c : cmds) done += c.Time_Tick <= t - 0.55f;
+    const int shown = std::stoi(now);
+    EXPECT_LE(shown, 10 - done) << "at " << t << " s the count lags: " << now;
+  }
+  EXPECT_GE(seen.size(), 5u) << "the count changed during the run, not only after it";
+  EXPECT_EQ(std::stoi(seen.back()), 0);
+}
+
 // A record that does not fit the level plays what it can: a removal of cells already
 // emptied and a slide from an emptied cell do nothing, a cell off the board is skipped,
 // a time that goes backwards plays as soon as its turn comes, a truncated text reads

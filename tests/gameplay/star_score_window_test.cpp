@@ -193,10 +193,22 @@ TEST_F(StarScoreWindow, AFailedSubmissionTakesTheDisconnectPath) {
   poster->Fail(Post_Of("TReq_Update_LeaderBoard"));
   h->StepSeconds(6);
   EXPECT_TRUE(disconnected);
-  // The window keeps waiting: the title flow reports the lost connection.
+  // The window keeps waiting: the title flow reports the lost connection, and the
+  // upload notice does not stay under its message.
   EXPECT_TRUE(TStar_Score_Window::Is_Active());
   EXPECT_FALSE(h->IsActive("Next_Button"));
   EXPECT_FALSE(Result()->Acknowledged());
+  EXPECT_FALSE(h->IsActive("Waiting_Image"));
+  // The link is back: the same submission goes again and its reply is shown.
+  const size_t first = Post_Of("TReq_Update_LeaderBoard");
+  TSend_Cmd::Retry_Now();
+  const size_t again = Post_Of("TReq_Update_LeaderBoard");
+  ASSERT_GT(again, first);
+  EXPECT_EQ(poster->posts[again].post.Fields[3].Value, poster->posts[first].post.Fields[3].Value);
+  Answer(again, Reply(5, 0, 1));
+  h->Step(2);
+  EXPECT_TRUE(Result()->Acknowledged());
+  EXPECT_TRUE(h->IsActive("Waiting_Image"));
 }
 
 struct TOutcome_Case {

@@ -8,6 +8,7 @@
 #include "engine/image.h"
 #include "engine/named_animation.h"
 #include "engine/scroll_view.h"
+#include "engine/tooltip.h"
 #include "menus/level_page_cells.h"
 #include "menus/levels_page_window.h"
 #include "menus/unlocked_level_window.h"
@@ -157,6 +158,44 @@ TEST_F(LevelsScreens, TheButtonBarHidesNoneOfTheList) {
   EXPECT_NEAR(list.min.y - window.min.y, 80, 0.01f);
   EXPECT_NEAR(bar.min.y, window.min.y, 0.01f);
   EXPECT_LE(bar.max.y, list.min.y + 0.01f);
+}
+
+// The bottom bar's picture buttons say what they are: on a resting mouse after a moment,
+// at once under the keyboard cursor, always inside the window.
+TEST_F(LevelsScreens, TheBarsButtonsShowTheirNamesOnHoverAndKeyboardFocus) {
+  struct Case {
+    const char* button;
+    int text;
+  };
+  const Case cases[] = {{"Exit_Button", 133}, {"Rank_Button", 136}, {"Binding_Account_Button", 125}};
+  engine::InputState& in = h->GetEngine().Input();
+  const auto window = h->Find("Levels_Window")->Rect().WorldRect();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    engine::GameObject& button = Any(c.button);
+    auto* tip = button.GetComponent<engine::Tooltip>();
+    ASSERT_NE(tip, nullptr);
+    const auto r = button.Rect().WorldRect();
+    in.QueuePointerHover({(r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2});
+    h->Step();
+    EXPECT_FALSE(tip->Shown()) << "not at the first glance";
+    h->StepSeconds(0.5f);
+    ASSERT_TRUE(tip->Shown());
+    EXPECT_EQ(h->TextOf("Tooltip_Text"), TText_Datas::Instance().Get_Menu_Text(c.text));
+    const auto bubble = h->Find("Tooltip_Bubble")->Rect().WorldRect();
+    EXPECT_GE(bubble.min.x, window.min.x);
+    EXPECT_LE(bubble.max.x, window.max.x);
+    EXPECT_GE(bubble.min.y, r.max.y) << "above the button";
+    in.QueuePointerLeave();
+    h->Step();
+    EXPECT_FALSE(tip->Shown());
+    in.SetKeyboardFocus(&button);
+    h->Step();
+    EXPECT_TRUE(tip->Shown());
+    in.SetKeyboardFocus(nullptr);
+    h->Step();
+    EXPECT_FALSE(tip->Shown());
+  }
 }
 
 TEST_F(LevelsScreens, PageOneShowsItsLevelsAndAsksForThemOnce) {

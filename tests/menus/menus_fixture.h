@@ -74,6 +74,12 @@ class MenusTest : public ::testing::Test {
   // and lets the title manager log in and show the levels window.
   void Start(const TMenus_Seed& seed = {}, int language = 10, bool wait_menu = true,
              std::shared_ptr<engine::RenderBackend> renderer = nullptr, int width = 720, int height = 1280) {
+    if (!folder.empty()) {  // a test that starts again: the earlier run's folder goes
+      h.reset();
+      server.reset();
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    }
     folder = std::filesystem::temp_directory_path() /
              ("quellor-menus-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter()));
     std::filesystem::create_directories(folder);
@@ -105,7 +111,7 @@ class MenusTest : public ::testing::Test {
     h = std::make_unique<engine::Harness>(o);
     Write_Test_Background(generated / "shipped" / "Bg_Test.png");
     h->GetEngine().Web().Settings().file_roots.push_back(generated / "shipped");
-    h->GetEngine().Device().SetIdentifier(kTest_Device);
+    h->GetEngine().Secrets().Set("Device_Id", kTest_Device);
     h->GetEngine().Prefs().SetInt("SystemLanguage", language);
     h->GetEngine().Ads().script.show_card = false;
     ASSERT_TRUE(h->LoadScene("Title")) << Log_Text();

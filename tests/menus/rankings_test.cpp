@@ -101,8 +101,16 @@ TEST_F(Rankings, BusyLookOnRowsStillComingAndTheDetailOfAPlayer) {
   EXPECT_EQ(row0->Rank_Text->GetText(), THelper::Print_Rank(0, false));
   EXPECT_EQ(row0->Star_Text->GetText(), "\u2605 x 6000");
   EXPECT_EQ(row0->Level_Text->GetText(), "Lv x 2000");
-  EXPECT_TRUE(row0->iOS_Image->Object().ActiveSelf());
-  EXPECT_FALSE(row0->Android_Image->Object().ActiveSelf());
+  // The seeded players' platforms by place: iOS, Android, a desktop (Linux), ...
+  const bool marks[3][3] = {{true, false, false}, {false, true, false}, {false, false, true}};
+  for (auto* cell : TLeaderBoard_User_Page::Instance()->scroller->ActiveCellViews()) {
+    auto* c = dynamic_cast<TLeaderBoard_CellView*>(cell);
+    if (!c || c->Entry().Header() || c->Entry().Idx() > 2) continue;
+    const auto& want = marks[c->Entry().Idx()];
+    EXPECT_EQ(c->iOS_Image->Object().ActiveSelf(), want[0]) << c->Entry().Idx();
+    EXPECT_EQ(c->Android_Image->Object().ActiveSelf(), want[1]) << c->Entry().Idx();
+    EXPECT_EQ(c->Desktop_Image->Object().ActiveSelf(), want[2]) << c->Entry().Idx();
+  }
   EXPECT_NEAR(row0->FSelf_Image->color.r, 0.75f, 1e-3);
 
   // A row still on its way: busy look, and a touch highlights it but opens no detail.

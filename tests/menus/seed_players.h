@@ -35,7 +35,7 @@ inline bool Seed_Players(const std::filesystem::path& db, const TMenus_Seed& see
       Player p;
       p.nickname = static_cast<size_t>(i) < seed.nicknames.size() ? seed.nicknames[static_cast<size_t>(i)]
                                                                  : "Player " + std::to_string(i + 1);
-      p.os = i % 3 == 0 ? "iOS" : "Android";
+      p.os = i % 3 == 0 ? "iOS" : i % 3 == 1 ? "Android" : "Linux";
       p.country = countries[i % 8];
       p.hints = 30;
       p.created_at = p.login_at = 1'700'000'000;

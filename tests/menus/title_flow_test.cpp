@@ -92,20 +92,75 @@ TEST_F(MenusTest, StartUpLogsInShowsTheMenuAndSkipsTheLoginWhenATokenIsHeld) {
   Wait_Menu();
 }
 
-TEST_F(MenusTest, ALostConnectionShowsItsMessageOnceAndItsButtonLeavesTheGame) {
-  Start();
-  server->Stop();
-  TTitle_Manger::Instance()->OnNext_Req_Title_Data();
-  ASSERT_TRUE(Until([&] { return h->IsActive("Message_Window"); })) << Log_Text();
-  EXPECT_EQ(h->TextOf("Message_Text"), TText_Datas::Instance().Get_Menu_Text(1));
-  EXPECT_EQ(h->TextOf("OK_Button_Text"), TText_Datas::Instance().Get_Menu_Text(2));
-  EXPECT_FALSE(h->IsActive("Cancel_Button"));
-  // A second failure adds nothing.
-  TTitle_Client::Instance().Req_LeaderBoard_Data(0);
-  Settle();
-  EXPECT_TRUE(h->IsActive("Message_Window"));
-  ASSERT_TRUE(h->Tap("OK_Button"));
-  ASSERT_TRUE(Until([&] { return h->GetEngine().QuitRequested(); }));
+// A lost link shows one message with Try Again and Quit; its commands wait, and the
+// game goes on where it was once the server answers again: after Try Again, or by
+// itself when a later try gets through.
+TEST_F(MenusTest, ALostConnectionWaitsForTheLinkWithTryAgainAndQuit) {
+  enum class Way { TryAgain, ByItself, Quit };
+  for (const Way way : {Way::TryAgain, Way::ByItself, Way::Quit}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    Start();
+    const TText_Datas& texts = TText_Datas::Instance();
+    EXPECT_EQ(h->TextOf("Link_State_Text"), texts.Get_Menu_Text(5));
+    TSend_Cmd::Settings().Retry_Window_Seconds = 2;
+    TSend_Cmd::Settings().Offline_Retry_Seconds = way == Way::ByItself ? 1 : 1000;
+    server->Stop();
+    TTitle_Manger::Instance()->OnNext_Req_Title_Data();
+    ASSERT_TRUE(Until([&] { return h->IsActive("Message_Window"); })) << Log_Text();
+    EXPECT_EQ(h->TextOf("Message_Text"), texts.Get_Menu_Text(1));
+    EXPECT_EQ(h->TextOf("OK_Button_Text"), texts.Get_Menu_Text(16));
+    EXPECT_EQ(h->TextOf("Cancel_Button_Text"), texts.Get_Menu_Text(18));
+    EXPECT_FALSE(TSend_Cmd::Is_Online());
+    // A second failure adds nothing.
+    TTitle_Client::Instance().Req_LeaderBoard_Data(0);
+    Settle();
+    EXPECT_TRUE(h->IsActive("Message_Window"));
+    // The levels window behind it says so too.
+    EXPECT_TRUE(h->IsActive("Link_State_Text"));
+    EXPECT_EQ(h->TextOf("Link_State_Text"), texts.Get_Menu_Text(8));
+    if (way == Way::Quit) {
+      ASSERT_TRUE(h->Tap("Cancel_Button"));
+      ASSERT_TRUE(Until([&] { return h->GetEngine().QuitRequested(); }));
+      continue;
+    }
+    // The same database served again (on a new port).
+    std::string url, error;
+    server = quellor::server::StartEmbeddedServer(folder.string(), &url, &error);
+    ASSERT_TRUE(server) << error;
+    TSend_Cmd::Settings().Embedded_Server_Url = url;
+    if (way == Way::TryAgain) {
+      ASSERT_TRUE(h->Tap("OK_Button"));
+    }
+    ASSERT_TRUE(Until([&] { return TSend_Cmd::Is_Online() && TSend_Cmd::Waiting_Count() == 0; })) << Log_Text();
+    Wait_Menu();
+    ASSERT_TRUE(Until([&] { return !h->IsActive("Message_Window") && !h->IsActive("Busy_Window"); }));
+    EXPECT_FALSE(h->GetEngine().QuitRequested());
+    EXPECT_EQ(h->TextOf("Link_State_Text"), texts.Get_Menu_Text(5));
+  }
+}
+
+// A server of one's own that cannot be reached is named with the reason, never
+// replaced by the game's own.
+TEST_F(MenusTest, AConfiguredServerThatCannotBeReachedIsNamedWithTheReason) {
+  struct Case {
+    const char* url;
+    const char* reason_part;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:9/", "onnect"},  // nothing listens on the discard port
+      {"http://192.168.1.20:16901/", "neither https:// nor http:// to this machine"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    Start();
+    TSend_Cmd::Settings().Retry_Window_Seconds = 0.5;
+    TSend_Cmd::Settings().JSON_Server_Url = c.url;
+    TTitle_Manger::Instance()->OnNext_Req_Title_Data();
+    ASSERT_TRUE(Until([&] { return h->IsActive("Message_Window"); })) << Log_Text();
+    const std::string text = h->TextOf("Message_Text");
+    EXPECT_NE(text.find(std::string("The game server at ") + c.url + " cannot be reached: "), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason_part), std::string::npos) << text;
+  }
 }
 
 struct TToast_Case {

@@ -28,7 +28,7 @@ TEST_F(Client, GuestLoginRequestOnAFreshInstall) {
   ASSERT_EQ(poster->posts.size(), 1u);
   EXPECT_EQ(Sent_Cmd(0),
             R"({"Device_Id":"0A1B2C3D4E5F","Binding_Account":"GuestPlayer","Binding_UID":"",)"
-            R"("Binding_NickName":"","Binding_Image_Url":"","OS":"Android","Banners_Id":"ban",)"
+            R"("Binding_NickName":"","Binding_Image_Url":"","OS":"Linux","Banners_Id":"ban",)"
             R"("Intersrisials_Id":"int","Login_Key":"","Login_Name":"",)"
             R"("Cmd_Id":"TClient_Service","Job_Id":"TReq_Login"})");
 }

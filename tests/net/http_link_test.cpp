@@ -102,16 +102,18 @@ TEST_F(HttpLink, UrlEncodedPostBeforeLoginAndMultipartWithThePicture) {
   EXPECT_EQ(requests[0].Headers.at("content-type"), "application/x-www-form-urlencoded");
   const auto fields = quellor::wire::Url_Decode_Form(requests[0].Body);
   ASSERT_TRUE(fields);
-  ASSERT_EQ(fields->size(), 3u);
+  ASSERT_EQ(fields->size(), 4u);
   EXPECT_EQ((*fields)[0], (quellor::wire::TForm_Field{"AppId", "TQuellor"}));
   EXPECT_EQ((*fields)[1], (quellor::wire::TForm_Field{"Session_Id", ""}));
   EXPECT_EQ((*fields)[2].Name, "Cmd");
   EXPECT_NE((*fields)[2].Value.find(R"("Job_Id":"TReq_Login")"), std::string::npos);
+  EXPECT_EQ((*fields)[3].Name, "Request_Id");
+  EXPECT_EQ((*fields)[3].Value.size(), 32u);
 
   EXPECT_EQ(requests[1].Headers.at("content-type").rfind("multipart/form-data; boundary=", 0), 0u);
   const auto parts = TScripted_Http_Server::Parse_Multipart(requests[1]);
   ASSERT_TRUE(parts);
-  ASSERT_EQ(parts->size(), 4u);
+  ASSERT_EQ(parts->size(), 5u);
   EXPECT_EQ((*parts)[0].Name, "AppId");
   EXPECT_EQ((*parts)[0].Data, "TQuellor");
   EXPECT_EQ((*parts)[1].Name, "Session_Id");
@@ -119,10 +121,12 @@ TEST_F(HttpLink, UrlEncodedPostBeforeLoginAndMultipartWithThePicture) {
   EXPECT_EQ((*parts)[2].Name, "Cmd");
   EXPECT_EQ((*parts)[2].Data,
             R"({"NickName":"N","Image_Type":0,"Cmd_Id":"TClient_Service","Job_Id":"TReq_Update_ProFile"})");
-  EXPECT_EQ((*parts)[3].Name, "ImageData");
-  EXPECT_EQ((*parts)[3].File_Name, "ImageData");
-  EXPECT_EQ((*parts)[3].Content_Type, "application/octet-stream");
-  EXPECT_EQ((*parts)[3].Data, std::string("\xFF\xD8\x00jpeg", 7));
+  EXPECT_EQ((*parts)[3].Name, "Request_Id");
+  EXPECT_NE((*parts)[3].Data, (*fields)[3].Value) << "each command its own id";
+  EXPECT_EQ((*parts)[4].Name, "ImageData");
+  EXPECT_EQ((*parts)[4].File_Name, "ImageData");
+  EXPECT_EQ((*parts)[4].Content_Type, "application/octet-stream");
+  EXPECT_EQ((*parts)[4].Data, std::string("\xFF\xD8\x00jpeg", 7));
 }
 
 TEST_F(HttpLink, HostObjectIsMadeOnceAndSurvivesSceneChanges) {
@@ -161,6 +165,9 @@ TEST_F(HttpLink, EachFailureRowIsOneDisconnectAndNothingElse) {
     delivered.clear();
     TUsers::Instance().Hints = 1;
     TScripted_Http_Server server([&](const TRecorded_Request&) { return row.reply; });
+    Fresh_Link();
+    TSend_Cmd::Set_Poster(nullptr);
+    TSend_Cmd::Settings().Retry_Window_Seconds = 0;  // no retries here: they have their own test
     TSend_Cmd::Settings().JSON_Server_Url = server.Url();
     TTitle_Client::Instance().Req_Use_Hint(1);
     ASSERT_TRUE(Run_Until_Delivered(1)) << row.what;
@@ -177,6 +184,9 @@ TEST_F(HttpLink, RefusedConnectionIsOneDisconnect) {
     port = closed.Port();
   }
   TSend_Cmd::Settings().JSON_Server_Url = "http://127.0.0.1:" + std::to_string(port) + "/";
+  // Tried again for a second (a passing failure), then one disconnect.
+  TSend_Cmd::Settings().Retry_Window_Seconds = 1;
+  TSend_Cmd::Settings().First_Retry_Wait_Seconds = 0.1;
   TTitle_Client::Instance().Req_Title_Data();
   ASSERT_TRUE(Run_Until_Delivered(1));
   Settle();
@@ -235,6 +245,7 @@ TEST_F(HttpLink, StalledReplyEndsAsADisconnect) {
   });
   TSend_Cmd::Settings().JSON_Server_Url = server.Url();
   TSend_Cmd::Settings().Stall_Timeout_Seconds = 1;
+  TSend_Cmd::Settings().Retry_Window_Seconds = 0;  // no retries here: they have their own test
   TTitle_Client::Instance().Req_Use_Hint(1);
   ASSERT_TRUE(Run_Until_Delivered(1));
   EXPECT_EQ(delivered, (std::vector<IDs>{IDs::Ret_Disconnect}));

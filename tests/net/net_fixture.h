@@ -35,9 +35,9 @@ class TScripted_Poster : public TCmd_Poster {
   }
   // Ends post i as a completed request with this status and body.
   void Complete(std::size_t i, int status, std::string body) {
-    posts.at(i).done({true, status, std::move(body)});
+    posts.at(i).done({true, status, std::move(body), false, false, {}});
   }
-  void Fail(std::size_t i) { posts.at(i).done({false, 0, {}}); }
+  void Fail(std::size_t i) { posts.at(i).done({false, 0, {}, false, false, "refused"}); }
   std::vector<TScripted_Post> posts;
 };
 
@@ -55,6 +55,13 @@ class NetFixture : public ::testing::Test {
     TTitle_Client::Instance();
   }
   void TearDown() override { quellor::SetDebugLogSink(previous_sink); }
+
+  // The link as at a start: online, nothing waiting, this fixture's poster.
+  void Fresh_Link() {
+    TSend_Cmd::Reset();
+    TSend_Cmd::Set_Poster(poster);
+    TSend_Cmd::Settings().Embedded_Server_Url = "http://127.0.0.1:16901/";
+  }
 
   // A reply body: the envelope around cmd, deflated.
   static std::string Body(const std::string& cmd_id, const std::string& job_id,

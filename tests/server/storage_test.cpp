@@ -28,6 +28,7 @@
 #include "server/ranking_index.h"
 #include "server/sqlite_storage.h"
 #include "pg_test_server.h"
+#include "tests/server_process.h"
 #include "server_client.h"
 
 extern char** environ;
@@ -338,6 +339,49 @@ TEST_P(StorageTest, NothingIsSeenBeforeTheCommitNorAfterAFailedOne) {
 }
 
 // Built at once from sorted keys or player by player, the index is the same.
+TEST_P(StorageTest, RequestRepliesKeepBytesPerPlayerUntilDropped) {
+  auto s = Open();
+  ASSERT_TRUE(s);
+  int64_t a = 0, b = 0;
+  static constexpr char kBinary[] = "x\0\xff\x78\x9c reply";  // a deflated reply is binary
+  const std::string bytes(kBinary, sizeof kBinary - 1);
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+    a = tx.CreatePlayer(Player{});
+    b = tx.CreatePlayer(Player{});
+    tx.PutRequestReply(a, "r-1", RequestReply{100, std::nullopt});
+    tx.PutRequestReply(a, "r-2", RequestReply{200, bytes});
+    tx.PutRequestReply(b, "r-1", RequestReply{300, "b's"});
+  }));
+  struct Case {
+    int64_t player;
+    std::string id;
+    bool found;
+    int64_t started_at;
+    std::optional<std::string> reply;
+  };
+  auto check = [&](const std::vector<Case>& cases) {
+    s->Read([&](StorageTx& tx) {
+      for (const auto& c : cases) {
+        const auto row = tx.FindRequestReply(c.player, c.id);
+        ASSERT_EQ(row.has_value(), c.found) << c.player << " " << c.id;
+        if (!row) continue;
+        EXPECT_EQ(row->started_at, c.started_at) << c.id;
+        EXPECT_EQ(row->reply, c.reply) << c.id;
+      }
+    });
+  };
+  check({{a, "r-1", true, 100, std::nullopt}, {a, "r-2", true, 200, bytes}, {b, "r-1", true, 300, "b's"},
+         {b, "r-2", false, 0, std::nullopt}});
+  // A running claim gets its reply; one dropped; the old ones go.
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+    tx.PutRequestReply(a, "r-1", RequestReply{150, "done"});
+    tx.DeleteRequestReply(b, "r-1");
+  }));
+  check({{a, "r-1", true, 150, "done"}, {b, "r-1", false, 0, std::nullopt}});
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) { tx.DeleteRequestRepliesBefore(200); }));
+  check({{a, "r-1", false, 0, std::nullopt}, {a, "r-2", true, 200, bytes}});
+}
+
 TEST(RankingIndex, ABuildOrdersAsPuttingOneByOne) {
   std::mt19937 random(7);
   std::vector<Player> players(500);
@@ -804,81 +848,7 @@ TEST_P(StorageTest, ConcurrentWritersKeepEachOthersWork) {
   });
 }
 
-// A quellor-server process of the build, its address read from its first line.
-class ServerProcess {
- public:
-  // fd_limit: the process's limit of open descriptors, when not 0.
-  bool Start(const std::string& data_dir, rlim_t fd_limit = 0, const std::vector<std::string>& extra = {}) {
-    int out[2];
-    if (pipe(out) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string bin = QUELLOR_SERVER_BIN;
-    std::vector<std::string> args = {bin, "--listen", "127.0.0.1:0", "--data-dir", data_dir, "--threads", "2"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    rlimit own{};
-    getrlimit(RLIMIT_NOFILE, &own);
-    if (fd_limit > 0) {
-      rlimit lower = own;
-      lower.rlim_cur = fd_limit;  // inherited by the child; ours comes back at once
-      setrlimit(RLIMIT_NOFILE, &lower);
-    }
-    // Out of descriptors, UBSan's vptr check cannot make the pipe it probes memory
-    // with and reports a bad vptr where there is none: that run suppresses the check
-    // (by its flag name, "vptr": the object it would name is what it cannot read).
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (fd_limit == 0 || std::string_view(*e).rfind("UBSAN_OPTIONS=", 0) != 0) env.push_back(*e);
-    if (fd_limit > 0) {
-      const std::string suppressions = data_dir + "/ubsan-suppressions.txt";
-      std::ofstream(suppressions) << "vptr:*\n";
-      env.push_back("UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=" + suppressions);
-    }
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, bin.c_str(), &actions, nullptr, argv.data(), envp.data());
-    if (fd_limit > 0) setrlimit(RLIMIT_NOFILE, &own);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0) {
-      close(out[0]);
-      return false;
-    }
-    FILE* stream = fdopen(out[0], "r");
-    char line[256] = {0};
-    const bool got = std::fgets(line, sizeof line, stream) != nullptr;
-    std::fclose(stream);
-    const std::string text = got ? line : "";
-    const size_t colon = text.rfind(':');
-    if (text.rfind("listening on http://127.0.0.1:", 0) != 0 || colon == std::string::npos) return false;
-    port_ = static_cast<uint16_t>(std::stoi(text.substr(colon + 1)));
-    return true;
-  }
-  // The process's exit status, or -1 when it was ended by a signal.
-  int Signal(int sig) {
-    if (pid_ <= 0) return -1;
-    kill(pid_, sig);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ~ServerProcess() {
-    if (pid_ > 0) Signal(SIGKILL);
-  }
-  uint16_t Port() const { return port_; }
-  pid_t Pid() const { return pid_; }
-
- private:
-  pid_t pid_ = 0;
-  uint16_t port_ = 0;
-};
+using quellor::test::ServerProcess;
 
 class Process : public SqliteFileTest {};
 

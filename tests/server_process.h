@@ -1,0 +1,104 @@
+#pragma once
+// A quellor-server process of the build (QUELLOR_SERVER_BIN) on a free loopback port,
+// for the suites that stop, kill or limit a real server.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace quellor::test {
+
+// A quellor-server process of the build, its address read from its first line.
+class ServerProcess {
+ public:
+  // fd_limit: the process's limit of open descriptors, when not 0.
+  bool Start(const std::string& data_dir, rlim_t fd_limit = 0, const std::vector<std::string>& extra = {}) {
+    int out[2];
+    if (pipe(out) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string bin = QUELLOR_SERVER_BIN;
+    std::vector<std::string> args = {bin, "--listen", listen, "--data-dir", data_dir, "--threads", "2"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    rlimit own{};
+    getrlimit(RLIMIT_NOFILE, &own);
+    if (fd_limit > 0) {
+      rlimit lower = own;
+      lower.rlim_cur = fd_limit;  // inherited by the child; ours comes back at once
+      setrlimit(RLIMIT_NOFILE, &lower);
+    }
+    // Out of descriptors, UBSan's vptr check cannot make the pipe it probes memory
+    // with and reports a bad vptr where there is none: that run suppresses the check
+    // (by its flag name, "vptr": the object it would name is what it cannot read).
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (fd_limit == 0 || std::string_view(*e).rfind("UBSAN_OPTIONS=", 0) != 0) env.push_back(*e);
+    if (fd_limit > 0) {
+      const std::string suppressions = data_dir + "/ubsan-suppressions.txt";
+      std::ofstream(suppressions) << "vptr:*\n";
+      env.push_back("UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=" + suppressions);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, bin.c_str(), &actions, nullptr, argv.data(), envp.data());
+    if (fd_limit > 0) setrlimit(RLIMIT_NOFILE, &own);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) {
+      close(out[0]);
+      return false;
+    }
+    FILE* stream = fdopen(out[0], "r");
+    char line[256] = {0};
+    const bool got = std::fgets(line, sizeof line, stream) != nullptr;
+    std::fclose(stream);
+    const std::string text = got ? line : "";
+    const size_t colon = text.rfind(':');
+    if (text.rfind("listening on http", 0) != 0 || colon == std::string::npos) return false;
+    url_ = text.substr(std::string_view("listening on ").size());
+    while (!url_.empty() && (url_.back() == '\n' || url_.back() == '\r')) url_.pop_back();
+    port_ = static_cast<uint16_t>(std::stoi(text.substr(colon + 1)));
+    return true;
+  }
+  // The process's exit status, or -1 when it was ended by a signal.
+  int Signal(int sig) {
+    if (pid_ <= 0) return -1;
+    kill(pid_, sig);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~ServerProcess() {
+    if (pid_ > 0) Signal(SIGKILL);
+  }
+  uint16_t Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
+  // Its address as it printed it ("http://127.0.0.1:PORT/", https with a certificate).
+  const std::string& Url() const { return url_; }
+  std::string listen = "127.0.0.1:0";  // the --listen of the next Start
+
+ private:
+  pid_t pid_ = 0;
+  uint16_t port_ = 0;
+  std::string url_;
+};
+
+}  // namespace quellor::test
