@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <limits>
 
 #include "core/board_mask.h"
@@ -169,6 +170,13 @@ class RecordReplay {
       const TCell a = cmds_[first].Pa, b = cmds_[first].Pb;
       if (!zuvo_.Check_Can_LinkTo(a.x, a.y, b.x, b.y, mask_, true)) return {ReplayFault::Unjoinable, idx};
       ++links_;
+      if (rules_.max_links_per_second > 0) {
+        // The links of the last second, this one included.
+        link_times_.push_back(t);
+        while (link_times_.front() <= t - 1.0f) link_times_.pop_front();
+        if (link_times_.size() > static_cast<size_t>(rules_.max_links_per_second))
+          return {ReplayFault::LinkBurst, idx};
+      }
     } else {
       --bombers_left_;
     }
@@ -221,6 +229,7 @@ class RecordReplay {
   float budget_ = 0, left_ = 0, clock_ = 0;
   int fallen_ = 0;
   int links_ = 0;
+  std::deque<float> link_times_;
   int bombers_left_ = 0, shuffles_left_ = 0;
   bool pictures_known_ = true;
 };
@@ -243,6 +252,7 @@ const char* ReplayFaultName(ReplayFault fault) {
     case ReplayFault::StarMissing: return "star_missing";
     case ReplayFault::StarsClaimed: return "stars_claimed";
     case ReplayFault::TooFast: return "too_fast";
+    case ReplayFault::LinkBurst: return "link_burst";
     case ReplayFault::CompleteMisplaced: return "complete_misplaced";
     case ReplayFault::CompleteTime: return "complete_time";
     case ReplayFault::BoardNotEmpty: return "board_not_empty";

@@ -15,6 +15,12 @@ struct ReplayRules {
   int level = 0;                  // picks the slide mode (level mod 5)
   std::vector<TCell> pa_ary;      // the level's cells in pair order
   float min_link_seconds = 0.15f;  // the play's links, on average, no faster than this
+  // At most this many links within any one second of the play clock (0: no limit):
+  // what the average hides, links crowded into a moment after a long wait. Eight is
+  // above the average floor's own rate (one link per 0.15 s) and is sixteen taps in
+  // one second, beyond anyone's (the clock stands still while a link is shown, so
+  // quick links come a pair of taps apart).
+  int max_links_per_second = 8;
   int bombers_paid = 0;
   int shuffles_paid = 0;
 };
@@ -40,6 +46,7 @@ enum class ReplayFault : int {
   StarMissing,       // the time budget ran past a star's limit and it stayed
   StarsClaimed,      // the submitted stars are not what the record leaves
   TooFast,           // links faster than a person taps
+  LinkBurst,         // more links within one second than a person taps
   CompleteMisplaced, // Complete missing, twice or not last
   CompleteTime,      // Complete not at the submitted time
   BoardNotEmpty,    // Complete with tiles left

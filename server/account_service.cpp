@@ -146,7 +146,8 @@ bool AccountService::AllowNewAccount(StorageTx& tx, const std::string& address, 
 }
 
 std::optional<SessionRow> AccountService::CheckSession(const std::string& token, std::string* digest_out,
-                                                       bool* to_confirm) {
+                                                       bool* to_confirm, bool* unavailable) {
+  if (unavailable) *unavailable = false;
   if (token.empty() || token.size() > 128) return std::nullopt;
   const std::string digest = TokenDigest(token);
   if (digest_out) *digest_out = digest;
@@ -158,8 +159,13 @@ std::optional<SessionRow> AccountService::CheckSession(const std::string& token,
   if (row && now - row->last_seen < settings_.session_touch_seconds &&
       now - row->created_at <= settings_.session_absolute_seconds)
     return row;
-  if (!row && (!storage_.ReadOne([&](StorageTx& tx) { row = tx.FindSession(digest); }) || !row))
-    return std::nullopt;
+  if (!row) {
+    if (!storage_.ReadOne([&](StorageTx& tx) { row = tx.FindSession(digest); })) {
+      if (unavailable) *unavailable = true;
+      return std::nullopt;
+    }
+    if (!row) return std::nullopt;
+  }
   const bool expired = now - row->last_seen > settings_.session_idle_seconds ||
                        now - row->created_at > settings_.session_absolute_seconds;
   if (expired) {

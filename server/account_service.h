@@ -26,12 +26,14 @@ class AccountService {
   CommandResult Update_ProFile(const TReq_Update_ProFile& req, const CommandContext& ctx);
 
   // The player of a session, or nothing when it is unknown or has expired (an
-  // expired session is removed). The token's digest goes to digest_out when given.
+  // expired session is removed) or when the database could not be read (then
+  // *unavailable is set: that is no answer about the session). The token's digest goes
+  // to digest_out when given.
   // With `to_confirm`, a caller whose command's own statement confirms that the session
   // still holds may be answered from memory on a database of several processes too;
   // *to_confirm then says whether it was.
   std::optional<SessionRow> CheckSession(const std::string& token, std::string* digest_out = nullptr,
-                                         bool* to_confirm = nullptr);
+                                         bool* to_confirm = nullptr, bool* unavailable = nullptr);
   // A session that a command found ended.
   void ForgetSession(const std::string& digest) { sessions_.Forget(digest); }
 

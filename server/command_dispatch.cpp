@@ -130,8 +130,11 @@ std::variant<CommandDispatch::Ready, HttpResponse> CommandDispatch::Check(const 
   if (!is_login) {
     // The title data confirms its session in its own statement (one round trip).
     const bool confirms = std::holds_alternative<TReq_Title_Data>(ready.command);
+    bool unavailable = false;
     const auto row = account_.CheckSession(session->value, &ctx.session_digest,
-                                           confirms ? &ctx.session_to_confirm : nullptr);
+                                           confirms ? &ctx.session_to_confirm : nullptr, &unavailable);
+    // A session that could not be read is not a lost one: the game would log in again.
+    if (unavailable) return Refused(503, "database unavailable", peer);
     if (!row) return Refused(401, "missing, unknown or expired session", peer);
     ctx.player_id = row->player_id;
     ctx.device_id = row->device_id;

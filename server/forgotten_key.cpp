@@ -17,12 +17,15 @@ bool IsToken(std::string_view text) {
 }
 
 // The page itself: no script, no outside resource, no referrer for the link it was
-// opened with, never cached.
+// opened with, never cached, never inside another site's frame (where a page laid over
+// it could lead the reader into submitting a key).
 HttpResponse Html(unsigned status, const std::string& body) {
   HttpResponse r;
   r.status = status;
   r.content_type = "text/html; charset=utf-8";
   r.cache_control = "no-store";
+  r.content_security_policy = "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'";
+  r.frame_options = "DENY";
   r.body =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
       "<meta name=\"referrer\" content=\"no-referrer\">"

@@ -64,8 +64,7 @@ struct GameServer::Parts {
   std::unique_ptr<WorkLane> writes;
   ServerMetrics metrics;  // before the fronts, whose threads count into it: it outlives them
   std::unique_ptr<HttpFront> front;
-  std::unique_ptr<HttpFront> admin;  // the operators' address, when it has its own
-  bool admin_on_front = false;       // else: /healthz and /metrics on the game's address
+  std::unique_ptr<HttpFront> admin;  // the operators' address
   // Writes the sessions' touches now and then.
   std::thread flusher;
   std::mutex flusher_mutex;
@@ -108,10 +107,13 @@ bool GameServer::Start(std::string* error) {
     parts_->lock.reset();
     return false;
   }
-  const auto& host = settings_.listen_host;
-  const bool loopback = host == "::1" || host == "localhost" || host.rfind("127.", 0) == 0;
-  parts_->admin_on_front = settings_.admin_host.empty() && loopback;
-  if (!settings_.admin_host.empty()) {
+  if (settings_.admin_host.empty()) {
+    settings_.admin_host = "127.0.0.1";
+    settings_.admin_port = settings_.listen_port == 0 || settings_.listen_port == 65535
+                               ? 0
+                               : static_cast<uint16_t>(settings_.listen_port + 1);
+  }
+  {
     HttpSettings admin_http;
     admin_http.threads = 1;
     admin_http.on_refused = count_refusal;
@@ -124,14 +126,13 @@ bool GameServer::Start(std::string* error) {
       respond(std::move(response));
     });
     if (!parts_->admin->Bind(settings_.admin_host, settings_.admin_port, error)) {
+      if (error) *error = "the operators' address (/healthz, /metrics; --admin-listen): " + *error;
       parts_->admin.reset();
       parts_->front.reset();
       parts_->storage.reset();
       parts_->lock.reset();
       return false;
     }
-  } else if (!loopback) {
-    quellor::DebugLog("server: /healthz and /metrics are not served on a public address; give them one with --admin-listen");
   }
   std::string url = settings_.public_url;
   if (url.empty()) {
@@ -167,7 +168,7 @@ bool GameServer::Start(std::string* error) {
     }
   });
   parts_->front->Run();
-  if (parts_->admin) parts_->admin->Run();
+  parts_->admin->Run();
   parts_->running = true;
   return true;
 }
@@ -179,7 +180,7 @@ void GameServer::Stop() {
   parts_->slow->Stop();
   parts_->writes->Stop();
   parts_->front->Stop();
-  if (parts_->admin) parts_->admin->Stop();
+  parts_->admin->Stop();
   {
     std::lock_guard lock(parts_->flusher_mutex);
     parts_->flusher_stop = true;
@@ -312,11 +313,6 @@ HttpResponse GameServer::Handle(const HttpRequest& request) {
     return parts_->dispatch->Handle(request);
   }
   if (path == ForgottenKey::kPath) return parts_->forgotten_key->Page(request);
-  if (path == "/healthz" || path == "/metrics") {
-    size_t route = 0;
-    if (parts_->admin_on_front) return Admin(request, &route);
-    return Text(404, "not found\n");
-  }
   if (request.method != "GET") return Text(405, "only GET here\n");
   if (auto name = FileName(path, "/pictures/0/")) {
     const int index = PictureMaker::IndexOf(*name);
@@ -357,7 +353,7 @@ std::unique_ptr<GameServer> StartEmbeddedServer(const std::string& data_dir, std
 
 std::unique_ptr<Storage> OpenStorage(const GameServerSettings& settings, std::string* error) {
   if (!settings.postgres_url.empty()) {
-    PgSettings pg;
+    PgSettings pg = settings.postgres;
     pg.url = settings.postgres_url;
     pg.rank_row_cache_ms = settings.rank_row_cache_ms;
     pg.pool_size = std::max(settings.sqlite.pool_size, settings.http.threads);

@@ -12,6 +12,7 @@
 #include "server/http_front.h"
 #include "server/mail_sender.h"
 #include "server/play_referee.h"
+#include "server/pg_storage.h"
 #include "server/service_settings.h"
 #include "server/sqlite_storage.h"
 
@@ -28,9 +29,10 @@ struct GameServerSettings {
   // Empty: "http://" (or "https://" with TLS) + the listen address, with the port
   // actually bound.
   std::string public_url;
-  // GET /healthz and /metrics: on this address alone when it is set (port 0: a free
-  // one); else on the game's address when that is a loopback one, and nowhere when it
-  // is not (the metrics tell more than the public should see).
+  // GET /healthz and /metrics: on this address alone (port 0: a free one), never on
+  // the game's: the metrics tell more than the public should see, and a game address
+  // on loopback may still be the public's through a local reverse proxy. An empty
+  // host: 127.0.0.1 on the game's port + 1 (a free port when the game's is 0).
   std::string admin_host;
   uint16_t admin_port = 0;
   int level_count = 3000;
@@ -52,6 +54,7 @@ struct GameServerSettings {
   MailSettings mail;  // the relay forgotten-key links go through; none when its url is empty
   ServiceSettings service;  // its public_url is filled in at start
   SqliteSettings sqlite;    // its path is db_path
+  PgSettings postgres;      // its url is postgres_url, its pool of readers sized as SQLite's
 };
 
 class GameServer {
@@ -75,8 +78,9 @@ class GameServer {
   const PlayReferee* Referee() const;
 
   uint16_t Port() const;
-  // The port of the operators' address; 0 when there is none of its own.
+  // The operators' address.
   uint16_t AdminPort() const;
+  const std::string& AdminHost() const { return settings_.admin_host; }
   // The base of every address handed out, without a trailing "/".
   const std::string& Url() const;
 

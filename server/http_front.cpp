@@ -288,6 +288,8 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     AddHeader("Content-Type", response.content_type);
     AddHeader("ETag", response.etag);
     AddHeader("Cache-Control", response.cache_control);
+    AddHeader("Content-Security-Policy", response.content_security_policy);
+    AddHeader("X-Frame-Options", response.frame_options);
     const bool bodiless = status < 200 || status == 204 || status == 304;
     if (!bodiless) AddHeader("Content-Length", std::to_string(response.body.size()));
     if (version == 10 && keep_alive) head_ += "Connection: keep-alive\r\n";

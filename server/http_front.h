@@ -29,6 +29,10 @@ struct HttpResponse {
   std::string body;
   std::string etag;           // sent when not empty
   std::string cache_control;  // sent when not empty
+  // Sent when not empty (a page's policy; a frame's ancestors count only when sent
+  // as a header, not in the page's own meta element).
+  std::string content_security_policy = {};
+  std::string frame_options = {};  // X-Frame-Options, for browsers before frame-ancestors
 };
 
 // Takes the answer to one request, once, from any thread.

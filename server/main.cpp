@@ -76,9 +76,8 @@ int Serve(const std::vector<std::string>& args, quellor::server::ServerOptions o
   auto start = [&first](const quellor::server::ServerOptions& o, std::string* error) {
     auto server = std::make_unique<GameServer>(o.settings);
     if (!server->Start(error)) return std::unique_ptr<GameServer>();
-    std::string lines = "listening on " + server->Url() + "/";
-    if (server->AdminPort() != 0)
-      lines += "\noperators' endpoints on port " + std::to_string(server->AdminPort()) + " of " + o.settings.admin_host;
+    const std::string lines = "listening on " + server->Url() + "/\noperators' endpoints on port " +
+                              std::to_string(server->AdminPort()) + " of " + server->AdminHost();
     if (first) std::cout << lines << std::endl;
     else quellor::Log(quellor::LogLevel::kInfo, lines);
     first = false;

@@ -153,11 +153,12 @@ struct RankingColumns {
 // position is found the same way, so neither costs more than a few thousand index
 // entries however many players there are, nor depends on how many share a figure.
 // A block that outgrows twice the block size is split at its middle; one that shrinks
-// below a quarter is merged into the block before it. Writers take turns (the writers'
-// lock), so the blocks never see two changes at once; the counts follow one player row
-// per statement, as the storage writes them. Every write changes a block's count: room
+// below a quarter is merged into the block before it. Here the triggers follow each
+// statement, as when writers took turns on one lock; the migration after this one
+// counts at each commit instead (RankingBlocksAtCommitSql). Every write changes a block's count: room
 // on each page keeps those updates on their page (the table stays a few pages long).
-std::string RankingBlocksSql(const RankingColumns& r) {
+// The ranking's names and key lists put in for the marks of a statement template.
+std::string RankingSql(const RankingColumns& r, std::string sql) {
   auto join = [&](const std::string& prefix, const std::string& suffix) {
     std::string out;
     for (const auto& [column, type] : r.keys) out += (out.empty() ? "" : ", ") + prefix + column + suffix;
@@ -172,7 +173,31 @@ std::string RankingBlocksSql(const RankingColumns& r) {
   const std::string blocks = std::string(r.name) + "_rank_blocks";
   const std::string keys = "(" + join("", "") + ")";
   const std::string descending = join("", " DESC");
-  std::string sql = R"sql(
+  const std::pair<std::string, std::string> fills[] = {
+      {"@blocks", blocks},
+      {"@columns", columns},
+      {"@keys_bare", join("", "")},
+      {"@keys", keys},
+      {"@lowest", lowest},
+      {"@descending", descending},
+      {"@old_keys_row", "(" + join("OLD.", "") + ")"},
+      {"@new_keys_row", "(" + join("NEW.", "") + ")"},
+      {"@old_keys", join("OLD.", "")},
+      {"@new_keys", join("NEW.", "")},
+      {"@b_keys", "(" + join("b.", "") + ")"},
+      {"@prior_keys", "(" + join("prior.", "") + ")"},
+      {"@cut_keys", join("cut.", "")},
+      {"@moved_by", r.moved_by},
+      {"@name", r.name},
+  };
+  for (const auto& [mark, text] : fills)
+    for (size_t at = sql.find(mark); at != std::string::npos; at = sql.find(mark, at + text.size()))
+      sql.replace(at, mark.size(), text);
+  return sql;
+}
+
+std::string RankingBlocksSql(const RankingColumns& r) {
+  return RankingSql(r, R"sql(
 CREATE TABLE @blocks(@columns players BIGINT NOT NULL, PRIMARY KEY @keys) WITH (fillfactor = 50);
 INSERT INTO @blocks SELECT @lowest, 0;
 WITH ranked AS (SELECT @keys_bare, row_number() OVER (ORDER BY @keys_bare) - 1 AS place,
@@ -216,29 +241,19 @@ CREATE TRIGGER players_@name_rank_added AFTER INSERT OR DELETE ON players
 CREATE TRIGGER players_@name_rank_moved AFTER UPDATE OF @moved_by ON players
   FOR EACH ROW WHEN (@old_keys_row IS DISTINCT FROM @new_keys_row)
   EXECUTE FUNCTION @blocks_follow();
-)sql";
-  const std::pair<std::string, std::string> fills[] = {
-      {"@blocks", blocks},
-      {"@columns", columns},
-      {"@keys_bare", join("", "")},
-      {"@keys", keys},
-      {"@lowest", lowest},
-      {"@descending", descending},
-      {"@old_keys_row", "(" + join("OLD.", "") + ")"},
-      {"@new_keys_row", "(" + join("NEW.", "") + ")"},
-      {"@old_keys", join("OLD.", "")},
-      {"@new_keys", join("NEW.", "")},
-      {"@b_keys", "(" + join("b.", "") + ")"},
-      {"@prior_keys", "(" + join("prior.", "") + ")"},
-      {"@cut_keys", join("cut.", "")},
-      {"@moved_by", r.moved_by},
-      {"@name", r.name},
-  };
-  for (const auto& [mark, text] : fills)
-    for (size_t at = sql.find(mark); at != std::string::npos; at = sql.find(mark, at + text.size()))
-      sql.replace(at, mark.size(), text);
-  return sql;
+)sql");
 }
+
+const RankingColumns kLevelColumns{"level",
+                                   {{"level_key_stars", "BIGINT"},
+                                    {"level_key_top", "BIGINT"},
+                                    {"time_total", "DOUBLE PRECISION"},
+                                    {"level_reach_at", "BIGINT"},
+                                    {"id", "BIGINT"}},
+                                   "stars_total, level_top, time_total, level_reach_at"};
+const RankingColumns kWinColumns{"win",
+                                 {{"win_key", "BIGINT"}, {"win_time", "DOUBLE PRECISION"}, {"win_reach_at", "BIGINT"}, {"id", "BIGINT"}},
+                                 "wins, win_time, win_reach_at"};
 
 // Counts by star total and by win count left a win position counting along every
 // player of the same win count (tens of thousands at a million players).
@@ -251,16 +266,68 @@ DROP TABLE level_rank_counts;
 DROP TABLE win_rank_counts;
 CREATE TABLE rank_block_size(players BIGINT NOT NULL CHECK (players >= 2));
 INSERT INTO rank_block_size VALUES(1024);
-)sql" + RankingBlocksSql({"level",
-                          {{"level_key_stars", "BIGINT"},
-                           {"level_key_top", "BIGINT"},
-                           {"time_total", "DOUBLE PRECISION"},
-                           {"level_reach_at", "BIGINT"},
-                           {"id", "BIGINT"}},
-                          "stars_total, level_top, time_total, level_reach_at"}) +
-         RankingBlocksSql({"win",
-                           {{"win_key", "BIGINT"}, {"win_time", "DOUBLE PRECISION"}, {"win_reach_at", "BIGINT"}, {"id", "BIGINT"}},
-                           "wins, win_time, win_reach_at"});
+)sql" + RankingBlocksSql(kLevelColumns) + RankingBlocksSql(kWinColumns);
+}
+
+// Writers lock the players they change, not each other, so the blocks follow the players
+// at each commit instead: a deferred trigger counts every move (the player out of the
+// block of its old keys, into the block of its new ones) inside COMMIT, which the
+// database runs to its end whatever the client does, under a lock that only those
+// counts take, held from the first count to the end of that commit (a frozen or lost
+// client never holds it). Counting only, the blocks' bounds stay where they are while a
+// commit's moves are counted one by one; blocks that grew past twice the block size or
+// shrank below a quarter of it are cut or merged by RankBlocksRebalance, its own
+// transaction under the same lock, where every player in view is counted where it is.
+std::string RankingBlocksAtCommitSql(const RankingColumns& r) {
+  return RankingSql(r, R"sql(
+DROP TRIGGER players_@name_rank_added ON players;
+DROP TRIGGER players_@name_rank_moved ON players;
+DROP FUNCTION @blocks_follow();
+CREATE FUNCTION @blocks_count() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM pg_advisory_xact_lock(5170003);
+  IF TG_OP IN ('UPDATE', 'DELETE') THEN
+    UPDATE @blocks SET players = players - 1 WHERE @keys =
+      (SELECT @keys_bare FROM @blocks WHERE @keys <= (@old_keys) ORDER BY @descending LIMIT 1);
+  END IF;
+  IF TG_OP IN ('INSERT', 'UPDATE') THEN
+    UPDATE @blocks SET players = players + 1 WHERE @keys =
+      (SELECT @keys_bare FROM @blocks WHERE @keys <= (@new_keys) ORDER BY @descending LIMIT 1);
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE CONSTRAINT TRIGGER players_@name_rank_added AFTER INSERT OR DELETE ON players
+  DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION @blocks_count();
+CREATE CONSTRAINT TRIGGER players_@name_rank_moved AFTER UPDATE OF @moved_by ON players
+  DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (@old_keys_row IS DISTINCT FROM @new_keys_row)
+  EXECUTE FUNCTION @blocks_count();
+CREATE FUNCTION @blocks_rebalance() RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+  size CONSTANT BIGINT := (SELECT players FROM rank_block_size);
+  b @blocks;
+  prior @blocks;
+  cut RECORD;
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM @blocks WHERE players > 2 * size OR (4 * players < size AND @keys > (@lowest))) THEN
+    RETURN;
+  END IF;
+  PERFORM pg_advisory_xact_lock(5170003);
+  LOOP
+    SELECT * INTO b FROM @blocks WHERE 4 * players < size AND @keys > (@lowest) ORDER BY @keys_bare LIMIT 1;
+    EXIT WHEN NOT FOUND;
+    SELECT * INTO prior FROM @blocks WHERE @keys < @b_keys ORDER BY @descending LIMIT 1;
+    UPDATE @blocks SET players = players + b.players WHERE @keys = @prior_keys;
+    DELETE FROM @blocks WHERE @keys = @b_keys;
+  END LOOP;
+  LOOP
+    SELECT * INTO b FROM @blocks WHERE players > 2 * size ORDER BY @keys_bare LIMIT 1;
+    EXIT WHEN NOT FOUND;
+    SELECT @keys_bare INTO cut FROM players WHERE @keys >= @b_keys ORDER BY @keys_bare OFFSET size LIMIT 1;
+    INSERT INTO @blocks VALUES(@cut_keys, b.players - size);
+    UPDATE @blocks SET players = size WHERE @keys = @b_keys;
+  END LOOP;
+END $$;
+)sql");
 }
 
 }  // namespace
@@ -274,7 +341,8 @@ CREATE TABLE request_replies(
   reply BYTEA,
   PRIMARY KEY(player_id, request_id));
 CREATE INDEX request_replies_started ON request_replies(started_at);
-)sql"};
+)sql",
+      RankingBlocksAtCommitSql(kLevelColumns) + RankingBlocksAtCommitSql(kWinColumns)};
   static const std::vector<const char*> all = [] {
     std::vector<const char*> out(std::begin(kMigrations), std::end(kMigrations));
     for (const auto& sql : generated) out.push_back(sql.c_str());

@@ -9,11 +9,13 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <unistd.h>
 #include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "common/ascii_text.h"
 #include "common/debug_log.h"
 #include "server/pg_migrations.h"
 #include "server/player_cache.h"
@@ -22,9 +24,15 @@
 namespace quellor::server {
 namespace {
 
-// Writers of every process take turns on this lock, held to the end of their transaction.
-constexpr const char* kWriterLock = "SELECT pg_advisory_xact_lock(5170001)";
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(5170002)";
+// Blocks that grew or shrank past their bounds in the commits so far are cut or merged
+// (pg_migrations.cpp): one statement of its own, so no client holds its lock.
+constexpr const char* kRebalance = "SELECT level_rank_blocks_rebalance(), win_rank_blocks_rebalance()";
+
+// What a writer claims besides player rows, each kind keyed by a text: the key's lock
+// is held to the commit, so two writers never read, change and write one of them at
+// once (on one process or several).
+enum class Claim : int { Device = 1, FailureCount = 2, LoginName = 3, ForgetAddress = 4, ResetLinks = 5 };
 
 constexpr const char* kPlayerColumns =
     "id, nickname, image_name, os, country, hints, admin, remove_ad_flag, remove_ad_time, "
@@ -75,6 +83,18 @@ std::string PlayerAtSql(const Ranking& r) {
          r.blocks + ") c WHERE before <= $1 ORDER BY " + KeyList(r, "", " DESC") +
          " LIMIT 1) b, LATERAL (SELECT id FROM players WHERE " + keys + " >= (" + KeyList(r, "b.") + ") ORDER BY " +
          KeyList(r) + " OFFSET $1 - b.before LIMIT 1) q)";
+}
+
+// The same without the blocks: a count along the ranking's index, and the player
+// that many places down it.
+std::string CountAheadSql(const Ranking& r) {
+  std::string params;
+  for (size_t i = 1; i <= r.keys.size(); ++i) params += (i > 1 ? ", $" : "$") + std::to_string(i);
+  return "SELECT COUNT(*) FROM players WHERE (" + KeyList(r) + ") < (" + params + ")";
+}
+
+std::string CountedPlayerAtSql(const Ranking& r) {
+  return std::string("SELECT ") + kPlayerColumns + " FROM players ORDER BY " + KeyList(r) + " OFFSET $1 LIMIT 1";
 }
 
 // Values travel as text (binary for bytes), never inside the statement's text.
@@ -268,6 +288,13 @@ struct PgStorage::Connection : public StorageTx {
     return player;
   }
 
+  bool writing = false;          // in a write batch: rows read to change are locked
+  bool players_changed = false;  // the batch wrote player rows (their blocks may need cutting)
+
+  void ClaimKey(Claim kind, const std::string& key) {
+    if (writing) Query("SELECT pg_advisory_xact_lock($1, hashtext($2))", PgParams().Add(static_cast<int>(kind)).Add(key));
+  }
+
   ~Connection() override {
     if (conn) PQfinish(conn);
   }
@@ -337,23 +364,36 @@ struct PgStorage::Connection : public StorageTx {
     return out;
   }
 
+  // A writer locks the row it reads (not its key: rows referring to the player may
+  // still be added), so its change rests on the row as committed and no other writer's
+  // comes between; the lock waits at most lock_timeout.
   std::optional<Player> FindPlayer(int64_t id) override {
+    static const std::string sql = std::string("SELECT ") + kPlayerColumns + " FROM players WHERE id = $1";
+    static const std::string locking = sql + " FOR NO KEY UPDATE";
+    return OnePlayer(writing ? locking : sql, PgParams().Add(id));
+  }
+
+  std::optional<Player> PeekPlayer(int64_t id) override {
     static const std::string sql = std::string("SELECT ") + kPlayerColumns + " FROM players WHERE id = $1";
     return OnePlayer(sql, PgParams().Add(id));
   }
 
   std::optional<int64_t> FindPlayerByDevice(const std::string& device_id) override {
+    ClaimKey(Claim::Device, device_id);
     return MaybeInt("SELECT player_id FROM devices WHERE device_id = $1", PgParams().Add(device_id));
   }
 
   std::optional<Player> FindPlayerByLoginName(const std::string& name) override {
     if (name.empty()) return std::nullopt;
+    ClaimKey(Claim::LoginName, AsciiLower(name));
     static const std::string sql = std::string("SELECT ") + kPlayerColumns +
                                    " FROM players WHERE lower(login_name COLLATE \"C\") = lower($1 COLLATE \"C\")";
-    return OnePlayer(sql, PgParams().Add(name));
+    static const std::string locking = sql + " FOR NO KEY UPDATE";
+    return OnePlayer(writing ? locking : sql, PgParams().Add(name));
   }
 
   int64_t CreatePlayer(const Player& p) override {
+    players_changed = true;
     return OneInt(
         "INSERT INTO players(nickname, image_name, os, country, hints, admin, remove_ad_flag, "
         "remove_ad_time, remove_ad_day, login_name, key_hash, created_at, login_at, free_hint_day, "
@@ -364,6 +404,7 @@ struct PgStorage::Connection : public StorageTx {
   }
 
   void UpdatePlayer(const Player& p) override {
+    players_changed = true;
     Query(
         "UPDATE players SET nickname = $1, image_name = $2, os = $3, country = $4, hints = $5, "
         "admin = $6, remove_ad_flag = $7, remove_ad_time = $8, remove_ad_day = $9, login_name = $10, "
@@ -457,12 +498,19 @@ struct PgStorage::Connection : public StorageTx {
 
   // Every player has a place in the level ranking: its blocks' counts, a few pages,
   // rather than a count over the whole table (tens of milliseconds at a million).
+  // The blocks count a writer's own changes only at its commit: in a write, counts and
+  // positions are counted over the rows as the writer sees them, exact but as long as
+  // the ranking (the services read positions after their commits).
   static constexpr const char* kCountSql = "SELECT COALESCE(SUM(players), 0) FROM level_rank_blocks";
-  int64_t PlayerCount() override { return OneInt(kCountSql, {}); }
+  int64_t PlayerCount() override {
+    if (writing) return OneInt("SELECT COUNT(*) FROM players", {});
+    return OneInt(kCountSql, {});
+  }
 
   // The count and both positions of the figures $1 to $9 (level key, then win key), in
   // one statement.
   RankFigures RanksOf(const Player& p) override {
+    if (writing) return StorageTx::RanksOf(p);
     static const std::string sql = "SELECT (" + std::string(kCountSql) + "), (" + PositionSql(kLevelRanking) +
                                    "), (" + PositionSql(kWinRanking, "", 6) + ")";
     auto r = Query(sql, PgParams()
@@ -482,7 +530,7 @@ struct PgStorage::Connection : public StorageTx {
   // ("page:count,…"), in one statement.
   std::optional<TitleFigures> TitleFiguresOf(int64_t player_id, int page_size,
                                              const std::string* session_digest) override {
-    if (page_size <= 0) return StorageTx::TitleFiguresOf(player_id, page_size, session_digest);
+    if (page_size <= 0 || writing) return StorageTx::TitleFiguresOf(player_id, page_size, session_digest);
     static const std::string sql = std::string("SELECT ") + kPlayerColumns + ", (" + kCountSql + "), (" +
                                    PositionSql(kLevelRanking, "me.") + "), (" + PositionSql(kWinRanking, "me.") +
                                    "), (SELECT string_agg(g.page || ':' || g.n, ',' ORDER BY g.page) FROM (SELECT "
@@ -511,7 +559,8 @@ struct PgStorage::Connection : public StorageTx {
   // its own block before it along the ranking's index (pg_migrations.cpp).
   int64_t LevelRankPosition(const Player& p) override {
     static const std::string sql = PositionSql(kLevelRanking);
-    return OneInt(sql, PgParams()
+    static const std::string counted = CountAheadSql(kLevelRanking);
+    return OneInt(writing ? counted : sql, PgParams()
                            .Add(-static_cast<int64_t>(p.stars_total))
                            .Add(-static_cast<int64_t>(p.level_top))
                            .Add(p.time_total)
@@ -521,16 +570,21 @@ struct PgStorage::Connection : public StorageTx {
 
   std::optional<Player> LevelRankAt(int64_t idx) override {
     static const std::string sql = PlayerAtSql(kLevelRanking);
+    static const std::string counted = CountedPlayerAtSql(kLevelRanking);
+    if (writing) return idx < 0 ? std::nullopt : OnePlayer(counted, PgParams().Add(idx));
     return PlayerAt(0, sql, idx);
   }
 
   int64_t WinRankPosition(const Player& p) override {
     static const std::string sql = PositionSql(kWinRanking);
-    return OneInt(sql, PgParams().Add(-static_cast<int64_t>(p.wins)).Add(p.win_time).Add(p.win_reach_at).Add(p.id));
+    static const std::string counted = CountAheadSql(kWinRanking);
+    return OneInt(writing ? counted : sql, PgParams().Add(-static_cast<int64_t>(p.wins)).Add(p.win_time).Add(p.win_reach_at).Add(p.id));
   }
 
   std::optional<Player> WinRankAt(int64_t idx) override {
     static const std::string sql = PlayerAtSql(kWinRanking);
+    static const std::string counted = CountedPlayerAtSql(kWinRanking);
+    if (writing) return idx < 0 ? std::nullopt : OnePlayer(counted, PgParams().Add(idx));
     return PlayerAt(1, sql, idx);
   }
 
@@ -595,6 +649,7 @@ struct PgStorage::Connection : public StorageTx {
   }
 
   std::optional<LoginFailures> GetLoginFailures(const std::string& key) override {
+    ClaimKey(Claim::FailureCount, key);
     auto r = Query("SELECT count, window_start, locked_until, lock_level FROM login_failures WHERE key = $1",
                    PgParams().Add(key));
     if (r.Rows() == 0) return std::nullopt;
@@ -621,6 +676,7 @@ struct PgStorage::Connection : public StorageTx {
   }
 
   int64_t CountResetTokens(int64_t player_id, int64_t since) override {
+    ClaimKey(Claim::ResetLinks, std::to_string(player_id));
     return OneInt("SELECT COUNT(*) FROM reset_tokens WHERE player_id = $1 AND created_at >= $2",
                   PgParams().Add(player_id).Add(since));
   }
@@ -652,6 +708,7 @@ struct PgStorage::Connection : public StorageTx {
   }
 
   int64_t CountForgetRequests(const std::string& address, int64_t since) override {
+    ClaimKey(Claim::ForgetAddress, address);
     return OneInt("SELECT COUNT(*) FROM forget_requests WHERE address = $1 AND requested_at >= $2",
                   PgParams().Add(address).Add(since));
   }
@@ -710,45 +767,97 @@ struct PgStorage::Pool {
   std::condition_variable available;
   std::vector<std::unique_ptr<Connection>> idle;
   std::atomic<uint64_t> failures{0};
-  // Writers of this process take turns here, and a batch of them takes the lock that
-  // writers of every process take turns on once: one commit for the batch.
-  WriteBatcher writers;
+  // Writers of this process queue here; a few batches run at once, each one
+  // transaction and one commit for its writers.
+  std::unique_ptr<WriteBatcher> writers;
 
   void RunBatch(std::span<WriteBatcher::Job* const> batch);
   void RollBack(Connection& c) {
     if (PQstatus(c.conn) == CONNECTION_OK) PQclear(PQexec(c.conn, "ROLLBACK"));
   }
 
+  // The session's settings travel in the connection's options, so that a connection
+  // made again after a loss has them too.
+  std::string SessionOptions() const {
+    // Every statement is a look-up or a short range: starting parallel workers for one
+    // costs milliseconds and saves nothing. A lock or statement waiting past its limit
+    // fails its work (503) instead of holding the writers behind it; a transaction left
+    // open by a client that stopped (frozen, partitioned) is ended with its locks; the
+    // database probes a silent client and drops it when it does not answer.
+    return "-c max_parallel_workers_per_gather=0 -c lock_timeout=" + std::to_string(settings.lock_timeout_ms) +
+           " -c statement_timeout=" + std::to_string(settings.statement_timeout_ms) +
+           " -c idle_in_transaction_session_timeout=" + std::to_string(settings.idle_in_transaction_timeout_ms) +
+           " -c tcp_keepalives_idle=" + std::to_string(settings.keepalive_idle_seconds) +
+           " -c tcp_keepalives_interval=" + std::to_string(settings.keepalive_interval_seconds) +
+           " -c tcp_keepalives_count=" + std::to_string(settings.keepalive_count) +
+           " -c tcp_user_timeout=" + std::to_string(settings.tcp_user_timeout_ms);
+  }
+
   std::unique_ptr<Connection> OpenConnection() {
     auto c = std::make_unique<Connection>();
     c->rank_rows = rank_rows.get();
-    c->conn = PQconnectdb(settings.url.c_str());
+    // Ours first, then the url's own, which override them; this process probes the
+    // database the same way, so a dead database host is noticed too.
+    const std::string options = SessionOptions();
+    const std::string idle = std::to_string(settings.keepalive_idle_seconds);
+    const std::string interval = std::to_string(settings.keepalive_interval_seconds);
+    const std::string count = std::to_string(settings.keepalive_count);
+    const std::string user_timeout = std::to_string(settings.tcp_user_timeout_ms);
+    const std::string connect_timeout = std::to_string(settings.connect_timeout_seconds);
+    const std::string application = "quellor-server-" + std::to_string(getpid());
+    const char* keys[] = {"options", "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                          "tcp_user_timeout", "connect_timeout", "application_name", "dbname", nullptr};
+    const char* values[] = {options.c_str(), "1", idle.c_str(), interval.c_str(), count.c_str(),
+                            user_timeout.c_str(), connect_timeout.c_str(), application.c_str(), settings.url.c_str(),
+                            nullptr};
+    c->conn = PQconnectdbParams(keys, values, /*expand_dbname=*/1);
     if (!c->conn || PQstatus(c->conn) != CONNECTION_OK) {
       std::string message = c->conn ? PQerrorMessage(c->conn) : "out of memory";
       while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
       throw StorageError("cannot connect to postgres " + where + ": " + message);
     }
     PQsetNoticeProcessor(c->conn, IgnoreNotice, nullptr);
-    // Every statement is a look-up or a short range: starting parallel workers for one
-    // costs milliseconds and saves nothing.
-    c->Exec("SET max_parallel_workers_per_gather = 0");
     return c;
   }
 
+  // A connection that was lost (or could not be made again while the database was
+  // away) is made anew before it is used; its statements are to prepare again.
+  static void Revive(Connection& c) {
+    if (PQstatus(c.conn) == CONNECTION_OK) return;
+    PQreset(c.conn);
+    c.prepared.clear();
+  }
+  static bool Lost(const Connection& c) { return PQstatus(c.conn) != CONNECTION_OK; }
+
+  // Begins a transaction (true, or throws). A connection that looked whole may have
+  // been dropped while it sat idle (the database restarted): nothing has run on it
+  // yet, so the transaction begins on a new one instead of failing while the database
+  // answers.
+  bool Begin(Connection& c, const char* begin) {
+    try {
+      c.Exec(begin);
+      return true;
+    } catch (const StorageError&) {
+      if (!Lost(c)) throw;
+    }
+    Revive(c);
+    c.Exec(begin);
+    return true;
+  }
+
   std::unique_ptr<Connection> Acquire() {
-    std::unique_lock lock(mutex);
-    available.wait(lock, [&] { return !idle.empty(); });
-    auto c = std::move(idle.back());
-    idle.pop_back();
+    std::unique_ptr<Connection> c;
+    {
+      std::unique_lock lock(mutex);
+      available.wait(lock, [&] { return !idle.empty(); });
+      c = std::move(idle.back());
+      idle.pop_back();
+    }
+    Revive(*c);
     return c;
   }
 
   void Release(std::unique_ptr<Connection> c) {
-    // A connection the server dropped comes back new; its statements are to prepare again.
-    if (PQstatus(c->conn) != CONNECTION_OK) {
-      PQreset(c->conn);
-      c->prepared.clear();
-    }
     {
       std::lock_guard lock(mutex);
       idle.push_back(std::move(c));
@@ -787,11 +896,15 @@ std::unique_ptr<PgStorage> PgStorage::Open(const PgSettings& settings, std::stri
   pool.settings = settings;
   pool.rank_rows = std::make_unique<RankRowCache>(settings.rank_row_cache_ms, settings.clock_ms, size_t{16} << 20);
   pool.where = Describe(settings.url);
+  pool.writers = std::make_unique<WriteBatcher>(WriteBatcher::kMaxBatch, static_cast<size_t>(std::max(1, settings.write_batches)));
   try {
     auto first = pool.OpenConnection();
     // Processes starting at once migrate one after the other.
     first->Exec("BEGIN");
     try {
+      // A migration may take long on a large database, and a process starting beside
+      // another waits for that one's: no limit on either.
+      first->Exec("SET LOCAL lock_timeout = 0; SET LOCAL statement_timeout = 0");
       first->Exec(kMigrationLock);
       first->Exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
       auto r = first->Query("SELECT version FROM schema_version");
@@ -810,7 +923,8 @@ std::unique_ptr<PgStorage> PgStorage::Open(const PgSettings& settings, std::stri
       throw;
     }
     pool.idle.push_back(std::move(first));
-    for (int i = 1; i < settings.pool_size; ++i) pool.idle.push_back(pool.OpenConnection());
+    // The readers' connections, and one for each batch of writers that may run.
+    for (int i = 1; i < settings.pool_size + settings.write_batches; ++i) pool.idle.push_back(pool.OpenConnection());
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return nullptr;
@@ -828,24 +942,30 @@ int PgStorage::SchemaVersion() {
 }
 
 bool PgStorage::Run(const Work& work, bool write, bool lone) {
-  if (write) return pool_->writers.Run(work, [this](auto batch) { pool_->RunBatch(batch); });
+  if (write) return pool_->writers->Run(work, [this](auto batch) { pool_->RunBatch(batch); });
   auto c = pool_->Acquire();
   bool ok = false;
-  c->lone_statement = lone;
-  c->statements = 0;
-  c->begun = false;
-  try {
-    if (!lone) {
-      c->Exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
-      c->begun = true;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    c->lone_statement = lone;
+    c->statements = 0;
+    c->begun = false;
+    try {
+      if (!lone) c->begun = pool_->Begin(*c, "BEGIN ISOLATION LEVEL REPEATABLE READ");
+      work(*c);
+      if (c->begun) c->Commit();
+      ok = true;
+    } catch (...) {
+      // A lone statement on a connection dropped while it sat idle (the database
+      // restarted) failed before anything was read: it runs once more on a new one.
+      if (attempt == 0 && lone && c->statements <= 1 && Pool::Lost(*c)) {
+        Pool::Revive(*c);
+        if (!Pool::Lost(*c)) continue;
+      }
+      LogStorageFailure();
+      pool_->failures.fetch_add(1, std::memory_order_relaxed);
+      if (c->begun) pool_->RollBack(*c);
     }
-    work(*c);
-    if (c->begun) c->Commit();
-    ok = true;
-  } catch (...) {
-    LogStorageFailure();
-    pool_->failures.fetch_add(1, std::memory_order_relaxed);
-    if (c->begun) pool_->RollBack(*c);
+    break;
   }
   c->lone_statement = false;
   c->begun = false;
@@ -856,10 +976,14 @@ bool PgStorage::Run(const Work& work, bool write, bool lone) {
 void PgStorage::Pool::RunBatch(std::span<WriteBatcher::Job* const> batch) {
   auto c = Acquire();
   bool begun = false;
+  bool committed = false;
+  c->writing = true;
+  c->players_changed = false;
   try {
-    c->Exec("BEGIN");
-    begun = true;
-    c->Exec(kWriterLock);
+    // READ COMMITTED: each statement reads the newest committed rows, and a row a work
+    // is to change is locked as it is read (FindPlayer), so no update is lost while
+    // the writers of other players go on beside it.
+    begun = Begin(*c, "BEGIN");
     for (WriteBatcher::Job* job : batch) {
       try {
         c->Exec("SAVEPOINT work");
@@ -876,11 +1000,20 @@ void PgStorage::Pool::RunBatch(std::span<WriteBatcher::Job* const> batch) {
       }
     }
     c->Commit();
+    committed = true;
   } catch (...) {
     LogStorageFailure();
     failures.fetch_add(1, std::memory_order_relaxed);
     if (begun) RollBack(*c);
     for (WriteBatcher::Job* job : batch) job->ok = false;
+  }
+  c->writing = false;
+  if (committed && c->players_changed) {
+    try {
+      c->Exec(kRebalance);
+    } catch (...) {
+      LogStorageFailure();  // the blocks stay as they are, only longer to walk, until the next
+    }
   }
   Release(std::move(c));
 }

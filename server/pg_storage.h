@@ -5,10 +5,11 @@
 // `rank_row_cache_ms`: every process reads player rows, sessions and a player's own
 // positions from the database, so a change committed by one process is what the next
 // command of any other sees. The writers of a process are batched as SQLite's are:
-// one transaction, each work under its own savepoint, one commit. The transaction
-// takes one transaction-level advisory lock, so batches take turns across every
-// process as SQLite's writers do on one file, and a writer's reads are of the newest
-// committed rows (no lost update between processes).
+// one transaction, each work under its own savepoint, one commit; a few batches run at
+// once. A writer locks the player row it reads to change (and the device, login name
+// or address it counts by), so writes of one player take turns across every process
+// (no lost update) while those of others go on; every wait is bounded (lock_timeout,
+// statement_timeout), and a transaction left open by a stopped process is ended.
 // Readers run in a REPEATABLE READ snapshot. Parameterised statements only.
 
 #include <cstdint>
@@ -22,7 +23,22 @@ namespace quellor::server {
 
 struct PgSettings {
   std::string url;  // postgres://… or postgresql://…; may carry a password
-  int pool_size = 4;
+  int pool_size = 4;     // connections of the readers
+  int write_batches = 2;  // batches of writers at once, each on a connection of its own
+  // A statement waiting for a lock longer than this, or running longer than that,
+  // fails (its command is answered 503).
+  int lock_timeout_ms = 3000;
+  int statement_timeout_ms = 5000;
+  // A transaction its client left open this long is ended by the database, and its
+  // locks with it (a frozen or partitioned process).
+  int idle_in_transaction_timeout_ms = 5000;
+  // Both ends probe a silent connection: after idle s, every interval s, count times;
+  // and give up on unacknowledged data after tcp_user_timeout.
+  int keepalive_idle_seconds = 10;
+  int keepalive_interval_seconds = 5;
+  int keepalive_count = 3;
+  int tcp_user_timeout_ms = 30000;
+  int connect_timeout_seconds = 5;
   // How long this process answers the player at a ranking position from memory (0:
   // never): another process's change shows within that time.
   int rank_row_cache_ms = 1000;

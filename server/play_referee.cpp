@@ -30,6 +30,7 @@ ReplayResult PlayReferee::Judge(const PlayTicket& ticket, const std::vector<TCmd
   ReplayRules rules;
   rules.level = ticket.level;
   rules.min_link_seconds = min_link_seconds_;
+  rules.max_links_per_second = max_links_per_second_;
   rules.shuffles_paid = ticket.shuffles;
   rules.bombers_paid = ticket.bombers;
   rules.pa_ary = *Cells(ticket.level);

@@ -19,8 +19,8 @@ namespace quellor::server {
 
 class PlayReferee {
  public:
-  PlayReferee(LevelCatalogue& catalogue, float min_link_seconds)
-      : catalogue_(catalogue), min_link_seconds_(min_link_seconds) {}
+  PlayReferee(LevelCatalogue& catalogue, float min_link_seconds, int max_links_per_second)
+      : catalogue_(catalogue), min_link_seconds_(min_link_seconds), max_links_per_second_(max_links_per_second) {}
 
   // Replays the commands of a well-formed record for the ticket's level; a refusal is
   // counted and logged with the player and the reason.
@@ -39,6 +39,7 @@ class PlayReferee {
 
   LevelCatalogue& catalogue_;
   float min_link_seconds_;
+  int max_links_per_second_;
   std::array<std::atomic<int64_t>, kFaults> refused_{};
   std::mutex mutex_;
   std::unordered_map<int, std::shared_ptr<const std::vector<TCell>>> cells_;

@@ -70,7 +70,8 @@ const std::vector<Option>& Options() {
   static const std::vector<Option> options = {
       {"listen", "HOST:PORT", "address to listen on (port 0: a free one; default 127.0.0.1:16901)", SetListen},
       {"admin-listen", "HOST:PORT",
-       "address of /healthz and /metrics alone (default: the game's address when it is a loopback one)",
+       "address of /healthz and /metrics, which the game's address never answers (default: 127.0.0.1 on "
+       "the game's port + 1; a free port when the game's is 0)",
        [](ServerOptions& o, const std::string& v, std::string* error) {
          ServerOptions parsed;
          if (!SetListen(parsed, v, error)) return false;
@@ -175,6 +176,30 @@ const std::vector<Option>& Options() {
          o.settings.service.min_link_seconds = s;
          return true;
        }},
+      {"max-links-per-second", "N",
+       "a submitted play with more links than this within any one second is not ranked (0: no limit; default " +
+           std::to_string(d.service.max_links_per_second) + ")",
+       Whole(0, 1000, [](ServerOptions& o, long long n) { o.settings.service.max_links_per_second = static_cast<int>(n); })},
+      {"play-time-slack", "S",
+       "a submitted play claiming more time than has passed since it was asked for, by more than this, is not "
+       "ranked (default " + std::to_string(d.service.play_time_slack_seconds) + ")",
+       Whole(0, 1'000'000'000,
+             [](ServerOptions& o, long long n) { o.settings.service.play_time_slack_seconds = n; })},
+      {"pg-lock-timeout-ms", "MS",
+       "PostgreSQL: a statement waiting longer for a lock fails, its command answered 503 (default " +
+           std::to_string(d.postgres.lock_timeout_ms) + ")",
+       Whole(1, 3'600'000, [](ServerOptions& o, long long n) { o.settings.postgres.lock_timeout_ms = static_cast<int>(n); })},
+      {"pg-statement-timeout-ms", "MS",
+       "PostgreSQL: a statement running longer fails, its command answered 503 (default " +
+           std::to_string(d.postgres.statement_timeout_ms) + ")",
+       Whole(1, 3'600'000,
+             [](ServerOptions& o, long long n) { o.settings.postgres.statement_timeout_ms = static_cast<int>(n); })},
+      {"pg-idle-transaction-timeout-ms", "MS",
+       "PostgreSQL: a transaction its process left open this long is ended with its locks (default " +
+           std::to_string(d.postgres.idle_in_transaction_timeout_ms) + ")",
+       Whole(1, 3'600'000, [](ServerOptions& o, long long n) {
+         o.settings.postgres.idle_in_transaction_timeout_ms = static_cast<int>(n);
+       })},
       {"smtp-url", "URL",
        "relay for forgotten-key mails: smtp://HOST:PORT (STARTTLS required unless on loopback) or "
        "smtps://HOST:PORT (default none: requests are only logged)",

@@ -38,8 +38,16 @@ struct ServiceSettings {
 
   int forget_requests_per_hour = 5;  // recorded per address
 
-  // A submitted play whose links came faster than this on average is not ranked.
+  // A submitted play whose links came faster than this on average is not ranked, nor
+  // one with more links than this within any one second of its clock (0: no limit;
+  // see ReplayRules for why eight).
   float min_link_seconds = 0.15f;
+  int max_links_per_second = 8;
+  // Nor one that claims more time than has passed since its play was asked for, by
+  // more than this: the play clock stands still through the intro and each link's
+  // animation, so a genuine play's time is less than that, and the slack covers the
+  // clock's whole seconds and a device clock a little fast.
+  int64_t play_time_slack_seconds = 3;
 
   size_t max_picture_bytes = 4 * 1024 * 1024;
   int max_picture_side = 4096;

@@ -124,7 +124,11 @@ class StorageTx {
  public:
   virtual ~StorageTx() = default;
 
+  // In a write, the player is the work's to change: no other writer changes it until
+  // the commit (a database of several processes locks the row).
   virtual std::optional<Player> FindPlayer(int64_t id) = 0;
+  // A player read without claiming it for a change (a challenger shown).
+  virtual std::optional<Player> PeekPlayer(int64_t id) { return FindPlayer(id); }
   virtual std::optional<int64_t> FindPlayerByDevice(const std::string& device_id) = 0;
   // Login names compare without case.
   virtual std::optional<Player> FindPlayerByLoginName(const std::string& name) = 0;

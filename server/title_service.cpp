@@ -26,6 +26,12 @@ TCmd_Challenger Challenger(StorageTx& tx, const Player& p, const ServiceSettings
   return c;
 }
 
+float CompleteTime(const std::string& record_text) {
+  TZuvo_Data record;
+  record.Decode_Data(record_text);
+  return record.Complete_Time();
+}
+
 }  // namespace
 
 std::optional<SubmittedRecord> ParseSubmittedRecord(const std::string& text, int max_commands) {
@@ -90,7 +96,7 @@ bool IsWellFormedRecord(const std::string& text, int max_commands) {
 TTitle_Service::TTitle_Service(Storage& storage, LevelCatalogue& catalogue,
                                const ServiceSettings& settings, Clock clock)
     : storage_(storage), catalogue_(catalogue), settings_(settings), clock_(std::move(clock)),
-      referee_(catalogue, settings.min_link_seconds) {}
+      referee_(catalogue, settings.min_link_seconds, settings.max_links_per_second) {}
 
 template <class TRet>
 void TTitle_Service::FillRanking(const Player& player, const RankFigures& ranks, TRet& ret) {
@@ -198,13 +204,18 @@ CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& 
   bool fair = false;
   if (!storage_.ReadOne([&](StorageTx& tx) { judged = tx.OpenTicket(ctx.player_id, req.Level); }))
     return CommandResult::Refuse(503, "database unavailable");
-  if (judged) {
+  const int64_t now = clock_();
+  if (judged && req.Play_Time > static_cast<float>(now - judged->issued_at + settings_.play_time_slack_seconds)) {
+    quellor::DebugLog("result refused: player " + std::to_string(ctx.player_id) + ", level " +
+                      std::to_string(req.Level) + ": " + std::to_string(req.Play_Time) + " s played " +
+                      std::to_string(now - judged->issued_at) + " s after the play was asked for");
+    if (on_refused_record_) on_refused_record_("result with more time than its play had");
+  } else if (judged) {
     const ReplayResult replayed = referee_.Judge(*judged, record->commands, req.Star, req.Play_Time);
     fair = replayed.Ok();
     if (!fair && on_refused_record_) on_refused_record_(std::string("replay: ") + ReplayFaultName(replayed.fault));
   }
 
-  const int64_t now = clock_();
   TRet_Update_LeaderBoard ret;
   // The player's rows as written; their positions are read after the commit, so that
   // the writers' turn (shared by every process on PostgreSQL) is not spent on them.
@@ -216,6 +227,7 @@ CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& 
     const auto ticket = tx.OpenTicket(player->id, req.Level);
     if (!ticket || !judged || ticket->id != judged->id || ticket->shuffles != judged->shuffles ||
         ticket->bombers != judged->bombers) {
+      if (on_refused_record_) on_refused_record_("result without its open play");
       quellor::DebugLog("result: player " + std::to_string(player->id) + " has no open play of level " +
                         std::to_string(req.Level) + " as judged; nothing ranked");
       return;
@@ -225,9 +237,16 @@ CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& 
     if (!fair) return;
     const double time = req.Play_Time;
     // A win counts once per level and challenger: beating the same record (or a player
-    // without one) again adds nothing to the win ranking.
-    const bool won = req.Game_State == 1 && (ticket->state == 3 || ticket->state == 4) &&
-                     ticket->challenger_id != player->id &&
+    // without one) again adds nothing to the win ranking. Against a record it is earned
+    // only by a play that completed strictly sooner than that record, whatever the
+    // submission says; a slower or equal play is ranked as an ordinary one.
+    bool earned = ticket->state == 4;
+    if (ticket->state == 3) {
+      const auto against = tx.GetRecord(ticket->challenger_id, req.Level);
+      // A record's completion time is its last command's (a parsed record has one).
+      earned = against && record->commands.back().Time_Tick < CompleteTime(against->game_data);
+    }
+    const bool won = req.Game_State == 1 && earned && ticket->challenger_id != player->id &&
                      tx.AddChallengeWin(player->id, req.Level, ticket->challenger_id);
     auto progress = tx.GetProgress(player->id, req.Level).value_or(LevelProgress{req.Level, 0, 0, false});
     const bool better_time = progress.best_time <= 0 || time < progress.best_time;
@@ -319,7 +338,11 @@ CommandResult TTitle_Service::Play_Game(const TReq_Play_Game& req, const Command
   ret.Data = std::string();
   ret.Challenger_User_Data_ary = std::vector<TCmd_Challenger>{};
   ret.Challenger_Game_Data = std::string();
+  // The challengers shown; their rows and positions are read after the commit, as the
+  // rankings stand then.
+  std::vector<int64_t> shown;
   const bool ok = storage_.Write([&](StorageTx& tx) {
+    shown.clear();
     int level = req.Level;
     if (level == 0) level = std::min(tx.NextUnclearedLevel(ctx.player_id), catalogue_.Level_Count());
     ret.Level = level;
@@ -327,34 +350,41 @@ CommandResult TTitle_Service::Play_Game(const TReq_Play_Game& req, const Command
     int state = 2;
     int64_t challenger = 0;
     if (req.Challenger_Id == 0) {
-      const auto holders = tx.RecordHolders(level, ctx.player_id, kMax_Challengers);
-      for (int64_t id : holders)
-        if (auto p = tx.FindPlayer(id)) ret.Challenger_User_Data_ary->push_back(Challenger(tx, *p, settings_));
-      if (!ret.Challenger_User_Data_ary->empty()) {
+      shown = tx.RecordHolders(level, ctx.player_id, kMax_Challengers);
+      if (!shown.empty()) {
         ret.Cmd_State = 1;  // the player chooses; the choice comes as a new play
         return;
       }
     } else if (req.Challenger_Id > 0) {
       // Oneself is no challenger: refused like an id of nobody, so no win is farmed.
       if (req.Challenger_Id == ctx.player_id) return;
-      auto opponent = tx.FindPlayer(req.Challenger_Id);
+      auto opponent = tx.PeekPlayer(req.Challenger_Id);
       if (!opponent) return;  // nobody to play against: refused
       challenger = opponent->id;
       if (auto record = tx.GetRecord(opponent->id, level)) {
         state = 3;
-        ret.Challenger_User_Data_ary->push_back(Challenger(tx, *opponent, settings_));
+        shown = {opponent->id};
         ret.Challenger_Game_Data = record->game_data;
       } else {
         state = 4;
       }
     }
     auto text = catalogue_.Level_Text(level);
-    if (!text) return;
+    if (!text) {
+      shown.clear();
+      return;
+    }
     tx.CreateTicket({0, ctx.player_id, level, challenger, state, now});
     ret.Cmd_State = state;
     ret.Data = std::move(*text);
   });
   if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  if (!shown.empty() && !storage_.Read([&](StorageTx& tx) {
+        ret.Challenger_User_Data_ary->clear();
+        for (int64_t id : shown)
+          if (auto p = tx.FindPlayer(id)) ret.Challenger_User_Data_ary->push_back(Challenger(tx, *p, settings_));
+      }))
+    return CommandResult::Refuse(503, "database unavailable");
   return CommandResult::Reply(std::move(ret));
 }
 

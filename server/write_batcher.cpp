@@ -15,15 +15,16 @@ bool WriteBatcher::Run(const Storage::Work& work, const RunBatchFn& run_batch) {
   std::unique_lock lock(mutex_);
   queue_.push_back(&job);
   while (!job.done) {
-    if (running_) {
+    if (job.taken || running_ >= max_running_) {
       batch_done_.wait(lock);
       continue;
     }
     // Oldest first; this writer's own job may be left for a later batch it runs too.
     const auto end = queue_.begin() + static_cast<std::ptrdiff_t>(std::min(queue_.size(), max_batch_));
     std::vector<Job*> batch(queue_.begin(), end);
+    for (auto it = queue_.begin(); it != end; ++it) (*it)->taken = true;
     queue_.erase(queue_.begin(), end);
-    running_ = true;
+    ++running_;
     lock.unlock();
     try {
       run_batch(batch);
@@ -33,7 +34,7 @@ bool WriteBatcher::Run(const Storage::Work& work, const RunBatchFn& run_batch) {
     }
     lock.lock();
     for (Job* j : batch) j->done = true;
-    running_ = false;
+    --running_;
     batch_done_.notify_all();
   }
   return job.ok;

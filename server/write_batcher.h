@@ -19,16 +19,21 @@ class WriteBatcher {
   struct Job {
     const Storage::Work* work = nullptr;
     bool ok = false;  // set by the batch: the work succeeded and was committed
+    bool taken = false;  // in a batch that runs
     bool done = false;
   };
   // Runs the works in one transaction and sets each job's ok.
   using RunBatchFn = std::function<void(std::span<Job* const> batch)>;
 
-  // A batch holds the database's write lock until its commit, so it is capped: one
-  // long queue does not keep every other process's writers waiting for all of it.
+  // A batch holds its locks (SQLite's write lock, PostgreSQL's rows of its players)
+  // until its commit, so it is capped: one long queue does not keep other writers
+  // waiting for all of it.
   static constexpr size_t kMaxBatch = 64;
 
-  explicit WriteBatcher(size_t max_batch = kMaxBatch) : max_batch_(max_batch) {}
+  // max_running: batches that may run at once (each on its own transaction); 1 where
+  // the database has one writer at a time anyway.
+  explicit WriteBatcher(size_t max_batch = kMaxBatch, size_t max_running = 1)
+      : max_batch_(max_batch), max_running_(max_running) {}
 
   // Queues the work and returns once a batch has run it: whether it was committed.
   bool Run(const Storage::Work& work, const RunBatchFn& run_batch);
@@ -37,10 +42,11 @@ class WriteBatcher {
 
  private:
   const size_t max_batch_;
+  const size_t max_running_;
   mutable std::mutex mutex_;
   std::condition_variable batch_done_;
   std::vector<Job*> queue_;  // oldest first
-  bool running_ = false;
+  size_t running_ = 0;  // batches running
 };
 
 // Logs the exception being handled, which failed a work or a transaction; called in

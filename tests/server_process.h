@@ -19,7 +19,7 @@ extern char** environ;
 
 namespace quellor::test {
 
-// A quellor-server process of the build, its address read from its first line.
+// A quellor-server process of the build, its addresses read from its first two lines.
 class ServerProcess {
  public:
   // fd_limit: the process's limit of open descriptors, when not 0.
@@ -31,7 +31,9 @@ class ServerProcess {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string bin = QUELLOR_SERVER_BIN;
-    std::vector<std::string> args = {bin, "--listen", listen, "--data-dir", data_dir, "--threads", "2"};
+    // Its clients submit at once the plays their simulator made in no time.
+    std::vector<std::string> args = {bin,       "--listen", listen, "--data-dir",         data_dir,
+                                     "--threads", "2",      "--play-time-slack", "1000000"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -65,13 +67,18 @@ class ServerProcess {
       close(out[0]);
       return false;
     }
+    // "listening on URL", then "operators' endpoints on port PORT of HOST".
     FILE* stream = fdopen(out[0], "r");
-    char line[256] = {0};
-    const bool got = std::fgets(line, sizeof line, stream) != nullptr;
+    char line[256] = {0}, admin[256] = {0};
+    const bool got = std::fgets(line, sizeof line, stream) != nullptr &&
+                     std::fgets(admin, sizeof admin, stream) != nullptr;
     std::fclose(stream);
-    const std::string text = got ? line : "";
+    const std::string text = got ? line : "", admin_text = got ? admin : "";
     const size_t colon = text.rfind(':');
-    if (text.rfind("listening on http", 0) != 0 || colon == std::string::npos) return false;
+    constexpr std::string_view kAdmin = "operators' endpoints on port ";
+    if (text.rfind("listening on http", 0) != 0 || colon == std::string::npos || admin_text.rfind(kAdmin, 0) != 0)
+      return false;
+    admin_port_ = static_cast<uint16_t>(std::stoi(admin_text.substr(kAdmin.size())));
     url_ = text.substr(std::string_view("listening on ").size());
     while (!url_.empty() && (url_.back() == '\n' || url_.back() == '\r')) url_.pop_back();
     port_ = static_cast<uint16_t>(std::stoi(text.substr(colon + 1)));
@@ -86,10 +93,16 @@ class ServerProcess {
     pid_ = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // Stops (SIGSTOP) or resumes (SIGCONT) the process.
+  void Freeze(bool frozen) { kill(pid_, frozen ? SIGSTOP : SIGCONT); }
   ~ServerProcess() {
-    if (pid_ > 0) Signal(SIGKILL);
+    if (pid_ > 0) {
+      kill(pid_, SIGCONT);
+      Signal(SIGKILL);
+    }
   }
   uint16_t Port() const { return port_; }
+  uint16_t AdminPort() const { return admin_port_; }
   pid_t Pid() const { return pid_; }
   // Its address as it printed it ("http://127.0.0.1:PORT/", https with a certificate).
   const std::string& Url() const { return url_; }
@@ -98,6 +111,7 @@ class ServerProcess {
  private:
   pid_t pid_ = 0;
   uint16_t port_ = 0;
+  uint16_t admin_port_ = 0;
   std::string url_;
 };
 

@@ -33,7 +33,8 @@ BENCHMARK(BM_ReplayFullBoard)->DenseRange(600, 604)->Unit(benchmark::kMicrosecon
 
 void BM_RefereeJudgesFullBoard(benchmark::State& state) {
   LevelCatalogue catalogue("http://127.0.0.1/pictures/");
-  PlayReferee referee(catalogue, 0.15f);
+  const ServiceSettings settings;
+  PlayReferee referee(catalogue, settings.min_link_seconds, settings.max_links_per_second);
   const int level = 603;
   const auto play = testing::PlayLevel(level, LevelCatalogue::PairOrder(level));
   const std::string text = play.record.Encode_Data();

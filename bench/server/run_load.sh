@@ -67,10 +67,13 @@ mkdir -p "$WORK/tmp"
 chmod 755 "$WORK" "$WORK/www"; chmod 644 "$WORK/www/file"
 nginx -c "$WORK/nginx.conf" -p "$WORK"
 
+# The load submits at once the genuine plays quellor_load_setup made in no time: the
+# play-time bound (a play no longer than the time since it was asked for) is lifted.
 start_server() {  # extra server args...; sets URL and SERVER_PID, prints the start time
   local t0 t1
   t0="$(date +%s.%N)"
-  "${SERVER_BIN:-$BUILD/server/quellor-server}" --listen 127.0.0.1:0 --threads "$WORKERS" --new-accounts-per-hour 0 "$@" \
+  "${SERVER_BIN:-$BUILD/server/quellor-server}" --listen 127.0.0.1:0 --threads "$WORKERS" --new-accounts-per-hour 0 \
+    --play-time-slack 1000000000 "$@" \
     > "$WORK/server.out" 2> "$WORK/server.err" &
   SERVER_PID=$!
   for _ in $(seq 600); do grep -q '^listening on' "$WORK/server.out" 2>/dev/null && break; sleep 0.01; done

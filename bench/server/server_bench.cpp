@@ -119,6 +119,7 @@ class BenchServer {
     settings.listen_port = 0;
     settings.db_path = (dir_ / "bench.sqlite").string();
     settings.service.new_accounts_per_address_per_hour = 0;  // 256 players from one address
+    settings.service.play_time_slack_seconds = 1'000'000'000;  // its plays are submitted at once
     std::filesystem::create_directories(dir_);
     server_ = std::make_unique<GameServer>(settings);
     std::string error;

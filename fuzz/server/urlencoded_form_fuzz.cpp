@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
   const auto form = quellor::server::ParseUrlEncoded(body);
   if (!form) return 0;
-  std::vector<quellor::wire::FormField> fields;
+  std::vector<quellor::wire::TForm_Field> fields;
   for (const auto& f : form->fields) fields.push_back({f.name, f.value});
   const auto again = quellor::server::ParseUrlEncoded(quellor::wire::Url_Encode_Form(fields));
   if (!again || again->fields.size() != form->fields.size()) std::abort();

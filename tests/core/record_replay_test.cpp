@@ -70,4 +70,37 @@ TEST(Record_Replay, AFourTileLevelPlayedRightAndWrong) {
   }
 }
 
+// Links that come closer together than a person taps are refused wherever they fall,
+// however slow the play is on average.
+TEST(Record_Replay, LinksWithinOneSecondAreCounted) {
+  using Z = TCmd_Type;
+  struct Case {
+    const char* name;
+    int max_links_per_second;
+    float second_link;
+    ReplayFault fault;
+    int command;
+  };
+  const Case cases[] = {
+      {"two links within one second, one allowed", 1, 1.9f, ReplayFault::LinkBurst, 1},
+      {"two links a second apart", 1, 2.0f, ReplayFault::None, -1},
+      {"two links within one second, two allowed", 2, 1.1f, ReplayFault::None, -1},
+      {"no limit", 0, 1.05f, ReplayFault::None, -1},
+  };
+  for (const auto& c : cases) {
+    ReplayRules rules;
+    rules.level = 6;
+    rules.pa_ary = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+    rules.min_link_seconds = 0;
+    rules.max_links_per_second = c.max_links_per_second;
+    // A long wait before the first link keeps the average slow.
+    const std::vector<TCmd_Data> commands = {{0, 1, Z::Zuvo, {0, 0}, {1, 0}},
+                                             {1, c.second_link, Z::Zuvo, {3, 0}, {2, 0}},
+                                             {2, c.second_link, Z::Complete, {}, {}}};
+    const ReplayResult r = ReplayRecord(commands, {3, c.second_link}, rules);
+    EXPECT_EQ(r.fault, c.fault) << c.name << ": " << r.Reason();
+    EXPECT_EQ(r.command, c.command) << c.name;
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -193,6 +194,33 @@ TEST_F(ForgottenKeyTest, TheMailedLinkSetsANewKeyOnceAndEndsTheOldSessions) {
   EXPECT_EQ(SetKey(TokenOf(target), "111111", "111111").status, 410u);  // once only
   EXPECT_EQ(HttpExchange(Port(), "GET", target).status, 410u);
   EXPECT_EQ(GetLogin(stranger, "654321"), 1);
+}
+
+// The page is never shown inside another site's frame, whatever it answers: the
+// form, a refusal, a spent link, the wrong method.
+TEST_F(ForgottenKeyTest, NoAnswerOfThePageMayBeFramed) {
+  const std::string ann = Bound();
+  ASSERT_EQ(Forget(ann, kName), 1);
+  const auto mails = sink_->WaitFor(1);
+  ASSERT_EQ(mails.size(), 1u);
+  const std::string target = LinkIn(mails[0].data);
+  const std::string token = TokenOf(target);
+  const std::function<HttpReply()> answers[] = {
+      [&] { return HttpExchange(Port(), "GET", target); },
+      [&] { return SetKey(token, "654321", "654320"); },
+      [&] { return SetKey(token, "654321", "654321"); },
+      [&] { return HttpExchange(Port(), "GET", target); },
+      [&] { return HttpExchange(Port(), "GET", "/reset-key?token=nothing"); },
+      [&] { return HttpExchange(Port(), "PUT", "/reset-key"); },
+  };
+  const unsigned statuses[] = {200, 400, 200, 410, 410, 405};
+  for (size_t i = 0; i < std::size(answers); ++i) {
+    const HttpReply page = answers[i]();
+    EXPECT_EQ(page.status, statuses[i]) << i;
+    ASSERT_TRUE(page.headers.count("content-security-policy")) << i;
+    EXPECT_NE(page.headers.at("content-security-policy").find("frame-ancestors 'none'"), std::string::npos) << i;
+    EXPECT_EQ(page.headers.count("x-frame-options") ? page.headers.at("x-frame-options") : "", "DENY") << i;
+  }
 }
 
 TEST_F(ForgottenKeyTest, ALinkLastsAnHourAndOnlyItsDigestIsKept) {

@@ -45,7 +45,7 @@ TEST_F(Lanes, AStalledDatabaseHoldsUpNoReadHealthCheckOrRefusal) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(server_->RunningWrites(), 3);
 
-  EXPECT_EQ(HttpExchange(Port(), "GET", "/healthz", "", "", {}, 3000).status, 200u);
+  EXPECT_EQ(HttpExchange(server_->AdminPort(), "GET", "/healthz", "", "", {}, 3000).status, 200u);
   std::string job, cmd;
   EXPECT_EQ(PostCommand(Port(), session, quellor::wire::Encode(TReq_Title_Data{}), std::nullopt, &job, &cmd), 200u);
   TReq_LeaderBoard_Data row;

@@ -33,7 +33,7 @@ TEST_F(Metrics, CountRequestsLatencyCachesAndRefusedRecords) {
   EXPECT_EQ(HttpExchange(Port(), "POST", "/", "application/x-www-form-urlencoded", std::string(100000, 'a')).status,
             413u);
 
-  const HttpReply reply = HttpExchange(Port(), "GET", "/metrics");
+  const HttpReply reply = HttpExchange(server_->AdminPort(), "GET", "/metrics");
   ASSERT_EQ(reply.status, 200u);
   EXPECT_EQ(reply.headers.at("content-type"), "text/plain; version=0.0.4; charset=utf-8");
   const std::string& m = reply.body;
@@ -89,16 +89,26 @@ TEST_F(AdminAddress, OnlyTheOperatorsAddressAnswersHealthAndMetrics) {
   EXPECT_EQ(HttpExchange(server_->AdminPort(), "POST", "/", "application/x-www-form-urlencoded", "a=b").status, 404u);
 }
 
-class PublicAddress : public ServerTest {
+// Without an operators' address, a game address on loopback (perhaps a local reverse
+// proxy's upstream) or a public one alike never answers health or metrics: they get a
+// loopback port of their own.
+class DefaultAddress : public ServerTest, public ::testing::WithParamInterface<const char*> {
  protected:
-  void Configure(GameServerSettings& s) override { s.listen_host = "0.0.0.0"; }
+  void Configure(GameServerSettings& s) override { s.listen_host = GetParam(); }
 };
 
-TEST_F(PublicAddress, HasNoHealthOrMetricsWithoutAnOperatorsAddress) {
-  EXPECT_EQ(server_->AdminPort(), 0);
-  EXPECT_EQ(HttpExchange(Port(), "GET", "/metrics").status, 404u);
-  EXPECT_EQ(HttpExchange(Port(), "GET", "/healthz").status, 404u);
+TEST_P(DefaultAddress, HealthAndMetricsAreOnAPortOfTheirOwn) {
+  ASSERT_NE(server_->AdminPort(), 0);
+  ASSERT_NE(server_->AdminPort(), Port());
+  EXPECT_EQ(server_->AdminHost(), "127.0.0.1");
+  for (const char* path : {"/metrics", "/healthz"}) {
+    EXPECT_EQ(HttpExchange(Port(), "GET", path).status, 404u) << path;
+    EXPECT_EQ(HttpExchange(server_->AdminPort(), "GET", path).status, 200u) << path;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(GameAddresses, DefaultAddress, ::testing::Values("127.0.0.1", "0.0.0.0"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "Loopback" : "Public"); });
 
 }  // namespace
 }  // namespace quellor::server::testing

@@ -138,9 +138,9 @@ TEST_F(Protocol, ImageDataOnlyWithTheProfile) {
 }
 
 TEST_F(Protocol, GetRoutes) {
-  EXPECT_EQ(HttpExchange(Port(), "GET", "/healthz").status, 200u);
+  EXPECT_EQ(HttpExchange(server_->AdminPort(), "GET", "/healthz").status, 200u);
   EXPECT_EQ(HttpExchange(Port(), "GET", "/").status, 405u);
-  EXPECT_EQ(HttpExchange(Port(), "PUT", "/healthz").status, 405u);
+  EXPECT_EQ(HttpExchange(server_->AdminPort(), "PUT", "/healthz").status, 405u);
   EXPECT_EQ(HttpExchange(Port(), "GET", "/nothing").status, 404u);
   EXPECT_EQ(HttpExchange(Port(), "GET", "/pictures/0/landscape_99.png").status, 404u);
   EXPECT_EQ(HttpExchange(Port(), "GET", "/pictures/0/../x.png").status, 404u);

@@ -2,6 +2,7 @@
 // forged ones fail with the reason that shows the forgery.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "core/record_replay.h"
@@ -135,13 +136,34 @@ StartCells StartPairs(int level) {
   return s;
 }
 
+// The play's removals moved to ten a second after a wait of ten seconds: slow enough on
+// average, as a script could space them, but crowded.
+SimPlay Crowded(const SimPlay& play) {
+  SimPlay out = play;
+  out.record.Clear();
+  float removal = -1, at = 0;
+  int links = 0;
+  for (const auto& c : play.record.Zuvo_Cmd_List()) {
+    if (c.Cmd_Type == TCmd_Type::Zuvo && c.Time_Tick != removal) {
+      removal = c.Time_Tick;
+      at = links++ == 0 ? 10.0f : at + 0.1f;
+    }
+    if (c.Cmd_Type == TCmd_Type::Zuvo) out.record.Add_Zuvo(at, c.Pa, c.Pb);
+    if (c.Cmd_Type == TCmd_Type::MovePa) out.record.Add_MovePa(at, c.Pa, c.Pb);
+    if (c.Cmd_Type == TCmd_Type::Complete) out.record.Add_Complete(at);
+  }
+  out.time = at;
+  EXPECT_GE(at, 0.15f * static_cast<float>(links));  // not refused as too fast on average
+  return out;
+}
+
 TEST(Record_Replay, ForgedRecordsFailWithTheirReason) {
   constexpr int kLevel = 603;  // a full board sliding to the right
   const SimPlay genuine = PlayLevel(kLevel, LevelCatalogue::PairOrder(kLevel));
   const Commands base = genuine.record.Zuvo_Cmd_List();
   const StartCells start = StartPairs(kLevel);
   SimOptions fast;
-  fast.link_seconds = 0.05f;
+  fast.link_seconds = 0.13f;  // too fast on average, never more than eight links within a second
   SimOptions slow;
   slow.link_seconds = 9;
   SimOptions bomber;
@@ -181,6 +203,7 @@ TEST(Record_Replay, ForgedRecordsFailWithTheirReason) {
       {"teleporting tile", [&](SimPlay&) {}, ReplayFault::SlideWrong},
       {"too fast", [&](SimPlay& p) { p = PlayLevel(kLevel, LevelCatalogue::PairOrder(kLevel), fast); },
        ReplayFault::TooFast},
+      {"a burst of links after a long wait", [&](SimPlay&) {}, ReplayFault::LinkBurst},
       {"more stars claimed", [&](SimPlay& p) {
          p = PlayLevel(7, LevelCatalogue::PairOrder(7), slow);
          ++p.stars;
@@ -211,6 +234,9 @@ TEST(Record_Replay, ForgedRecordsFailWithTheirReason) {
       commands.insert(commands.begin() + static_cast<std::ptrdiff_t>(slide + 1), extra);
     } else if (name == "teleporting tile") {
       commands[slide].Pb = {9 - commands[slide].Pb.x, 9 - commands[slide].Pb.y};
+    } else if (name == "a burst of links after a long wait") {
+      commands = Crowded(play).record.Zuvo_Cmd_List();
+      play.time = commands.back().Time_Tick;
     } else if (name == "truncated") {
       commands.resize(HalfWay(commands));
     } else if (name == "truncated, completed early") {
@@ -241,8 +267,10 @@ namespace {
 class Replayed_Submission : public ServerTest {
  protected:
   // Plays `level` alone and submits that play; the reply.
+  // `elapsed`: the seconds between the play's request and its submission, by default
+  // the play's own time.
   std::optional<TRet_Update_LeaderBoard> Submit(const std::string& session, int level, const SimPlay& play,
-                                                int bombers_bought = 0) {
+                                                int bombers_bought = 0, int64_t elapsed = -1) {
     TReq_Play_Game req;
     req.Level = level;
     req.Challenger_Id = -1;
@@ -252,6 +280,7 @@ class Replayed_Submission : public ServerTest {
       bomber.Use_Hint = 10;
       Send<TRet_Use_Hint>(Port(), session, bomber);
     }
+    now_ += elapsed >= 0 ? elapsed : static_cast<int64_t>(std::ceil(play.time));  // the play took its time
     TReq_Update_LeaderBoard submit;
     submit.Level = level;
     submit.Star = play.stars;
@@ -283,7 +312,7 @@ TEST_F(Replayed_Submission, AForgedPlayGetsTheOrdinaryReplyAndIsNeitherRankedNor
   EXPECT_EQ(reply->Owner_LeaderBoard_User_Data->Star, 0);
   EXPECT_EQ(reply->Owner_LeaderBoard_User_Data->Level, 0);
   EXPECT_EQ(server_->Referee()->Refused(ReplayFault::SlideMissing), 1);
-  EXPECT_NE(HttpExchange(Port(), "GET", "/metrics")
+  EXPECT_NE(HttpExchange(server_->AdminPort(), "GET", "/metrics")
                 .body.find("quellor_refused_records_total{reason=\"replay: slide_missing\"} 1\n"),
             std::string::npos);
   EXPECT_EQ(Stars(cheat), 0);
@@ -297,6 +326,38 @@ TEST_F(Replayed_Submission, AForgedPlayGetsTheOrdinaryReplyAndIsNeitherRankedNor
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->Owner_LeaderBoard_User_Data->Star, 3);
   EXPECT_EQ(server_->Referee()->RefusedTotal(), 1);
+}
+
+// A play cannot have lasted longer than the time since it was asked for (give or take
+// the slack, 3 s by default), nor crowd its links; each refusal is counted by reason.
+TEST_F(Replayed_Submission, APlayClaimingMoreTimeThanItHadOrCrowdedLinksIsNotRanked) {
+  constexpr int kLevel = 600;
+  const SimPlay play = PlayLevel(kLevel, LevelCatalogue::PairOrder(kLevel));
+  const auto whole = static_cast<int64_t>(std::ceil(play.time));
+  struct {
+    const char* what;
+    SimPlay play;
+    int64_t elapsed;
+    bool ranked;
+  } cases[] = {
+      {"submitted at once", play, 0, false},
+      {"half its time after the request", play, whole / 2, false},
+      {"4 s short of its time", play, whole - 4, false},
+      {"3 s short of its time", play, whole - 3, true},
+      {"its time after the request", play, whole, true},
+      {"crowded links", Crowded(play), 100, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string s = LoginGuest("player-" + std::to_string(n++));
+    ASSERT_TRUE(Submit(s, kLevel, c.play, 0, c.elapsed)) << c.what;
+    EXPECT_EQ(Stars(s), c.ranked ? 3 : 0) << c.what;
+  }
+  const std::string metrics = HttpExchange(server_->AdminPort(), "GET", "/metrics").body;
+  EXPECT_NE(metrics.find("quellor_refused_records_total{reason=\"result with more time than its play had\"} 3\n"),
+            std::string::npos)
+      << metrics;
+  EXPECT_NE(metrics.find("quellor_refused_records_total{reason=\"replay: link_burst\"} 1\n"), std::string::npos);
 }
 
 TEST_F(Replayed_Submission, ABomberCountsOnlyWhenBoughtDuringThePlay) {

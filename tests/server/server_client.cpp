@@ -8,6 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <cmath>
 #include <random>
 
 #include "core/zuvo_data.h"
@@ -165,6 +166,7 @@ std::optional<TRet_Update_LeaderBoard> ServerTest::Clear(const std::string& sess
   submit.Level = level;
   submit.Star = stars;
   const SimPlay genuine = GenuinePlay(level, stars, time);
+  now_ += static_cast<int64_t>(std::ceil(genuine.time));  // the play took its time
   submit.Play_Time = genuine.time;
   submit.Game_Data = genuine.record.Encode_Data();
   submit.Game_State = game_state;

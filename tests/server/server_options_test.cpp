@@ -20,7 +20,8 @@ TEST(ServerOptions, SetWhatTheyName) {
   ASSERT_TRUE(ParseServerOptions({"--", "--listen", "[::1]:0", "--db", "sqlite:/tmp/q.sqlite", "--threads", "8",
                                   "--slow-threads", "3", "--write-threads", "5", "--player-cache-mib", "300", "--session-cache-mib", "20", "--rank-row-cache-ms", "250",
                                   "--hash-passes", "3", "--hash-memory-kib", "65536", "--starting-hints", "7",
-                                  "--free-hints-grant", "2", "--free-hints-per-day", "4", "--new-database"},
+                                  "--free-hints-grant", "2", "--free-hints-per-day", "4", "--new-database",
+                                  "--max-links-per-second", "5", "--play-time-slack", "10"},
                                  &o, &error))
       << error;
   EXPECT_EQ(o.settings.listen_host, "::1");
@@ -38,6 +39,8 @@ TEST(ServerOptions, SetWhatTheyName) {
   EXPECT_EQ(o.settings.service.free_hints_grant, 2);
   EXPECT_EQ(o.settings.service.free_hints_per_day, 4);
   EXPECT_TRUE(o.settings.sqlite.new_database);
+  EXPECT_EQ(o.settings.service.max_links_per_second, 5);
+  EXPECT_EQ(o.settings.service.play_time_slack_seconds, 10);
 
   ServerOptions defaults;
   ASSERT_TRUE(ParseServerOptions({"--data-dir", "here"}, &defaults, &error)) << error;

@@ -3,6 +3,7 @@
 // is killed; for PostgreSQL that several processes on one database answer as one.
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -28,6 +29,7 @@
 #include "server/ranking_index.h"
 #include "server/sqlite_storage.h"
 #include "pg_test_server.h"
+#include "tcp_proxy.h"
 #include "tests/server_process.h"
 #include "server_client.h"
 
@@ -921,7 +923,7 @@ TEST_F(SqliteFileTest, EmbeddedServerKeepsItsDatabaseInTheDataFolder) {
     auto server = StartEmbeddedServer(folder, &url, &error);
     ASSERT_TRUE(server) << error;
     EXPECT_EQ(url, "http://127.0.0.1:" + std::to_string(server->Port()) + "/");
-    EXPECT_EQ(HttpExchange(server->Port(), "GET", "/healthz").status, 200u);
+    EXPECT_EQ(HttpExchange(server->AdminPort(), "GET", "/healthz").status, 200u);
     TReq_Login login;
     login.Device_Id = "my-phone";
     player = Send<TRet_Login>(server->Port(), "", login)->User_Data->Id;
@@ -950,7 +952,7 @@ TEST_F(Process, OutOfDescriptorsANewClientIsRefusedAndLaterServed) {
   std::vector<std::unique_ptr<RawClient>> held;  // each keeps one descriptor of the server
   std::string last;
   for (int i = 0; i < 100; ++i) {
-    auto client = std::make_unique<RawClient>(server.Port());
+    auto client = std::make_unique<RawClient>(server.AdminPort());
     client->Send(health);
     last = client->Read("\r\n\r\n");
     if (last.rfind("HTTP/1.1 200", 0) != 0) break;
@@ -964,7 +966,7 @@ TEST_F(Process, OutOfDescriptorsANewClientIsRefusedAndLaterServed) {
   HttpReply reply;
   for (int i = 0; i < 40 && reply.status != 200; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the loop's back-off
-    reply = HttpExchange(server.Port(), "GET", "/healthz", "", "", {}, 2000);
+    reply = HttpExchange(server.AdminPort(), "GET", "/healthz", "", "", {}, 2000);
   }
   EXPECT_EQ(reply.status, 200u);
   EXPECT_EQ(server.Signal(SIGTERM), 0);
@@ -973,6 +975,15 @@ TEST_F(Process, OutOfDescriptorsANewClientIsRefusedAndLaterServed) {
 class PgProcesses : public StorageTest {
  protected:
   Backend Kind() const override { return Backend::kPostgres; }
+  // A server in this process on the test's database (or the one at `url`).
+  GameServerSettings InProcess(const std::string& url = "") const {
+    GameServerSettings settings;
+    settings.listen_port = 0;
+    settings.postgres_url = url.empty() ? url_ : url;
+    settings.http.threads = 2;
+    settings.service.hashing = HashSettings::Minimum();
+    return settings;
+  }
 };
 
 // On PostgreSQL a process keeps the player at a ranking position for a short time:
@@ -1111,6 +1122,178 @@ TEST_F(PgProcesses, ThreeProcessesOnOneDatabaseAnswerAsOne) {
   for (uint16_t port : {a, b}) {
     EXPECT_EQ(StatusOf(port, ann, TReq_Title_Data{}), 401u);
     EXPECT_EQ(StatusOf(port, ann_again, TReq_Title_Data{}), 200u);
+  }
+  for (auto& server : servers) EXPECT_EQ(server.Signal(SIGTERM), 0);
+}
+
+// While the database is away, a command with a session is told to come back (503),
+// never that its session is unknown (401: the game would log in again or give up);
+// the health check says 200 at the first ask once the database is back.
+TEST_F(PgProcesses, ADatabaseOutageIsUnavailableNotALostSession) {
+  const size_t colon = url_.rfind(':'), slash = url_.rfind('/');
+  TcpProxy proxy(static_cast<uint16_t>(std::stoi(url_.substr(colon + 1, slash - colon - 1))));
+  GameServer server(InProcess(url_.substr(0, colon + 1) + std::to_string(proxy.Port()) + url_.substr(slash)));
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  const uint16_t admin = server.AdminPort();
+  const std::string session = GuestSession(server.Port(), "phone");
+  ASSERT_FALSE(session.empty());
+  TReq_Level_Page_Data page;
+  page.Page = 0;
+  TReq_Use_Hint hint;
+  hint.Use_Hint = 1;
+  TReq_Play_Game play;
+  play.Level = 1;
+  play.Challenger_Id = -1;
+  const std::pair<const char*, std::function<unsigned()>> commands[] = {
+      {"title data", [&] { return StatusOf(server.Port(), session, TReq_Title_Data{}); }},
+      {"level page", [&] { return StatusOf(server.Port(), session, page); }},
+      {"hint", [&] { return StatusOf(server.Port(), session, hint); }},
+      {"play", [&] { return StatusOf(server.Port(), session, play); }},
+  };
+  for (const auto& [what, send] : commands) EXPECT_EQ(send(), 200u) << what;
+
+  proxy.SetDown(true);
+  for (const auto& [what, send] : commands) EXPECT_EQ(send(), 503u) << what << ", database away";
+  EXPECT_EQ(HttpExchange(admin, "GET", "/healthz").status, 503u);
+
+  proxy.SetDown(false);
+  EXPECT_EQ(HttpExchange(admin, "GET", "/healthz").status, 200u) << "the first health check after the outage";
+  for (const auto& [what, send] : commands) EXPECT_EQ(send(), 200u) << what << ", database back";
+  server.Stop();
+}
+
+// A process starting while another migrates waits for it however long it takes: the
+// lock time-out of commands does not apply to the migration.
+TEST_F(PgProcesses, AMigrationWaitsForAnotherWithoutTheLockTimeOut) {
+  PGconn* other = PQconnectdb(url_.c_str());
+  PQclear(PQexec(other, "BEGIN; SELECT pg_advisory_xact_lock(5170002)"));  // another process migrating
+  PgSettings settings;
+  settings.url = url_;
+  settings.lock_timeout_ms = 50;
+  std::unique_ptr<PgStorage> opened;
+  std::string error;
+  std::atomic<bool> finished{false};
+  std::thread opening([&] {
+    opened = PgStorage::Open(settings, &error);
+    finished = true;
+  });
+  // Until the opening process waits on the lock (seen by the database), then ten times its time-out.
+  const std::string waiting = "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted";
+  while (!finished && SqlInt(waiting) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(10 * settings.lock_timeout_ms));
+  PQclear(PQexec(other, "COMMIT"));
+  PQfinish(other);
+  opening.join();
+  EXPECT_TRUE(opened) << error;
+}
+
+// A row a writer needs, held by a transaction that does not end (a process that stopped
+// in it), costs that writer a 503 after the lock time-out; a writer of another player
+// is not held up at all.
+TEST_F(PgProcesses, AWaitForALockEndsIn503AndHoldsUpNoOtherPlayer) {
+  GameServerSettings settings = InProcess();
+  settings.postgres.lock_timeout_ms = 300;
+  GameServer server(settings);
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  const std::string held = GuestSession(server.Port(), "held-phone");
+  const std::string free = GuestSession(server.Port(), "free-phone");
+  ASSERT_FALSE(held.empty() || free.empty());
+  const std::string held_id = PgTestServer::Value(url_, "SELECT player_id FROM devices WHERE device_id = 'held-phone'");
+  PGconn* holder = PQconnectdb(url_.c_str());
+  PQclear(PQexec(holder, ("BEGIN; SELECT id FROM players WHERE id = " + held_id + " FOR UPDATE").c_str()));
+  TReq_Use_Hint hint;
+  hint.Use_Hint = 1;
+  const std::pair<const std::string*, unsigned> cases[] = {{&held, 503u}, {&free, 200u}};
+  for (const auto& [session, status] : cases) {
+    std::string job, cmd;
+    EXPECT_EQ(PostCommand(server.Port(), *session, quellor::wire::Encode(hint), std::nullopt, &job, &cmd), status)
+        << (session == &held ? "the held player" : "another player");
+  }
+  PQclear(PQexec(holder, "ROLLBACK"));
+  PQfinish(holder);
+  EXPECT_EQ(StatusOf(server.Port(), held, hint), 200u);  // served again once the row is free
+  server.Stop();
+}
+
+// One of three processes stopped (SIGSTOP) in the middle of a write, its transaction
+// open: the other two go on writing their players meanwhile, and once it resumes
+// nothing any of them acknowledged is lost.
+TEST_F(PgProcesses, AFrozenProcessHoldsUpNoOtherProcessesWrites) {
+  ServerProcess servers[3];
+  for (int p = 0; p < 3; ++p)  // the first process's connections are told apart by their name
+    ASSERT_TRUE(servers[p].Start(dir_.string(), 0,
+                                 {"--db", p == 0 ? url_ + "?application_name=frozen" : url_,
+                                  "--pg-idle-transaction-timeout-ms", "600000"}));
+  constexpr int kClientsPerProcess = 3;
+  struct Client {
+    int process;
+    std::string device;
+    std::set<int> acknowledged;
+    std::atomic<int> count{0};
+  };
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int p = 0; p < 3; ++p)
+    for (int c = 0; c < kClientsPerProcess; ++c) {
+      clients.push_back(std::make_unique<Client>());
+      clients.back()->process = p;
+      clients.back()->device = "p" + std::to_string(p) + "-c" + std::to_string(c);
+    }
+  std::atomic<bool> done{false};
+  std::vector<std::thread> threads;
+  for (auto& client : clients)
+    threads.emplace_back([&, c = client.get()] {
+      const uint16_t port = servers[c->process].Port();
+      const std::string session = GuestSession(port, c->device);
+      for (int level = 1; level <= 3000 && !done && !session.empty(); ++level) {
+        if (!PlayAndSubmit(port, session, level)) continue;  // refused (503): not acknowledged
+        c->acknowledged.insert(level);
+        ++c->count;
+      }
+    });
+  auto others = [&] {
+    int n = 0;
+    for (auto& c : clients) n += c->process != 0 ? c->count.load() : 0;
+    return n;
+  };
+  // The frozen process's write transaction, open and waiting for its client.
+  const std::string frozen_writer =
+      "SELECT count(*) FROM pg_stat_activity a WHERE a.application_name = 'frozen' AND a.state = 'idle in "
+      "transaction' AND (a.backend_xid IS NOT NULL OR EXISTS (SELECT 1 FROM pg_locks l WHERE l.pid = a.pid AND "
+      "l.locktype = 'advisory'))";
+  const auto warm = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // bounds the test, not the speed
+  while (others() < 20 && std::chrono::steady_clock::now() < warm) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  bool frozen = false;
+  for (int attempt = 0; attempt < 500 && !frozen; ++attempt) {
+    servers[0].Freeze(true);
+    for (int look = 0; look < 20 && !frozen; ++look) {
+      frozen = SqlInt(frozen_writer) > 0;
+      if (!frozen) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!frozen) servers[0].Freeze(false);
+  }
+  EXPECT_TRUE(frozen) << "the process was never caught inside a write";
+  if (frozen) {
+    const int before = others();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // bounds the test, not the speed
+    while (others() < before + 30 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(others(), before + 30) << "writes of the other processes while one was stopped inside its write";
+    EXPECT_GT(SqlInt(frozen_writer), 0) << "the stopped process's transaction was still open meanwhile";
+    servers[0].Freeze(false);
+  }
+  done = true;
+  for (auto& t : threads) t.join();
+
+  for (const auto& c : clients) {
+    const std::string player =
+        PgTestServer::Value(url_, "SELECT player_id FROM devices WHERE device_id = '" + c->device + "'");
+    ASSERT_FALSE(player.empty()) << c->device;
+    for (int level : c->acknowledged)
+      EXPECT_EQ(SqlInt("SELECT stars FROM progress WHERE player_id = " + player + " AND level = " + std::to_string(level)),
+                2)
+          << c->device << " level " << level;
   }
   for (auto& server : servers) EXPECT_EQ(server.Signal(SIGTERM), 0);
 }
@@ -1334,11 +1517,20 @@ TEST_F(Process, BackupUnderWriteLoadRestoresEverythingAcknowledged) {
 // leave it serving on the old ones; SIGTERM then stops it with status 0.
 TEST_F(Process, SighupReloadsTheSettingsAndKeepsTheOldOnesWhenTheNewOnesFail) {
   uint16_t port = 0;
-  {
-    boost::asio::io_context ioc;  // a port free now, so that the restart listens on it again
+  // A port free now, and the one after it (the operators' address), so that the restart
+  // listens on both again.
+  for (int attempt = 0; attempt < 50 && port == 0; ++attempt) {
+    boost::asio::io_context ioc;
     boost::asio::ip::tcp::acceptor probe(ioc, {boost::asio::ip::address_v4::loopback(), 0});
-    port = probe.local_endpoint().port();
+    const uint16_t candidate = probe.local_endpoint().port();
+    if (candidate == 65535) continue;
+    boost::system::error_code ec;
+    boost::asio::ip::tcp::acceptor next(ioc);
+    next.open(boost::asio::ip::tcp::v4(), ec);
+    if (!ec) next.bind({boost::asio::ip::address_v4::loopback(), static_cast<uint16_t>(candidate + 1)}, ec);
+    if (!ec) port = candidate;
   }
+  ASSERT_NE(port, 0);
   const std::string config = (dir_ / "server.ini").string();
   auto write_config = [&](const std::string& text) { std::ofstream(config, std::ios::trunc) << "[server]\n" << text; };
   write_config("memo = first\n");
@@ -1354,7 +1546,7 @@ TEST_F(Process, SighupReloadsTheSettingsAndKeepsTheOldOnesWhenTheNewOnesFail) {
     std::string seen;
     for (int i = 0; i < 100 && seen != expected; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (HttpExchange(port, "GET", "/healthz", "", "", {}, 2000).status == 200) seen = memo();
+      if (HttpExchange(server.AdminPort(), "GET", "/healthz", "", "", {}, 2000).status == 200) seen = memo();
     }
     return seen;
   };

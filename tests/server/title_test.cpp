@@ -225,6 +225,7 @@ TEST_F(Title, RecordsAreStoredInTheirOwnFormAndWithinALimit) {
   reordered += "\r\n[Other]\r\nnote=kept by no one\r\n";
   auto submit = [&](const std::string& data) {
     EXPECT_EQ(Play(Port(), alice, 6, -1)->Cmd_State, 2);
+    now_ += 9;
     TReq_Update_LeaderBoard req;
     req.Level = 6;
     req.Star = 3;
@@ -281,6 +282,7 @@ TEST_F(Title, ChallengersAndTheWinRanking) {
   win.Play_Time = 12.0f;
   win.Game_Data = GenuinePlay(3, 3, 12.0f).record.Encode_Data();
   win.Game_State = 1;
+  now_ += 12;
   auto ranked = Send<TRet_Update_LeaderBoard>(Port(), bob, win);
   ASSERT_TRUE(ranked);
   EXPECT_EQ(ranked->Owner_LeaderBoard_User_Win_Data->Win, 1);
@@ -324,12 +326,57 @@ TEST_F(Title, WinsCountOncePerLevelAndChallengerAndNeverAgainstOneself) {
   // Bob has no record of level 5: a won play counts, once; carol is another challenger.
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(Play(Port(), alice, 5, bob_id)->Cmd_State, 4);
+    now_ += 9;
     ASSERT_TRUE(Send<TRet_Update_LeaderBoard>(Port(), alice, submit));
   }
   EXPECT_EQ(wins(), 1);
   ASSERT_EQ(Play(Port(), alice, 5, carol_id)->Cmd_State, 4);
+  now_ += 9;
   ASSERT_TRUE(Send<TRet_Update_LeaderBoard>(Port(), alice, submit));
   EXPECT_EQ(wins(), 2);
+}
+
+// Against a record, the win is the server's to decide from both records: only a play
+// that completed strictly sooner wins, whatever the submission claims; any other is
+// ranked as an ordinary play.
+TEST_F(Title, AChallengeIsWonOnlyByAFasterRecord) {
+  constexpr int kLevel = 600;
+  int alice_id = 0;
+  const std::string alice = LoginGuest("alice", &alice_id);
+  const std::string bob = LoginGuest("bob");
+  ASSERT_TRUE(Clear(alice, kLevel, 3, 27.0f));
+  const std::string alices = Play(Port(), bob, kLevel, alice_id)->Challenger_Game_Data.value_or("");
+  ASSERT_FALSE(alices.empty());
+  struct {
+    const char* what;
+    float time;
+    std::string record;
+    int wins_after;
+  } cases[] = {
+      {"slower, claimed as won", 81.0f, GenuinePlay(kLevel, 3, 81.0f).record.Encode_Data(), 0},
+      {"the challenger's own record copied back", 27.0f, alices, 0},
+      {"faster", 20.0f, GenuinePlay(kLevel, 3, 20.0f).record.Encode_Data(), 1},
+      {"faster again: the win was counted", 19.0f, GenuinePlay(kLevel, 3, 19.0f).record.Encode_Data(), 1},
+  };
+  for (const auto& c : cases) {
+    auto against = Play(Port(), bob, kLevel, alice_id);
+    ASSERT_TRUE(against);
+    ASSERT_EQ(against->Cmd_State, 3) << c.what;
+    now_ += 100;
+    TReq_Update_LeaderBoard submit;
+    submit.Level = kLevel;
+    submit.Star = 3;
+    submit.Play_Time = c.time;
+    submit.Game_Data = c.record;
+    submit.Game_State = 1;
+    auto ranked = Send<TRet_Update_LeaderBoard>(Port(), bob, submit);
+    ASSERT_TRUE(ranked) << c.what;
+    EXPECT_EQ(ranked->Owner_LeaderBoard_User_Win_Data->Win, c.wins_after) << c.what;
+    EXPECT_EQ(ranked->Owner_LeaderBoard_User_Data->Star, 3) << c.what;  // ranked all the same
+    auto page = Page(Port(), bob, 0);
+    EXPECT_EQ((*page->Winner_ary)[kLevel - 1], c.wins_after) << c.what;
+    EXPECT_EQ((*page->Star_ary)[kLevel - 1], 3) << c.what;
+  }
 }
 
 TEST_F(Title, LevelRankingOrder) {
