@@ -23,6 +23,7 @@
 #include "engine/layout_fields.h"
 #include "engine/slider.h"
 #include "engine/text.h"
+#include "engine/toggle.h"
 #include "net/client.h"
 #include "net/user.h"
 
@@ -43,6 +44,7 @@ enum TOptions_Text {
   Text_Binding = 125,
   Text_Picture_Refused = 126,
   Text_Picture_Memo = 127,
+  Text_Fullscreen = 128,
   Text_Reduce_Motion = 150,
   Text_On = 151,
   Text_Off = 152,
@@ -138,6 +140,9 @@ void TOptions_Window::Setup(TSetup& s) {
   Text_Size_Label_Text = s.Optional<engine::Text>("Text_Size_Label_Text");
   Text_Size_Button = s.Optional<engine::Button>("Text_Size_Button");
   Text_Size_Button_Text = s.Optional<engine::Text>("Text_Size_Button_Text");
+  Fullscreen_Toggle = s.Optional<engine::Toggle>("Fullscreen_Toggle");
+  Fullscreen_Label_Text = s.Optional<engine::Text>("Fullscreen_Label_Text");
+  Display_Section = s.Optional<engine::Image>("Display_Section");
 
   // Listeners last, once every part is there.
   Cancel_Button->AddClickListener([this] { Close(); });
@@ -172,6 +177,15 @@ void TOptions_Window::Setup(TSetup& s) {
   zh_TW_Button->AddClickListener([this] { Set_Language(TGameData::Chinese_Traditional); });
   zh_CN_Button->AddClickListener([this] { Set_Language(TGameData::Chinese_Simplified); });
   en_US_Button->AddClickListener([this] { Set_Language(TGameData::English); });
+  if (Fullscreen_Toggle)
+    Fullscreen_Toggle->OnValueChanged().Add([](bool on) { engine::Engine::Current().Device().SetFullscreen(on); });
+}
+
+void TOptions_Window::OnFrame() {
+  // F11 switches too: the switch shows what the window is.
+  const engine::DeviceInfo& device = engine::Engine::Current().Device();
+  if (Fullscreen_Toggle && Fullscreen_Toggle->IsOn() != device.Fullscreen())
+    Fullscreen_Toggle->SetIsOnWithoutNotify(device.Fullscreen());
 }
 
 void TOptions_Window::Show(std::function<void()> _close_callback) {
@@ -198,6 +212,11 @@ void TOptions_Window::Show(std::function<void()> _close_callback) {
   }
   Fill_Labels();
   Update_Language_Button();
+  // The full-screen row, where the window can switch (a desktop window, not a phone).
+  const engine::DeviceInfo& device = engine::Engine::Current().Device();
+  for (engine::Component* part : std::initializer_list<engine::Component*>{Fullscreen_Toggle, Fullscreen_Label_Text, Display_Section})
+    if (part) part->Object().SetActive(device.CanSwitchFullscreen());
+  if (Fullscreen_Toggle) Fullscreen_Toggle->SetIsOnWithoutNotify(device.Fullscreen());
 
   // Values first, listeners after: setting up is no change.
   Music_Slider->OnValueChanged().Clear();
@@ -253,6 +272,7 @@ void TOptions_Window::Fill_Labels() {
   Set_If(Music_Label_Text, Text_Music);
   Set_If(Sound_Label_Text, Text_Sound);
   Set_If(Language_Label_Text, Text_Language);
+  Set_If(Fullscreen_Label_Text, Text_Fullscreen);
   Set_If(Binding_Label_Text, Text_Binding);
   Set_If(ID_Label_Text, 61);
   Set_If(Picture_Memo_Text, Text_Picture_Memo);

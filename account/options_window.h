@@ -23,6 +23,7 @@ class Image;
 class InputField;
 class Slider;
 class Text;
+class Toggle;
 }
 class TFlag_Image;
 class TProFile_Image;
@@ -81,6 +82,10 @@ class TOptions_Window : public TWindow<TOptions_Window>, public TLocalised {
   engine::Text* Text_Size_Label_Text = nullptr;
   engine::Button* Text_Size_Button = nullptr;
   engine::Text* Text_Size_Button_Text = nullptr;
+  // The full-screen switch and its row, shown where the window can switch.
+  engine::Toggle* Fullscreen_Toggle = nullptr;
+  engine::Text* Fullscreen_Label_Text = nullptr;
+  engine::Image* Display_Section = nullptr;
 
   // Pictures of more pixels are refused by the picker (menu text, nothing sent).
   static constexpr int64_t Max_Pick_Pixels = 4096 * 4096;
@@ -93,6 +98,7 @@ class TOptions_Window : public TWindow<TOptions_Window>, public TLocalised {
  protected:
   void Setup(TSetup& s) override;
   bool OnBack() override;
+  void OnFrame() override;
 
  private:
   void Close();

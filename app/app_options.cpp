@@ -120,6 +120,7 @@ bool ReadWindow(OptionReader& r, AppOptions& o) {
   std::string v;
   if (!r.Value(v)) return false;
   if (!ParseSize(v, o.window_width, o.window_height)) return r.Fail("--window: expected WxH, such as 450x800: " + v);
+  o.window_given = true;
   return true;
 }
 
@@ -260,7 +261,8 @@ Options:
   --screenshot FILE           write the last frame to FILE (PNG) when quitting
   --screenshot-every S DIR    write a frame every S seconds of game time into DIR
   --log FILE                  append the whole debug log to FILE (one line per entry)
-  --window WxH                window size in screen points (default 450x800)
+  --window WxH                window size in screen points (default: as the last run
+                              left it, else 450x800)
   --fullscreen                start full screen (F11 toggles)
   --scene NAME                the first scene (default: Title; gallery shows every UI element)
   --play-level N              log in and play level N at once (0: the server's choice);

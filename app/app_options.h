@@ -24,6 +24,7 @@ struct AppOptions {
   std::string screenshot_dir;     //   this folder
   std::string log_file;
   int window_width = 450, window_height = 800;
+  bool window_given = false;  // --window was on the command line
   bool fullscreen = false;
   std::string scene = "Title";
   std::optional<int> play_level;  // --play-level N: straight into level N (scene "Play")

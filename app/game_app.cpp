@@ -17,6 +17,7 @@
 #include "net/net_glue.h"
 #include "common/debug_log.h"
 #include "engine/engine.h"
+#include "engine/preferences.h"
 #include "engine/resource_store.h"
 #include "engine/sdl/frame_pacer.h"
 #include "engine/sdl/sdl_audio.h"
@@ -179,12 +180,50 @@ struct Backends {
   std::shared_ptr<engine::sdl::SdlAudio> audio;
 };
 
-bool OpenBackends(const AppOptions& options, Backends& b) {
+// The window's place between runs, in the preferences (a real window only: headless
+// runs are the same every time).
+constexpr const char* kWindow_X = "Window_X";
+constexpr const char* kWindow_Y = "Window_Y";
+constexpr const char* kWindow_Width = "Window_Width";
+constexpr const char* kWindow_Height = "Window_Height";
+constexpr const char* kWindow_Fullscreen = "Window_Fullscreen";
+
+// As the last run left it, unless the command line says otherwise.
+void RestoreWindowPlace(const AppOptions& options, const engine::AppPaths& paths, engine::sdl::WindowOptions& wo) {
+  if (options.headless) return;
+  const engine::Preferences prefs(paths.config / "preferences.json");
+  if (!options.window_given && prefs.HasKey(kWindow_Width) && prefs.HasKey(kWindow_Height)) {
+    const int width = prefs.GetInt(kWindow_Width), height = prefs.GetInt(kWindow_Height);
+    if (width >= 200 && height >= 200 && width <= 16384 && height <= 16384) {
+      wo.width = width;
+      wo.height = height;
+      if (prefs.HasKey(kWindow_X) && prefs.HasKey(kWindow_Y)) {
+        wo.x = prefs.GetInt(kWindow_X);
+        wo.y = prefs.GetInt(kWindow_Y);
+      }
+    }
+  }
+  if (!options.fullscreen && !options.window_given) wo.fullscreen = prefs.GetInt(kWindow_Fullscreen) == 1;
+}
+
+void KeepWindowPlace(const AppOptions& options, engine::Engine& game, const engine::sdl::SdlWindow& window) {
+  if (options.headless || window.VideoDriver() == "offscreen" || window.VideoDriver() == "dummy") return;
+  const engine::sdl::SdlWindow::Place p = window.CurrentPlace();
+  engine::Preferences& prefs = game.Prefs();
+  prefs.SetInt(kWindow_X, p.x);
+  prefs.SetInt(kWindow_Y, p.y);
+  prefs.SetInt(kWindow_Width, p.width);
+  prefs.SetInt(kWindow_Height, p.height);
+  prefs.SetInt(kWindow_Fullscreen, p.fullscreen ? 1 : 0);
+}
+
+bool OpenBackends(const AppOptions& options, const engine::AppPaths& paths, Backends& b) {
   engine::sdl::WindowOptions wo;
   wo.width = options.window_width;
   wo.height = options.window_height;
   wo.fullscreen = options.fullscreen;
   wo.headless = options.headless;
+  RestoreWindowPlace(options, paths, wo);
   std::string error;
   b.window = engine::sdl::SdlWindow::Open(wo, error);
   if (!b.window) {
@@ -225,6 +264,16 @@ engine::EngineOptions EngineOptionsFor(const engine::AppPaths& paths, const Back
     eo.clipboard = std::make_shared<engine::sdl::SdlClipboard>();
   eo.use_secret_service = settings.protected_storage == "keyring";
   return eo;
+}
+
+// The window's icon: the tile at the left end of the logo.
+void SetWindowIcon(engine::Engine& game, engine::sdl::SdlWindow& window) {
+  engine::SpriteRef logo = game.Resources().LoadSprite("Ui/Logo");
+  if (!logo || !logo->picture) return;
+  const engine::Picture& picture = *logo->picture;
+  // The logo is 8:3; its tile fills the left three eighths of its height's middle.
+  const int side = picture.Height() * 8 / 15;
+  window.SetIcon(picture, 0, (picture.Height() - side) / 2, side);
 }
 
 // The screens' settings of this run: behaviours, the net glue, the pages, the level
@@ -269,7 +318,13 @@ bool LoadFirstScene(const AppOptions& options, engine::Engine& game) {
 class Screenshots {
  public:
   Screenshots(const Backends& b, RunReport& r) : b_(b), r_(r) {}
-  void Save(const std::filesystem::path& file) {
+  // The frame drawn last; a frame that had nothing new was not drawn, so the picture
+  // is drawn for it (with the overlay of its UI pass).
+  void Save(const std::filesystem::path& file, engine::Engine& game) {
+    if (!game.FrameDrawn()) {
+      b_.renderer->Draw(game.Scene());
+      b_.renderer->DrawOverlay(game.Overlay());
+    }
     std::string why;
     if (b_.window->SaveScreenshot(file, *b_.codec, why)) {
       ++r_.screenshots;
@@ -304,6 +359,7 @@ void RunFrames(const AppOptions& options, std::chrono::steady_clock::time_point 
     game.Step(options.fixed_dt ? *options.fixed_dt : (r.frames == 0 ? 0.0f : measured));
     input.SyncTextInput();
     ++r.frames;
+    if (game.FrameDrawn()) ++r.frames_drawn;
     r.game_seconds = game.Time().game_time;
     if (r.first_frame_ms < 0) {
       r.first_frame_ms = MsSince(started);
@@ -314,19 +370,21 @@ void RunFrames(const AppOptions& options, std::chrono::steady_clock::time_point 
     if (next_shot >= 0 && r.game_seconds + 1e-6 >= next_shot) {
       char name[32];
       std::snprintf(name, sizeof name, "frame-%05d.png", r.screenshots);
-      shots.Save(std::filesystem::path(options.screenshot_dir) / name);
+      shots.Save(std::filesystem::path(options.screenshot_dir) / name, game);
       next_shot += options.screenshot_every;
     }
     bool done = (options.frames && r.frames >= *options.frames) ||
                 (options.seconds && r.game_seconds + 1e-6 >= *options.seconds);
     if (done && !options.screenshot.empty()) {
-      shots.Save(options.screenshot);
+      shots.Save(options.screenshot, game);
       break;
     }
-    b.window->Present();
+    if (game.FrameDrawn()) b.window->Present();
     if (done) break;
-    if (paced) pacer.Wait(game.Time().target_frame_rate);
+    if (paced) pacer.Rest(game, b.window->CanWaitForEvents());
   }
+  quellor::DebugLog("Frames: " + std::to_string(r.frames) + " run, " + std::to_string(r.frames_drawn) + " drawn in " +
+                    std::to_string(static_cast<int>(MsSince(started))) + " ms");
 }
 
 // A bot that did not finish fails the run, and so does a picture not written.
@@ -363,10 +421,16 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   // another game or server, a database it cannot open) and stops.
   if (settings.server_url.empty() && !embedded) return 1;
   Backends backends;
-  if (!OpenBackends(options, backends)) return 1;
+  if (!OpenBackends(options, paths, backends)) return 1;
   engine::Engine game(EngineOptionsFor(paths, backends, settings));
   game.Device().SetScreen(backends.window->PixelWidth(), backends.window->PixelHeight(),
                           96 * backends.window->PixelDensity());
+  SetWindowIcon(game, *backends.window);
+  if (!options.headless && backends.window->CanWaitForEvents()) {
+    engine::sdl::SdlWindow* window = backends.window.get();
+    game.Device().SetFullscreenControl([window] { return window->Fullscreen(); },
+                                       [window](bool on) { window->SetFullscreen(on); });
+  }
   ConfigureScreens(options, settings, started);
   if (!LoadFirstScene(options, game)) return 1;
 
@@ -375,8 +439,10 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   if (game.QuitRequested() && !options.screenshot.empty()) {
     // Closed from outside: draw the last state once more for the picture.
     backends.renderer->Draw(game.Scene());
-    shots.Save(options.screenshot);
+    backends.renderer->DrawOverlay(game.Overlay());
+    shots.Save(options.screenshot, game);
   }
+  KeepWindowPlace(options, game, *backends.window);
   if (embedded) embedded->Stop();
   TNet_Glue::Set_Current(nullptr);
   return ExitStatus(options, shots);

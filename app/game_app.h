@@ -15,6 +15,7 @@ namespace quellor::app {
 
 struct RunReport {
   long frames = 0;
+  long frames_drawn = 0;       // frames that drew (the others had nothing new to show)
   double game_seconds = 0;
   double first_frame_ms = -1;  // from process start to the first drawn frame
   int screenshots = 0;

@@ -51,8 +51,8 @@ void TFPSDisplay::OnUiPass() {
   engine::Engine& current = engine::Engine::Current();
   const int width = current.ScreenWidth(), height = current.ScreenHeight();
   if (width <= 0) return;
-  // Pixel sizes of the screen, in the 800-unit UI space.
-  const float units_per_pixel = 800.0f / static_cast<float>(width);
+  // Pixel sizes of the screen, in the UI's reference units.
+  const float units_per_pixel = 1 / current.Scene().PixelsPerUnit();
   auto& rect = FLabel->Object().Rect();
   rect.SetAnchors({0, 1}, {1, 1});
   rect.pivot = {0.5f, 1};

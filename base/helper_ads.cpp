@@ -30,7 +30,11 @@ bool THelper::Have_Notch() {
 int THelper::AD_Height() {
   const bool banner = !Remove_AD_Flag() && !Development_Environment && Show_AdMob_Banner_Flag;
   const engine::DeviceInfo& device = engine::Device();
-  return AD_Height_For(Have_Notch(), banner, device.ScreenDpi(), device.ScreenWidth());
+  // The formula reads the screen as 800 units wide; on a screen wider than the design
+  // shape the units are larger, as if the screen were this many pixels wide.
+  engine::Engine* current = engine::Engine::CurrentOrNull();
+  const int width = current ? static_cast<int>(std::lround(800 * current->Scene().PixelsPerUnit())) : device.ScreenWidth();
+  return AD_Height_For(Have_Notch(), banner, device.ScreenDpi(), width);
 }
 
 int THelper::AD_Height_For(bool notch, bool banner_counts, float screen_dpi, int screen_width) {

@@ -42,9 +42,11 @@ void THelper::PlayMusic(const std::string& name, float fadeOut, float fadeIn, bo
   if (name == FMusic_name && MusicManager::isPlaying()) return;
   FMusic_name = name;
   FPauseMusic = false;
+  // Looping before it starts: a looping clip is streamed, a one-shot is decoded whole
+  // first (a minute of music took the menu's frame 160 ms).
+  MusicManager::setLoop(loop);
   MusicManager::play(name, fadeOut, fadeIn);
   MusicManager::setVolume(Music_Volume() * 0.25f, 0);
-  MusicManager::setLoop(loop);
 }
 
 void THelper::PauseMusic() {

@@ -2,6 +2,8 @@
 
 #include "base/info_window.h"
 
+#include <algorithm>
+
 #include "engine/group_alpha.h"
 #include "engine/image.h"
 #include "engine/text.h"
@@ -17,6 +19,14 @@ void TInfo_Window::Setup(TSetup& s) {
   FSelf_Rect = &Object().Rect();
   Info_Text = s.Child<engine::Text>("Info_Text");
   Info_Text_Image = s.Child<engine::Image>("Info_Text_Image");
+}
+
+// The line pops in from twice its size and grows so as it goes, but never past the
+// window's edges: a long line in a narrow window grows less.
+float TInfo_Window::Grown_Scale() const {
+  const float room = FSelf_Rect->Size().x - 2 * kEdge_Margin;
+  const float plate = Info_Text_Image->Rect().Size().x;
+  return plate > 0 ? std::clamp(room / plate, 1.0f, 2.0f) : 2.0f;
 }
 
 void TInfo_Window::Show(const std::string& _info) {
@@ -40,7 +50,8 @@ void TInfo_Window::Show(const std::string& _info) {
     Info_Text->color = engine::Color::White();
     Set_Group_Alpha(Object(), 0);
     tweens.Fade(Object(), 1, 0.5f);
-    FSelf_Rect->scale = {2, 2, 1};
+    const float grown = Grown_Scale();
+    FSelf_Rect->scale = {grown, grown, 1};
     tweens.Scale(Object(), {1, 1, 1}, 0.5f).SetEase(engine::Ease::OutElastic);
     Object().SetActive(true);
   }
@@ -50,6 +61,7 @@ void TInfo_Window::Show(const std::string& _info) {
 void TInfo_Window::Hide() {
   if (!Object().ActiveSelf()) return;
   engine::TweenRunner& tweens = engine::Tweens();
-  tweens.Scale(Object(), {2, 2, 1}, 0.25f);
+  const float grown = Grown_Scale();
+  tweens.Scale(Object(), {grown, grown, 1}, 0.25f);
   tweens.Fade(Object(), 0, 0.25f).OnComplete([this] { Object().SetActive(false); });
 }

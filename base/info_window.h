@@ -23,6 +23,11 @@ class TInfo_Window : public TWindow<TInfo_Window> {
   engine::Text* Info_Text = nullptr;
   engine::Image* Info_Text_Image = nullptr;
 
+  // Units kept clear between the grown line and the window's side.
+  static constexpr float kEdge_Margin = 16;
+  // The scale the line pops in from and grows to on its way out.
+  float Grown_Scale() const;
+
  protected:
   void Setup(TSetup& s) override;
 

@@ -39,6 +39,17 @@ class DeviceInfo {
   void SetLanguage(DeviceLanguage language, std::string locale = {}) { language_ = language; locale_ = std::move(locale); }
   void SetModel(std::string model) { model_ = std::move(model); }
   void SetIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
+  // Full screen, where the backend can switch it (a desktop window): the backend hands
+  // in how to read and set it; without it the game offers no switch.
+  bool CanSwitchFullscreen() const { return static_cast<bool>(set_fullscreen_); }
+  bool Fullscreen() const { return get_fullscreen_ && get_fullscreen_(); }
+  void SetFullscreen(bool on) {
+    if (set_fullscreen_) set_fullscreen_(on);
+  }
+  void SetFullscreenControl(std::function<bool()> get, std::function<void(bool)> set) {
+    get_fullscreen_ = std::move(get);
+    set_fullscreen_ = std::move(set);
+  }
   // Replaces the browser launcher (tests record the addresses instead).
   void SetUrlOpener(std::function<bool(const std::string&)> opener) { opener_ = std::move(opener); }
 
@@ -54,6 +65,8 @@ class DeviceInfo {
   int screen_width_ = 720, screen_height_ = 1280;
   float screen_dpi_ = 320;
   std::function<bool(const std::string&)> opener_;
+  std::function<bool()> get_fullscreen_;
+  std::function<void(bool)> set_fullscreen_;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include "common/debug_log.h"
 #include "engine/component_registry.h"
+#include "engine/frame_signature.h"
 #include "engine/layout_loader.h"
 #include "engine/resource_store.h"
 #include "engine/task_runner.h"
@@ -57,6 +58,7 @@ void Engine::SetScreenSize(int width, int height) {
   screen_width_ = width;
   screen_height_ = height;
   world_->SetScreenSize(width, height);
+  redraw_ = true;
   device_.SetScreen(width, height, device_.ScreenDpi());
 }
 
@@ -71,12 +73,12 @@ ProtectedStorage& Engine::Secrets() {
 }
 
 Vec2 Engine::ScreenToCanvas(Vec2 pixel) const {
-  float scale = 800.0f / static_cast<float>(screen_width_);
+  const float scale = 1 / world_->PixelsPerUnit();
   return {(pixel.x - screen_width_ / 2.0f) * scale, (screen_height_ / 2.0f - pixel.y) * scale};
 }
 
 Vec2 Engine::CanvasToScreen(Vec2 canvas) const {
-  float scale = static_cast<float>(screen_width_) / 800.0f;
+  const float scale = world_->PixelsPerUnit();
   return {canvas.x * scale + screen_width_ / 2.0f, screen_height_ / 2.0f - canvas.y * scale};
 }
 
@@ -85,7 +87,8 @@ void Engine::Step(float real_seconds) {
   g_current = this;
   clock_.Advance(real_seconds);
   input_.ApplyQueued(*world_);
-  world_->RunFirstFrames();
+  const uint64_t completed = web_->Completed();
+  const bool started = world_->RunFirstFrames();
   if (input_.BackDown() && world_->OfferBack([this](const Component& c) { return input_.MayTakeKeys(c); }))
     input_.TakeBack();
   world_->RunFrame();
@@ -95,17 +98,32 @@ void Engine::Step(float real_seconds) {
   tasks_->Run();
   tweens_->Advance(clock_.frame_time, clock_.unscaled_frame_time);
   world_->RunAfterFrame();
-  if (options_.renderer) options_.renderer->Draw(*world_);
   overlay_.Clear();
   world_->RunUiPass();
-  if (options_.renderer) options_.renderer->DrawOverlay(overlay_);
+  frame_drawn_ = false;
+  if (options_.renderer && !drawing_suspended_) {
+    const uint64_t signature = FrameSignature(*world_, overlay_);
+    if (redraw_ || signature != drawn_signature_) {
+      options_.renderer->Draw(*world_);
+      options_.renderer->DrawOverlay(overlay_);
+      drawn_signature_ = signature;
+      redraw_ = false;
+      frame_drawn_ = true;
+    }
+  }
   world_->FlushDestroyed();
+  frame_busy_ = started || web_->Completed() != completed || !pending_scene_.empty();
   if (!pending_scene_.empty()) {
     std::string name = std::move(pending_scene_);
     pending_scene_.clear();
     LoadSceneNow(name);
   }
   g_current = outer;
+}
+
+void Engine::SuspendDrawing(bool suspended) {
+  if (drawing_suspended_ && !suspended) redraw_ = true;
+  drawing_suspended_ = suspended;
 }
 
 void Engine::LoadScene(std::string name) { pending_scene_ = std::move(name); }

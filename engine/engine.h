@@ -105,8 +105,21 @@ class Engine {
   const EngineOptions& Options() const { return options_; }
   const AppPaths& Paths() const { return options_.paths; }
 
-  // Runs one frame of real_seconds.
+  // Runs one frame of real_seconds. The frame is drawn only when what it shows differs
+  // from the last drawn frame (or a redraw was asked for) and drawing is not suspended.
   void Step(float real_seconds);
+  // Whether the last Step drew (the backend then shows the frame).
+  bool FrameDrawn() const { return frame_drawn_; }
+  // The next frame is drawn even if nothing in it changed (the window was exposed,
+  // resized, or its picture is wanted).
+  void RequestRedraw() { redraw_ = true; }
+  // Minimised or hidden: frames run, nothing is drawn; a redraw follows the end.
+  void SuspendDrawing(bool suspended);
+  bool DrawingSuspended() const { return drawing_suspended_; }
+  // Whether the last Step took up a web reply, gave a component its first frame or
+  // asked for a scene: what follows from it (a state entered, the next request) should
+  // not wait a whole frame period.
+  bool FrameWasBusy() const { return frame_busy_; }
 
   // Loads a scene at the end of the current frame: every root that does not survive
   // scene changes is destroyed, then assets/scenes/<name>.json is built.
@@ -160,6 +173,8 @@ class Engine {
   std::vector<std::function<void()>> pollers_;
   std::string scene_name_, pending_scene_;
   bool quit_ = false;
+  bool frame_drawn_ = false, redraw_ = true, drawing_suspended_ = false, frame_busy_ = false;
+  uint64_t drawn_signature_ = 0;
   int screen_width_ = 720, screen_height_ = 1280;
 };
 

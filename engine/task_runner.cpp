@@ -1,5 +1,7 @@
 #include "engine/task_runner.h"
 
+#include <algorithm>
+
 #include "engine/clock.h"
 
 namespace engine {
@@ -77,6 +79,28 @@ void TaskRunner::Run() {
   std::erase_if(tasks_, [](const Task& t) { return t.done; });
   for (auto& t : added_) tasks_.push_back(std::move(t));
   added_.clear();
+}
+
+}  // namespace engine
+
+namespace engine {
+
+double TaskRunner::SecondsToNextDue() const {
+  double next = 1e9;
+  for (const auto* list : {&tasks_, &added_}) {
+    for (const Task& t : *list) {
+      if (t.done || (t.has_owner && t.owner.expired())) continue;
+      switch (t.kind) {
+        case Kind::GameTime:
+          // Game time runs at time_scale; stopped, it is never due by waiting.
+          if (clock_.time_scale > 0) next = std::min(next, (t.due - clock_.game_time) / clock_.time_scale);
+          break;
+        case Kind::RealTime: next = std::min(next, t.due - clock_.real_time); break;
+        default: return 0;
+      }
+    }
+  }
+  return std::max(0.0, next);
 }
 
 }  // namespace engine

@@ -43,6 +43,10 @@ class TaskRunner {
 
   // Called by the frame loop once per frame.
   void Run();
+  // Real seconds until the first timed task is due (0 when a task waits for frames, a
+  // condition or the next async phase; a large number when none waits), so that a loop
+  // with nothing to draw may sleep until then.
+  double SecondsToNextDue() const;
 
  private:
   enum class Kind { GameTime, RealTime, Frames, Condition, Now };

@@ -267,8 +267,19 @@ void WebClient::Cancel(RequestId id) {
 }
 
 void WebClient::Finish(std::unique_ptr<Transfer> t) {
+  ++completed_;
   if (t->has_owner && t->owner.expired()) return;
   if (t->done) t->done(t->response);
+}
+
+void WebClient::Wait(int timeout_ms) {
+  if (transfers_.empty() || !local_done_.empty() || timeout_ms <= 0) return;
+  auto* multi = static_cast<CURLM*>(multi_);
+  int running = 0;
+  curl_multi_perform(multi, &running);
+  // One finished in that step: the next Poll hands it over, no need to wait.
+  if (static_cast<size_t>(running) < transfers_.size()) return;
+  curl_multi_poll(multi, nullptr, 0, timeout_ms, nullptr);
 }
 
 void WebClient::Poll() {

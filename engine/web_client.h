@@ -82,6 +82,12 @@ class WebClient {
   // Drops a request; its callback never runs.
   void Cancel(RequestId id);
   size_t InFlight() const { return transfers_.size(); }
+  // Transfers finished so far (their callbacks ran).
+  uint64_t Completed() const { return completed_; }
+  // Moves the transfers in flight on and waits up to timeout_ms for one of them to have
+  // news (bytes to read or send, a connection made); returns at once when none is in
+  // flight. The loop sleeps in it between frames, so a reply is taken up as it comes.
+  void Wait(int timeout_ms);
 
   // Advances the transfers without waiting and runs the callbacks of finished ones.
   void Poll();
@@ -91,6 +97,7 @@ class WebClient {
  private:
   RequestId Start(std::unique_ptr<Transfer> transfer, const std::string& url);
   void Finish(std::unique_ptr<Transfer> transfer);
+  uint64_t completed_ = 0;
 
   WebSettings settings_;
   void* multi_ = nullptr;  // CURLM*

@@ -53,7 +53,12 @@ GameObject* World::Find(std::string_view name) const {
 
 void World::SetScreenSize(int width_px, int height_px) {
   if (width_px <= 0 || height_px <= 0) return;
-  reference_size_ = {800.0f, 800.0f * static_cast<float>(height_px) / static_cast<float>(width_px)};
+  const float w = static_cast<float>(width_px), h = static_cast<float>(height_px);
+  pixels_per_unit_ = std::min(w / kDesignSize.x, h / kDesignSize.y);
+  reference_size_ = {w / pixels_per_unit_, h / pixels_per_unit_};
+  // The limiting side is exact, not off by a rounding.
+  if (w / kDesignSize.x <= h / kDesignSize.y) reference_size_.x = kDesignSize.x;
+  else reference_size_.y = kDesignSize.y;
 }
 
 void World::Register(Component& component) {
@@ -79,18 +84,21 @@ void World::ForEachLive(F&& call) {
   }
 }
 
-void World::RunFirstFrames() {
+bool World::RunFirstFrames() {
   auto pending = std::move(pending_start_);
   pending_start_.clear();
+  bool started = false;
   for (size_t i = 0; i < pending.size(); ++i) {
     Component* c = pending[i];
     if (c->live_ && !c->object_->destroying_) {
       c->started_ = true;
+      started = true;
       c->OnFirstFrame();
     } else if (!c->object_->destroying_) {
       pending_start_.push_back(c);
     }
   }
+  return started;
 }
 
 void World::RunFrame() { ForEachLive([](Component& c) { c.OnFrame(); }); }

@@ -39,9 +39,15 @@ class World {
     return out;
   }
 
-  // Size of the Canvas in reference units (800 wide).
+  // The screen the layouts are designed for: a 9:16 portrait phone, 800 units wide.
+  static constexpr Vec2 kDesignSize{800, 800.0f * 16 / 9};
+  // Size of the Canvas in reference units: the design size widened or heightened to the
+  // screen's shape, so that a layout of the design size fits whole on any screen (800
+  // wide on a phone taller than 9:16, 1422 high on anything wider).
   Vec2 ReferenceSize() const { return reference_size_; }
-  // From the screen size in pixels; the width is always 800 units.
+  // Screen pixels per reference unit.
+  float PixelsPerUnit() const { return pixels_per_unit_; }
+  // From the screen size in pixels.
   void SetScreenSize(int width_px, int height_px);
 
   // The camera over world space (objects outside any Canvas, such as sprite views):
@@ -65,7 +71,8 @@ class World {
   };
 
   // The frame phases, called by the Engine's frame loop.
-  void RunFirstFrames();
+  // True when a component had its first frame.
+  bool RunFirstFrames();
   void RunFrame();
   void RunAfterFrame();
   void RunUiPass();
@@ -102,7 +109,8 @@ class World {
   std::vector<Component*> pending_start_;
   std::vector<Ref<GameObject>> built_;
   std::vector<Ref<GameObject>> destroy_queue_;
-  Vec2 reference_size_{800, 1422.2222f};
+  Vec2 reference_size_ = kDesignSize;
+  float pixels_per_unit_ = 720.0f / 800;
   int build_depth_ = 0;
   bool clearing_ = false;
 };

@@ -29,6 +29,10 @@ TCell Cell_Of(const TPa_Image* pa) { return {pa->Index_X, pa->Index_Y}; }
 // (104 units) round the outer tiles, and the 3 units by which the tile formula's middle
 // lies off the group's, on either side.
 constexpr float kShape_Margin = (104 - 74) + 2 * 3;
+// The side of the area at which a full board is drawn at zoom 1: a portrait phone's width.
+constexpr float kDesigned_Board_Side = 800;
+// The strips' designed width; beside the board they keep it.
+constexpr float kStrip_Width = 800;
 
 // A strip as the player sees it: its own rectangle and every picture or text shown in
 // it (the timer's plate reaches below its strip).
@@ -53,16 +57,15 @@ engine::Bounds Drawn_Extent(const engine::GameObject& strip) {
 
 float TPlay_Game_Window::Board_Zoom(engine::Vec2 area, int cells_x, int cells_y) {
   const int w = std::max(6, cells_x), h = std::max(6, cells_y);
+  // As designed for an area as wide as the full board, in proportion on a larger one (a
+  // landscape window gives the board its height)...
   const float shape = std::min(10.0f / w, 10.0f / h);
-  const float fit = area.x > 0 ? std::min(area.x, area.y) / area.x : 1;
-  const float designed = fit * shape;
-  if (fit >= 1) return designed;
-  // An area lower than wide (a challenge on a phone, a desktop window) shrinks every
-  // shape as if it were square; a shape grows back towards its zoom on a tall area as
-  // far as its tiles and marks fit. The designed zoom itself always fits.
-  const float fill = std::min(area.x / (74.0f * static_cast<float>(cells_x) + kShape_Margin),
-                              area.y / (74.0f * static_cast<float>(cells_y) + kShape_Margin));
-  return std::max(designed, std::min(shape, fill));
+  const float designed = shape * std::min(area.x, area.y) / kDesigned_Board_Side;
+  // ... as far as the ring (one cell outside the shape, where links may run) and the
+  // cursor mark round the outer tiles stay in the area, so every link is seen whole.
+  const float ring = std::min(area.x / (74.0f * static_cast<float>(cells_x + 2) + kShape_Margin),
+                              area.y / (74.0f * static_cast<float>(cells_y + 2) + kShape_Margin));
+  return std::max(0.0f, std::min(designed, ring));
 }
 
 TPa_Image* TPlay_Game_Window::Get_Free_Pa_Image() {
@@ -342,36 +345,63 @@ void TPlay_Game_Window::Deal_Reshuffle() {
   Update_Piece_Text(Piece_Count());
 }
 
-void TPlay_Game_Window::Frame_Board() {
+void TPlay_Game_Window::Place_Strips_And_Area() {
   engine::RectTransform& timer = FTimer_Group->Rect();
+  engine::RectTransform& power = FPower_Group->Rect();
   engine::RectTransform& content = FGame_Content->Rect();
   engine::RectTransform& challenger = Challenger_Group->Rect();
-  auto edges = [](engine::RectTransform& r, float upper, float lower) {
-    engine::Vec2 lo = r.OffsetMin(), hi = r.OffsetMax();
-    lo.y = lower;
-    hi.y = upper;
-    r.SetOffsetMin(lo);
-    r.SetOffsetMax(hi);
+  const bool challenge = Challenger_Flag == 1;
+  // A strip across the window (x0 = 0, width 0 with anchors 0..1) or in a column of the
+  // given width at the window's left edge; top strips hang from upper, bottom ones stand
+  // on lower.
+  auto place = [](engine::RectTransform& r, float column, bool top, float upper, float lower) {
+    r.anchor_min = {0, top ? 1.0f : 0.0f};
+    r.anchor_max = {column > 0 ? 0.0f : 1.0f, top ? 1.0f : 0.0f};
+    r.pivot = {0.5f, top ? 1.0f : 0.0f};
+    r.SetOffsetMin({0, lower});
+    r.SetOffsetMax({column, upper});
   };
+  const float strip_top = challenge ? 332 : 100, strip_bottom = 300;
   content.scale = {1, 1, 1};
-  if (Challenger_Flag == 1) {
-    edges(challenger, 0, -232);
-    edges(timer, -232, -332);
-    Challenger_Group->SetActive(true);
-    Partners().Challenger_Show(TZuvo_Data::Instance0().User);
+  const engine::Vec2 window_size = FSelf_Rect->Size();
+  // In a landscape window the strips stand in a column beside the board when that leaves
+  // it a larger side than the room between them stacked above and below.
+  const float beside_side = std::min(window_size.x - kStrip_Width, window_size.y);
+  const float stacked_side = std::min(window_size.x, window_size.y - strip_top - strip_bottom);
+  const float column = beside_side > stacked_side ? kStrip_Width : 0;
+  if (challenge) {
+    place(challenger, column, true, 0, -232);
+    place(timer, column, true, -232, -332);
   } else {
-    Challenger_Group->SetActive(false);
-    edges(timer, 0, -100);
+    place(timer, column, true, 0, -100);
   }
-  // The board area is the room left between what the top strips draw (timer, and the
-  // challenger's board) and what the power-up strip draws (buttons, prices, the piece
-  // counter), so that no tile lies under either.
+  place(power, column, false, strip_bottom, 0);
   const engine::Bounds window = FSelf_Rect->WorldRect();
-  float top = Drawn_Extent(*FTimer_Group).min.y;
-  if (Challenger_Flag == 1) top = std::min(top, Drawn_Extent(*Challenger_Group).min.y);
-  const float floor = Drawn_Extent(*FPower_Group).max.y;
-  edges(content, top - window.max.y, floor - window.min.y);
+  content.anchor_min = {0, 0};
+  content.anchor_max = {1, 1};
+  if (column > 0) {
+    // The board takes the rest of the window's width, all of its height; where the window
+    // is wide enough, as much is left free on the right as the column takes on the left,
+    // so that the board stands in the window's middle.
+    const float right = std::clamp(window_size.x - column - window_size.y, 0.0f, column);
+    content.SetOffsetMin({column, 0});
+    content.SetOffsetMax({-right, 0});
+  } else {
+    // The board area is the room left between what the top strips draw (timer, and the
+    // challenger's board) and what the power-up strip draws (buttons, prices, the piece
+    // counter), so that no tile lies under either.
+    float top = Drawn_Extent(*FTimer_Group).min.y;
+    if (challenge) top = std::min(top, Drawn_Extent(*Challenger_Group).min.y);
+    const float floor = Drawn_Extent(*FPower_Group).max.y;
+    content.SetOffsetMin({0, floor - window.min.y});
+    content.SetOffsetMax({0, top - window.max.y});
+  }
   FGame_Content_Position = content.anchored_position;
+}
+
+void TPlay_Game_Window::Frame_Board() {
+  Place_Strips_And_Area();
+  engine::RectTransform& content = FGame_Content->Rect();
   const auto& cells = TZuvo::Instance().Pa_ary;
   FPa_X0 = FPa_Y0 = 9;
   FPa_X1 = FPa_Y1 = 0;
@@ -402,6 +432,9 @@ void TPlay_Game_Window::Frame_Board() {
   overlay.size_delta = content.size_delta;
   overlay.scale = content.scale;
   overlay.rotation = content.rotation;
+  // The bomber's shake moves the board from here.
+  FDefault_anchoredPosition = content.anchored_position;
+  FFramed_Size = FSelf_Rect->Size();
   quellor::DebugLog("Frame: x " + std::to_string(FPa_X0) + ".." + std::to_string(FPa_X1) + ", y " +
                     std::to_string(FPa_Y0) + ".." + std::to_string(FPa_Y1) + "; centre " +
                     quellor::FormatFloat7(a) + ", " + quellor::FormatFloat7(b) + "; w " + std::to_string(w) +

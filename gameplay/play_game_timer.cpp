@@ -267,16 +267,22 @@ void TPlay_Game_Window::Choose_Bomber_Targets() {
   }
 }
 
+// The board and what is drawn over it move together; the strips and buttons stay.
+void TPlay_Game_Window::Place_Board(engine::Vec2 position) {
+  FGame_Content->Rect().anchored_position = position;
+  FBoard_Overlay->Rect().anchored_position = position;
+}
+
 void TPlay_Game_Window::Bomber_Shake_Frame() {
   if (FBomber_Time <= 0) return;
   FBomber_Time -= engine::Time().frame_time;
   if (FBomber_Time > 0 && !THelper::Reduce_Motion()) {
     RandomSource& random = RandomSource::Shared();
     const float t = FBomber_Time;
-    FSelf_Rect->anchored_position =
-        FDefault_anchoredPosition + engine::Vec2{(random.NextUnit() * 2 - 1) * 100 * t, (random.NextUnit() * 2 - 1) * 100 * t};
+    Place_Board(FDefault_anchoredPosition +
+                engine::Vec2{(random.NextUnit() * 2 - 1) * 100 * t, (random.NextUnit() * 2 - 1) * 100 * t});
   } else {
-    FSelf_Rect->anchored_position = FDefault_anchoredPosition;
+    Place_Board(FDefault_anchoredPosition);
   }
 }
 

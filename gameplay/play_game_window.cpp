@@ -205,9 +205,10 @@ void TPlay_Game_Window::Show() {
   THelper::Show_AdMob_Banner();
   FSelf_Rect->Stretch({0, 0}, {0, -static_cast<float>(THelper::AD_Height())});
   Object().SetActive(true);
-  FDefault_anchoredPosition = FSelf_Rect->anchored_position;
   Timer_Label_Text->SetText(TText_Datas::Format("Level {0} Time:", {std::to_string(Level)}));
   Reset_Timer();
+  Challenger_Group->SetActive(Challenger_Flag == 1);
+  if (Challenger_Flag == 1) partners.Challenger_Show(TZuvo_Data::Instance0().User);
   Frame_Board();
   partners.Show_Effects();
   partners.Background_On(Background_ary[static_cast<size_t>(std::max(0, Level)) % Background_ary.size()]);
@@ -250,6 +251,9 @@ void TPlay_Game_Window::OnFrame() {
     On_Back();
     return;
   }
+  // The window changed its shape (resized, full screen): the board is framed anew.
+  if (FFramed_Size.x > 0 && (FSelf_Rect->Size().x != FFramed_Size.x || FSelf_Rect->Size().y != FFramed_Size.y))
+    Frame_Board();
   Stars_Frame();
   bool enter = true;
   if (FNext_Delay > 0) {

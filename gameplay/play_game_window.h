@@ -190,6 +190,9 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   void Collect_For_Reshuffle();
   void Deal_Reshuffle();
   void Frame_Board();
+  // The strips in the window's shape, and the board's area in the room they leave.
+  void Place_Strips_And_Area();
+  void Place_Board(engine::Vec2 position);
   void Move_Bookkeeping();
   std::vector<TPa_Image*> Active_Tiles() const;
   // play_game_timer.cpp
@@ -216,6 +219,7 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   engine::GameObject* FBoard_Overlay = nullptr;
   engine::Vec2 FDefault_anchoredPosition;
   engine::Vec2 FGame_Content_Position;  // where the offsets put the board area
+  engine::Vec2 FFramed_Size;            // the window's size when the board was framed
 
   TPa_Image *FSelect_Pa_ImageA = nullptr, *FSelect_Pa_ImageB = nullptr;
   std::vector<TPa_Image*> FZuvo_OK_List;

@@ -189,6 +189,13 @@ void SdlInput::Handle(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
         engine_.SetScreenSize(window_.PixelWidth(), window_.PixelHeight());
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.QueueFocusLost();
+      // Minimised or hidden, nothing is drawn; shown again, the whole frame is.
+      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN)
+        engine_.SuspendDrawing(true);
+      if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+          e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+        engine_.SuspendDrawing(false);
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) engine_.RequestRedraw();
       if (e.window.event == SDL_WINDOWEVENT_LEAVE) input.QueuePointerLeave();
       break;
     case SDL_APP_WILLENTERBACKGROUND:

@@ -82,7 +82,7 @@ void SdlRenderer::ApplyClip(const Clip& clip) {
 void SdlRenderer::Draw(World& world) {
   stats_ = {};
   SDL_GetRendererOutputSize(renderer_, &out_w_, &out_h_);
-  ppu_ = out_w_ > 0 ? static_cast<float>(out_w_) / 800.0f : 1;
+  ppu_ = out_w_ > 0 ? static_cast<float>(out_w_) / world.ReferenceSize().x : 1;
   camera_ = world.camera_position;
   world_ppu_ = world.camera_height > 0 ? static_cast<float>(out_h_) / world.camera_height : 1;
   SDL_RenderSetClipRect(renderer_, nullptr);

@@ -1,5 +1,6 @@
 #include "engine/sdl/sdl_window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +14,31 @@ namespace {
 
 bool IsOffscreenDriver(const char* driver) {
   return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// Whether a window there would show at least its top strip on a display now attached
+// (a monitor that was unplugged since leaves a stored place nowhere).
+bool OnSomeDisplay(int x, int y, int width, int height) {
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect d;
+    if (SDL_GetDisplayBounds(i, &d) != 0) continue;
+    const int visible_w = std::min(x + width, d.x + d.w) - std::max(x, d.x);
+    if (visible_w >= 64 && y >= d.y && y + 32 <= d.y + d.h) return true;
+  }
+  return false;
+}
+
+// Whether the current OpenGL context is rasterised by the CPU.
+bool RasterisesInSoftware() {
+  if (!SDL_GL_GetCurrentContext()) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = get ? get(kGlRenderer) : nullptr;
+  if (!name) return false;
+  const std::string renderer(reinterpret_cast<const char*>(name));
+  return renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos ||
+         renderer.find("Software Rasterizer") != std::string::npos;
 }
 
 }  // namespace
@@ -46,13 +72,35 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (offscreen) flags |= SDL_WINDOW_HIDDEN;
-  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                options.width, options.height, flags);
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  if (options.x && options.y && !offscreen && OnSomeDisplay(*options.x, *options.y, options.width, options.height)) {
+    x = *options.x;
+    y = *options.y;
+  }
+  w->window_ = SDL_CreateWindow(options.title.c_str(), x, y, options.width, options.height, flags);
+  if (options.fullscreen && w->window_) {
+    // Opened full screen: the window to return to is the one asked for.
+    SDL_Rect d{0, 0, options.width, options.height};
+    SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w->window_)), &d);
+    w->windowed_ = {x == SDL_WINDOWPOS_CENTERED ? d.x + (d.w - options.width) / 2 : x,
+                    y == SDL_WINDOWPOS_CENTERED ? d.y + (d.h - options.height) / 2 : y, options.width, options.height,
+                    false};
+  }
   if (!w->window_) {
     error = std::string("SDL window: ") + SDL_GetError();
     return nullptr;
   }
-  if (!offscreen) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
+  // Vsync where the renderer offers it: a shown frame never tears, nor comes faster than
+  // the display.
+  if (!offscreen)
+    w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!w->renderer_ && !offscreen) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
+  if (w->renderer_ && !offscreen && RasterisesInSoftware()) {
+    // OpenGL drawn by the CPU (llvmpipe, as on a virtual display) costs far more per
+    // frame than SDL's own software renderer writing into the window's pixels.
+    SDL_DestroyRenderer(w->renderer_);
+    w->renderer_ = nullptr;
+  }
   if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
   if (!w->renderer_) {
     error = std::string("SDL renderer: ") + SDL_GetError();
@@ -82,6 +130,8 @@ std::string SdlWindow::RendererName() const {
   return "";
 }
 
+bool SdlWindow::CanWaitForEvents() const { return !IsOffscreenDriver(SDL_GetCurrentVideoDriver()); }
+
 int SdlWindow::PixelWidth() const {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -105,8 +155,47 @@ Vec2 SdlWindow::PointsToPixels(float x, float y) const {
   return {x * d, y * d};
 }
 
-void SdlWindow::ToggleFullscreen() {
-  SDL_SetWindowFullscreen(window_, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+void SdlWindow::SetIcon(const Picture& picture, int left, int top, int side) {
+  if (side <= 0 || picture.Empty()) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  auto* pixels = static_cast<uint8_t*>(icon->pixels);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const Color c = picture.Pixel(left + x, top + y);
+      uint8_t* p = pixels + y * icon->pitch + x * 4;
+      p[0] = static_cast<uint8_t>(c.r * 255 + 0.5f);
+      p[1] = static_cast<uint8_t>(c.g * 255 + 0.5f);
+      p[2] = static_cast<uint8_t>(c.b * 255 + 0.5f);
+      p[3] = static_cast<uint8_t>(c.a * 255 + 0.5f);
+    }
+  }
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+}
+
+void SdlWindow::ToggleFullscreen() { SetFullscreen(!Fullscreen()); }
+
+void SdlWindow::SetFullscreen(bool on) {
+  if (on == Fullscreen()) return;
+  if (on) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
+  }
+  SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+SdlWindow::Place SdlWindow::CurrentPlace() const {
+  Place p;
+  p.fullscreen = Fullscreen();
+  if (p.fullscreen && windowed_.width > 0) {
+    // Full screen: the window it came from, to return to.
+    p.x = windowed_.x, p.y = windowed_.y, p.width = windowed_.width, p.height = windowed_.height;
+  } else {
+    SDL_GetWindowPosition(window_, &p.x, &p.y);
+    SDL_GetWindowSize(window_, &p.width, &p.height);
+  }
+  return p;
 }
 
 bool SdlWindow::Fullscreen() const {

@@ -23,6 +23,8 @@ namespace engine::sdl {
 
 struct WindowOptions {
   int width = 450, height = 800;  // in screen points
+  // The top-left corner in screen points; centred when unset or off every display.
+  std::optional<int> x, y;
   bool fullscreen = false;
   // Offscreen video driver and dummy audio: no display needed.
   bool headless = false;
@@ -51,8 +53,22 @@ class SdlWindow {
   // A window-point position (mouse events) in output pixels.
   Vec2 PointsToPixels(float x, float y) const;
 
+  // Whether the video driver can sleep until an event comes (the offscreen and dummy
+  // drivers would only poll).
+  bool CanWaitForEvents() const;
+
+  // The window's icon: a square cut from picture (left, top, side in pixels).
+  void SetIcon(const Picture& picture, int left, int top, int side);
+
   void ToggleFullscreen();
+  void SetFullscreen(bool on);
   bool Fullscreen() const;
+  // Where the window stands (screen points), to open it there next time.
+  struct Place {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool fullscreen = false;
+  };
+  Place CurrentPlace() const;
 
   // The frame drawn so far (call before Present), rows from the top.
   std::optional<Picture> ReadPixels() const;
@@ -64,6 +80,7 @@ class SdlWindow {
   SdlWindow() = default;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  Place windowed_;  // the window's place before it went full screen
 };
 
 }  // namespace engine::sdl

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <fstream>
 
 #include "common/ini_file.h"
@@ -201,6 +203,31 @@ TEST_F(OptionsWindow, SwitchesAndSlidersStoreAtOnce) {
     EXPECT_FLOAT_EQ(h().GetEngine().TextScale(), percent / 100.0f);
     EXPECT_EQ(h().TextOf("Text_Size_Button_Text"), TText_Datas::Format(Menu(154), {std::to_string(percent)}));
   }
+}
+
+// The full-screen switch is offered only where the window can switch; it switches the
+// window, and shows a switch made elsewhere (F11).
+TEST_F(OptionsWindow, FullScreenSwitchWhereTheWindowCanSwitch) {
+  EXPECT_FALSE(h().IsActive("Fullscreen_Toggle")) << "no window to switch";
+  bool full = false;
+  std::vector<bool> asked;
+  h().GetEngine().Device().SetFullscreenControl([&] { return full; }, [&](bool on) {
+    asked.push_back(on);
+    full = on;
+  });
+  TOptions_Window::Off();
+  Open();
+  ASSERT_TRUE(h().IsActive("Fullscreen_Toggle"));
+  EXPECT_EQ(h().TextOf("Fullscreen_Label_Text"), Menu(128));
+  EXPECT_FALSE(h().IsActive("Fullscreen_Check"));
+  ASSERT_TRUE(h().Tap("Fullscreen_Toggle"));
+  EXPECT_EQ(asked, std::vector<bool>{true});
+  EXPECT_TRUE(h().IsActive("Fullscreen_Check"));
+  full = false;  // F11
+  h().Step();
+  EXPECT_FALSE(h().IsActive("Fullscreen_Check"));
+  EXPECT_EQ(asked, std::vector<bool>{true}) << "showing the change asks for nothing";
+  h().GetEngine().Device().SetFullscreenControl(nullptr, nullptr);
 }
 
 TEST_F(OptionsWindow, NicknameIsSentWhenEditingEnds) {

@@ -36,6 +36,7 @@ TEST(AppOptions, ReadsEveryOptionInBothForms) {
   EXPECT_EQ(o.log_file, "l.txt");
   EXPECT_EQ(o.window_width, 600);
   EXPECT_EQ(o.window_height, 900);
+  EXPECT_TRUE(o.window_given) << "a size on the command line wins over the last run's";
   EXPECT_EQ(o.scene, "Title");
   ASSERT_EQ(o.settings.size(), 1u);
   EXPECT_EQ(o.settings[0].first, "Ad_App_Key");
@@ -49,6 +50,7 @@ TEST(AppOptions, DefaultsToThePortraitTitleScene) {
   EXPECT_EQ(o.scene, "Title");
   EXPECT_EQ(o.window_width, 450);
   EXPECT_EQ(o.window_height, 800);
+  EXPECT_FALSE(o.window_given);
   EXPECT_FALSE(o.server_url.has_value());
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -155,10 +156,12 @@ TEST_F(InfoLine, PopsInWithScaleAndFade) {
   info->Show("No more moves!");
   EXPECT_TRUE(h.IsActive("Info_Window"));
   EXPECT_EQ(h.TextOf("Info_Text"), "No more moves!");
-  EXPECT_FLOAT_EQ(h.ScaleOf("Info_Window").x, 2);
   EXPECT_FLOAT_EQ(WindowAlpha(), 0);
-  EXPECT_FLOAT_EQ(info->Info_Text_Image->Object().Rect().Size().x,
-                  info->Info_Text->PreferredWidth() + 48);
+  const float plate = info->Info_Text_Image->Object().Rect().Size().x;
+  EXPECT_FLOAT_EQ(plate, info->Info_Text->PreferredWidth() + 48);
+  // From twice its size, or as much bigger as the window's width allows.
+  const float room = h.Scene().ReferenceSize().x - 2 * TInfo_Window::kEdge_Margin;
+  EXPECT_FLOAT_EQ(h.ScaleOf("Info_Window").x, std::min(2.0f, room / plate));
   h.StepSeconds(0.6f);
   EXPECT_NEAR(h.ScaleOf("Info_Window").x, 1, 1e-4);
   EXPECT_NEAR(WindowAlpha(), 1, 1e-4);
@@ -253,3 +256,48 @@ TEST_F(Busy, LocalSpinnerShowsInFrontOfItsSiblings) {
 }
 
 }  // namespace
+
+// However long the line and narrow the window, the line's plate stays inside the window
+// while it pops in and while it grows away.
+struct TInfo_Case {
+  const char* name;
+  const char* text;
+  int width, height;
+};
+void PrintTo(const TInfo_Case& c, std::ostream* os) { *os << c.name; }
+
+class InfoLineEdges : public ::testing::TestWithParam<TInfo_Case> {};
+
+TEST_P(InfoLineEdges, ThePlateNeverPassesTheWindowsEdges) {
+  const TInfo_Case& c = GetParam();
+  RegisterBaseBehaviours();
+  engine::ComponentRegistry::Global().Add<TBack_Counter>("TBack_Counter");
+  auto options = BaseSceneOptions();
+  options.screen_width = c.width;
+  options.screen_height = c.height;
+  engine::Harness h(options);
+  ASSERT_TRUE(h.LoadScene("Base_Windows"));
+  h.Step();
+  TInfo_Window* info = TInfo_Window::Instance();
+  ASSERT_NE(info, nullptr);
+  const engine::Bounds window = h.FindAny("Canvas")->Rect().WorldRect();
+  auto check = [&](const char* when) {
+    const engine::Bounds plate = info->Info_Text_Image->Object().Rect().WorldRect();
+    EXPECT_GE(plate.min.x, window.min.x) << when;
+    EXPECT_LE(plate.max.x, window.max.x) << when;
+  };
+  info->Show(c.text);
+  for (int frame = 0; frame < 20; ++frame, h.Step()) check("popping in");
+  info->Hide();
+  for (int frame = 0; frame < 10; ++frame, h.Step()) check("growing away");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, InfoLineEdges,
+    ::testing::Values(TInfo_Case{"short_phone", "Hint!", 360, 640},
+                      TInfo_Case{"level_phone", "Level 1234", 360, 640},
+                      TInfo_Case{"complete_phone", "Mission Complete", 450, 800},
+                      TInfo_Case{"complete_tall_phone", "Mission Complete", 1080, 2400},
+                      TInfo_Case{"moves_phone", "No more moves!", 360, 640},
+                      TInfo_Case{"complete_landscape", "Mission Complete", 1280, 720}),
+    [](const auto& info) { return std::string(info.param.name); });

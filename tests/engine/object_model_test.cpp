@@ -206,7 +206,9 @@ TEST(FrameLoop, UiPassLabelsReachTheBackendOncePerFrame) {
   };
   struct Fps : engine::Behaviour {
     void OnUiPass() override {
-      engine::DrawLabel({0, 0, 720, 64, "30 FPS", 32, engine::Color{1, 0.92f, 0.016f, 1}});
+      // A new figure every frame, so that every frame has something new to draw.
+      const std::string text = std::to_string(engine::Time().frame_count) + " FPS";
+      engine::DrawLabel({0, 0, 720, 64, text, 32, engine::Color{1, 0.92f, 0.016f, 1}});
     }
   };
   auto renderer = std::make_shared<Recorder>();

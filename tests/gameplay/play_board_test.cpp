@@ -148,13 +148,13 @@ TEST_P(Framing, ShapeCentredAndZoomed) {
   Start(6, cells);
   engine::GameObject* content = h->FindAny("Game_Content");
   const engine::Vec2 size = content->Rect().Size();
-  // The designed zoom, times min(W, H) / W; an area a little lower than wide gives some back.
-  const float fit = std::min(size.x, size.y) / size.x;
-  if (fit == 1) {
-    EXPECT_NEAR(content->Rect().scale.x, c.zoom, 1e-4);
-  }
-  EXPECT_GE(content->Rect().scale.x, fit * c.zoom - 1e-4);
-  EXPECT_LE(content->Rect().scale.x, c.zoom + 1e-4);
+  // The designed zoom, for an area 800 units across its narrower side; smaller where the
+  // ring round the shape (a cell on each side, and the cursor mark's 36 units) would
+  // otherwise leave the area.
+  const float designed = c.zoom * std::min(size.x, size.y) / 800;
+  const int cx = c.hi.x - c.lo.x + 1, cy = c.hi.y - c.lo.y + 1;
+  const float ring = std::min(size.x / (74.0f * (cx + 2) + 36), size.y / (74.0f * (cy + 2) + 36));
+  EXPECT_NEAR(content->Rect().scale.x, std::min(designed, ring), 1e-4);
   // The middle between the outermost tiles lands on the board area's own middle.
   float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
   for (auto* pa : window->Pa_Image_ary) {

@@ -1,7 +1,8 @@
 // The board framed into the room the strips leave: for every shape, in a plain game and
-// in a challenge, on a phone and on squarer and taller screens, no tile lies under the
-// timer strip, the challenger's board, the power-up buttons or the piece counter; a
-// link through the ring outside the shape is drawn over the strips, where its cells are.
+// in a challenge, on a phone, on squarer and taller screens and in landscape windows, no
+// tile lies under the timer strip, the challenger's board, the power-up buttons or the
+// piece counter; a link through the ring outside the shape is drawn where its cells are,
+// inside the window and over the strips.
 
 #include <gtest/gtest.h>
 
@@ -86,22 +87,28 @@ TEST_P(Frame_Fit, NoTileUnderTheStripsAndEveryTileOnScreen) {
 }
 
 // The zoom the framing chose, against the designed one (the larger side, at least 6
-// cells, as wide as the full board, times min(W, H) / W of the board area): the same
-// on an area at least as tall as wide, never smaller on a lower one.
-TEST_P(Frame_Fit, TheDesignedZoomOnTallAreasNeverLessOnLowOnes) {
+// cells, as wide as the full board, on an area 800 units across at its narrower side,
+// in proportion on a larger one): the designed zoom unless the ring round the shape
+// (one cell outside it, through which links run) would then leave the area, and then
+// the largest at which it stays inside.
+TEST_P(Frame_Fit, TheDesignedZoomUnlessTheRingWouldLeaveTheArea) {
   const auto& [shape, challenge, screen] = GetParam();
   Deal(shape, challenge);
   if (HasFatalFailure()) return;
   engine::RectTransform& content = h->FindAny("Game_Content")->Rect();
   const engine::Vec2 area = content.Size();
-  const int w = std::max(6, shape.hi.x - shape.lo.x + 1), hh = std::max(6, shape.hi.y - shape.lo.y + 1);
-  const float designed = std::min(area.x, area.y) / area.x * std::min(10.0f / w, 10.0f / hh);
-  if (area.y >= area.x) {
-    EXPECT_NEAR(content.scale.x, designed, 1e-5);
-  } else {
-    EXPECT_GE(content.scale.x, designed - 1e-5);
-  }
-  EXPECT_LE(content.scale.x, std::min(10.0f / w, 10.0f / hh) + 1e-5) << "no more than on a tall area";
+  const int cx = shape.hi.x - shape.lo.x + 1, cy = shape.hi.y - shape.lo.y + 1;
+  const int w = std::max(6, cx), hh = std::max(6, cy);
+  const float designed = std::min(area.x, area.y) / 800 * std::min(10.0f / w, 10.0f / hh);
+  const float zoom = content.scale.x;
+  // The ring's cells and the cursor mark round the outer tiles, at this zoom.
+  const float ring_x = zoom * (74.0f * (cx + 2) + 36), ring_y = zoom * (74.0f * (cy + 2) + 36);
+  EXPECT_LE(zoom, designed + 1e-5) << "never larger than designed";
+  EXPECT_LE(ring_x, area.x + 1e-3);
+  EXPECT_LE(ring_y, area.y + 1e-3);
+  const bool ring_touches = std::max(ring_x / area.x, ring_y / area.y) > 1 - 1e-4;
+  EXPECT_TRUE(std::abs(zoom - designed) < 1e-5 || ring_touches)
+      << "zoom " << zoom << " designed " << designed << ": smaller than the ring asks";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          TShape{"tall_6x8", {2, 1}, {7, 8}}, TShape{"tall_2x10", {7, 0}, {8, 9}},
                                          TShape{"wide_10x4", {0, 3}, {9, 6}}, TShape{"corner_5x4", {0, 0}, {4, 3}}),
                        ::testing::Bool(),
-                       ::testing::Values(TScreen{450, 800}, TScreen{600, 800}, TScreen{1080, 2400})),
+                       ::testing::Values(TScreen{450, 800}, TScreen{600, 800}, TScreen{1080, 2400}, TScreen{800, 600},
+                                         TScreen{1280, 720}, TScreen{2560, 1080})),
     [](const ::testing::TestParamInfo<TFrame_Param>& info) {
       const TScreen screen = std::get<2>(info.param);
       return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_challenge_" : "_plain_") +
@@ -122,7 +130,7 @@ struct TRing_Case {
   bool challenge;
   std::vector<TCell> cells;  // pair 0 is joined, only through the ring
   std::vector<TCell> path;   // the link it must take, cell by cell
-  const char* under;         // the strip element the ring reaches into, or none
+  const char* beside;        // the strip element next to the ring, or none
 };
 
 void PrintTo(const TRing_Case& c, std::ostream* os) { *os << c.name; }
@@ -188,10 +196,17 @@ TEST_P(Ring_Path, DrawnOverTheStripsWhereItsCellsAre) {
     EXPECT_TRUE(found) << "no dot on " << t.ToString();
   }
 
-  // The ring reaches into the strip here, so the link shows only if drawn after it.
+  // The ring stays in the board's area, clear of the strip beside it, and inside the window.
   const engine::Bounds ring_dot = dots[5]->Rect().WorldRect();
-  if (*c.under) {
-    EXPECT_TRUE(Overlap(ring_dot, window->Object().FindChild(c.under)->Rect().WorldRect())) << Str(ring_dot);
+  if (*c.beside) {
+    EXPECT_FALSE(Overlap(ring_dot, window->Object().FindChild(c.beside)->Rect().WorldRect())) << Str(ring_dot);
+  }
+  const engine::Bounds screen_rect = window->Object().Rect().WorldRect();
+  for (const TPa_Point_Image* dot : dots) {
+    const engine::Bounds d = dot->Rect().WorldRect();
+    EXPECT_TRUE(d.min.x >= screen_rect.min.x && d.max.x <= screen_rect.max.x && d.min.y >= screen_rect.min.y &&
+                d.max.y <= screen_rect.max.y)
+        << dot->Object().Name() << " " << Str(d);
   }
   const GameObject* strips[] = {window->Object().FindChild("Timer_Group"), window->Object().FindChild("Power_Group"),
                                 window->Object().FindChild("Challenger_Group")};

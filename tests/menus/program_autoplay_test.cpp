@@ -42,4 +42,26 @@ TEST(MenusAutoplay, FiveLevelsThroughTheMenusAndTheRankingHoldsThem) {
   fs::remove_all(dir, ec);
 }
 
+// The same bot through the menus in other window shapes: it taps where the buttons and
+// tiles are drawn, so a button off screen or under another element stops it.
+class MenusAutoplayShape : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MenusAutoplayShape, ThreeLevelsThroughTheMenus) {
+  const fs::path dir = quellor::test::Fresh_Temp_Dir("quellor-menus-shape");
+  const auto [out, status] = Run_Program(std::string(QUELLOR_PROGRAM) + " --headless --fixed-dt 0.0333333 --window " +
+                                             GetParam() + " --autoplay 3 --autoplay-pace 0.3 --data-dir '" +
+                                             dir.string() + "' --log '" + (dir / "log.txt").string() + "'",
+                                         420);  // a debug build draws a 2560 x 1080 frame in software slowly
+  EXPECT_EQ(status, 0) << out;
+  const std::regex line(R"(autoplay: level (\d+) cleared in [0-9.]+ s, [0-3] stars, \d+ pairs)");
+  std::set<int> levels;
+  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it) levels.insert(std::stoi((*it)[1]));
+  EXPECT_EQ(levels, (std::set<int>{1, 2, 3})) << out;
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MenusAutoplayShape, ::testing::Values("1280x720", "2560x1080", "360x640"),
+                         [](const auto& info) { return std::string(info.param); });
+
 }  // namespace

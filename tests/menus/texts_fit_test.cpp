@@ -11,6 +11,7 @@
 #include "menus/levels_page_window.h"
 #include "menus/unlocked_level_window.h"
 #include "menus_fixture.h"
+#include "text_fit.h"
 
 #include "base/fader_image.h"
 
@@ -58,41 +59,9 @@ class TextsFit : public MenusTest, public ::testing::WithParamInterface<TFit_Cas
   std::string Suffix() const {
     return Language() + (GetParam().text_size == 100 ? "" : "-" + std::to_string(GetParam().text_size));
   }
-  // The texts shown now that do not fit their boxes, one line each.
-  std::vector<std::string> Overflowing(const std::string& screen) {
-    std::vector<std::string> bad;
-    engine::GameObject* canvas = h->FindAny("Canvas");
-    for (engine::Text* text : canvas->GetComponentsInChildren<engine::Text>()) {
-      if (!text->Object().ActiveInScene() || text->ShownText().empty()) continue;
-      const engine::Vec2 box = text->Object().Rect().Size();
-      const float width = text->PreferredWidth(), height = text->PreferredHeight();
-      const bool fits = text->wrap ? height <= box.y + 0.5f && Longest_Word_Fits(*text, box.x)
-                                   : width <= box.x + 0.5f;
-      if (!fits) {
-        bad.push_back(screen + ": " + text->Object().Name() + " \"" + text->ShownText() + "\" " +
-                      std::to_string(static_cast<int>(width)) + "x" + std::to_string(static_cast<int>(height)) +
-                      " in " + std::to_string(static_cast<int>(box.x)) + "x" + std::to_string(static_cast<int>(box.y)));
-      }
-    }
-    return bad;
-  }
-  // A wrapped line never breaks inside a word; a word wider than the box overflows it.
-  // (Blanks at the end of a line may hang past the edge: they show nothing.)
-  static bool Longest_Word_Fits(const engine::Text& text, float width) {
-    const auto runs = text.Runs();
-    for (const auto& line : text.Layout().lines) {
-      if (line.pieces.empty()) continue;
-      const auto& last = line.pieces.back();
-      std::string shown = last.text;
-      while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\t')) shown.pop_back();
-      const float right = last.x + engine::Engine::Current().Measurer().Advance(shown, runs[last.run].size);
-      if (right > width + 0.5f) return false;
-    }
-    return true;
-  }
   void Check(const std::string& screen) {
     h->Step(12);
-    for (const auto& line : Overflowing(screen)) ADD_FAILURE() << line;
+    for (const auto& line : Overflowing_Texts(*h->FindAny("Canvas"), screen)) ADD_FAILURE() << line;
     if (!offscreen.window) return;
     std::string name = screen;
     for (char& c : name) c = c == ' ' ? '_' : c;

@@ -1,0 +1,45 @@
+#pragma once
+// Texts that do not fit their boxes: wider than the box, or, wrapped, taller, or with a
+// word wider than the box.
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/text.h"
+
+// A wrapped line never breaks inside a word; a word wider than the box overflows it.
+// (Blanks at the end of a line may hang past the edge: they show nothing.)
+inline bool Longest_Word_Fits(const engine::Text& text, float width) {
+  const auto runs = text.Runs();
+  for (const auto& line : text.Layout().lines) {
+    if (line.pieces.empty()) continue;
+    const auto& last = line.pieces.back();
+    std::string shown = last.text;
+    while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\t')) shown.pop_back();
+    const float right = last.x + engine::Engine::Current().Measurer().Advance(shown, runs[last.run].size);
+    if (right > width + 0.5f) return false;
+  }
+  return true;
+}
+
+inline bool Text_Fits(const engine::Text& text) {
+  const engine::Vec2 box = text.Object().Rect().Size();
+  return text.wrap ? text.PreferredHeight() <= box.y + 0.5f && Longest_Word_Fits(text, box.x)
+                   : text.PreferredWidth() <= box.x + 0.5f;
+}
+
+// The texts shown under root that do not fit their boxes, one line each.
+inline std::vector<std::string> Overflowing_Texts(const engine::GameObject& root, const std::string& screen) {
+  std::vector<std::string> bad;
+  for (engine::Text* text : root.GetComponentsInChildren<engine::Text>()) {
+    if (!text->Object().ActiveInScene() || text->ShownText().empty() || Text_Fits(*text)) continue;
+    const engine::Vec2 box = text->Object().Rect().Size();
+    bad.push_back(screen + ": " + text->Object().Name() + " \"" + text->ShownText() + "\" " +
+                  std::to_string(static_cast<int>(text->PreferredWidth())) + "x" +
+                  std::to_string(static_cast<int>(text->PreferredHeight())) + " in " +
+                  std::to_string(static_cast<int>(box.x)) + "x" + std::to_string(static_cast<int>(box.y)));
+  }
+  return bad;
+}

@@ -1,0 +1,256 @@
+// Every screen in every window shape, from a 9:16 phone to a 21:9 monitor: each button
+// the screen offers lies inside the window and is the element a tap where it is drawn
+// reaches, no text leaves its box or the window, and the play window's board with its
+// ring (one cell round the shape, where links run) lies inside the window.
+//
+// With QUELLOR_SCREENSHOT_DIR set, each screen is also drawn by the SDL backend
+// offscreen and written there as <screen>-<W>x<H>.png.
+
+#include <cstdlib>
+#include <ostream>
+
+#include "base/fader_image.h"
+#include "engine/button.h"
+#include "engine/group_alpha.h"
+#include "engine/input_state.h"
+#include "engine/scroll_view.h"
+#include "engine/sdl/sdl_image_codec.h"
+#include "engine/sdl/sdl_renderer.h"
+#include "engine/sdl/sdl_window.h"
+#include "engine/sdl/ttf_text_measurer.h"
+#include "gameplay/autoplay.h"
+#include "gameplay/pa_image.h"
+#include "gameplay/pause_game_window.h"
+#include "gameplay/play_game_window.h"
+#include "gameplay/play_level_flow.h"
+#include "gameplay/star_score_window.h"
+#include "menus/challenger_user_window.h"
+#include "menus/leaderboard_window.h"
+#include "menus/levels_page_window.h"
+#include "menus/unlocked_level_window.h"
+#include "menus_fixture.h"
+#include "text_fit.h"
+
+namespace {
+
+struct TShape {
+  int width, height;
+};
+void PrintTo(const TShape& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
+bool Empty(const engine::Bounds& b) { return b.max.x <= b.min.x || b.max.y <= b.min.y; }
+bool Inside(const engine::Bounds& inner, const engine::Bounds& outer) {
+  constexpr float kSlack = 0.5f;
+  return inner.min.x >= outer.min.x - kSlack && inner.max.x <= outer.max.x + kSlack &&
+         inner.min.y >= outer.min.y - kSlack && inner.max.y <= outer.max.y + kSlack;
+}
+std::string Str(const engine::Bounds& b) {
+  return "[" + std::to_string(b.min.x) + ", " + std::to_string(b.min.y) + " .. " + std::to_string(b.max.x) + ", " +
+         std::to_string(b.max.y) + "]";
+}
+
+// The part of an element a scrolling list lets show: its rectangle cut to the view of
+// every scroll view above it.
+engine::Bounds Shown_Part(const engine::GameObject& o) {
+  engine::Bounds b = o.Rect().WorldRect();
+  for (const engine::GameObject* p = o.Parent(); p; p = p->Parent()) {
+    if (!p->GetComponent<engine::ScrollView>()) continue;
+    const engine::Bounds view = p->Rect().WorldRect();
+    b.min = {std::max(b.min.x, view.min.x), std::max(b.min.y, view.min.y)};
+    b.max = {std::min(b.max.x, view.max.x), std::min(b.max.y, view.max.y)};
+  }
+  return b;
+}
+
+class WindowShapes : public MenusTest, public ::testing::WithParamInterface<TShape> {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("QUELLOR_SCREENSHOT_DIR")) return;
+    engine::sdl::WindowOptions wo;
+    wo.headless = true;
+    wo.width = GetParam().width;
+    wo.height = GetParam().height;
+    std::string error;
+    shot_window = engine::sdl::SdlWindow::Open(wo, error);
+    ASSERT_TRUE(shot_window) << error;
+    renderer = std::make_shared<engine::sdl::SdlRenderer>(shot_window->Renderer(),
+                                                          std::make_shared<engine::sdl::TtfTextMeasurer>());
+  }
+  void TearDown() override {
+    h.reset();
+    renderer.reset();
+    shot_window.reset();
+  }
+
+  void Start_Game(bool wait_menu) {
+    TMenus_Seed seed;
+    seed.ranked_players = 5;
+    seed.owner_cleared = 1234;
+    seed.record_level = {1235};
+    Start(seed, 10, wait_menu, renderer, GetParam().width, GetParam().height);
+  }
+
+  // Lets the screen's animations end, then checks it under its window object root.
+  // (The pause window is shown over the cover, which stays until play goes on.)
+  void Check(const std::string& screen, std::string_view root_name, bool covered = false) {
+    if (!covered) ASSERT_TRUE(Until([&] { return !h->IsActive("Fader_Image"); })) << screen;
+    h->StepSeconds(1.5f);
+    SCOPED_TRACE(screen);
+    engine::GameObject* root = h->Find(root_name);
+    ASSERT_NE(root, nullptr) << root_name << " is not shown";
+    const engine::Bounds window = h->FindAny("Canvas")->Rect().WorldRect();
+    int offered = 0;
+    for (engine::Button* button : root->GetComponentsInChildren<engine::Button>()) {
+      const engine::GameObject& o = button->Object();
+      if (!button->ActiveAndEnabled() || !button->Interactable() || engine::GroupAlpha::EffectiveAlpha(o) < 0.01f)
+        continue;
+      const engine::Bounds shown = Shown_Part(o);
+      if (Empty(shown)) continue;  // scrolled out of its list
+      ++offered;
+      EXPECT_TRUE(Inside(shown, window)) << o.Name() << " " << Str(shown) << " in " << Str(window);
+      const engine::Vec2 centre{(shown.min.x + shown.max.x) / 2, (shown.min.y + shown.max.y) / 2};
+      bool reached = false;
+      for (engine::GameObject* hit = engine::InputState::HitTest(h->Scene(), centre); hit; hit = hit->Parent())
+        reached = reached || hit == &o;
+      EXPECT_TRUE(reached) << o.Name() << ": a tap where it is drawn reaches another element";
+    }
+    EXPECT_GT(offered, 0) << "no button to tap";
+    for (const auto& line : Overflowing_Texts(*root, screen)) ADD_FAILURE() << line;
+    for (engine::Text* text : root->GetComponentsInChildren<engine::Text>()) {
+      if (text->ShownText().empty()) continue;
+      const engine::Bounds shown = Shown_Part(text->Object());
+      if (Empty(shown)) continue;
+      EXPECT_TRUE(Inside(shown, window)) << text->Object().Name() << " " << Str(shown) << " in " << Str(window);
+    }
+    Save(screen);
+  }
+
+  // The board's tiles and the ring round them, inside the window.
+  void Check_Board(const std::string& screen) {
+    SCOPED_TRACE(screen);
+    TPlay_Game_Window* play = TPlay_Game_Window::Instance();
+    ASSERT_NE(play, nullptr);
+    const float cell = 74 * h->FindAny("Game_Content")->Rect().WorldScale().x;
+    engine::Bounds ring{{1e9f, 1e9f}, {-1e9f, -1e9f}};
+    int tiles = 0;
+    for (const TPa_Image* pa : play->Pa_Image_ary) {
+      if (!pa->Active_Flag()) continue;
+      ++tiles;
+      const engine::Vec3 p = pa->Rect().WorldPosition();
+      ring.min = {std::min(ring.min.x, p.x), std::min(ring.min.y, p.y)};
+      ring.max = {std::max(ring.max.x, p.x), std::max(ring.max.y, p.y)};
+    }
+    ASSERT_GT(tiles, 0);
+    // From the outer tiles' centres to the far edges of the ring's cells.
+    ring.min = ring.min - engine::Vec2{1.5f * cell, 1.5f * cell};
+    ring.max = ring.max + engine::Vec2{1.5f * cell, 1.5f * cell};
+    const engine::Bounds window = h->FindAny("Canvas")->Rect().WorldRect();
+    EXPECT_TRUE(Inside(ring, window)) << "ring " << Str(ring) << " in " << Str(window);
+  }
+
+  void Save(const std::string& screen) {
+    if (!shot_window) return;
+    std::string name = screen;
+    for (char& c : name) c = c == ' ' ? '_' : c;
+    const auto file = std::filesystem::path(std::getenv("QUELLOR_SCREENSHOT_DIR")) /
+                      (name + "-" + std::to_string(GetParam().width) + "x" + std::to_string(GetParam().height) + ".png");
+    // The last frame may have drawn nothing new: draw it for the picture.
+    renderer->Draw(h->Scene());
+    engine::sdl::SdlImageCodec codec;
+    std::string why;
+    EXPECT_TRUE(shot_window->SaveScreenshot(file, codec, why)) << why;
+  }
+
+  // The Play scene on a level, until its board waits for the first tap.
+  void Play(int level) {
+    TPlay_Level_Flow::Requested_Level = level;
+    ASSERT_TRUE(h->LoadScene("Play")) << Log_Text();
+    ASSERT_TRUE(Until([] {
+      TPlay_Game_Window* play = TPlay_Game_Window::Instance();
+      return play && play->Is_Active() && play->GameState() == TPlay_Game_Window::TGameState::Wait_Input;
+    })) << Log_Text();
+  }
+
+  std::unique_ptr<engine::sdl::SdlWindow> shot_window;
+  std::shared_ptr<engine::sdl::SdlRenderer> renderer;
+};
+
+TEST_P(WindowShapes, MenuScreens) {
+  Start_Game(true);
+  Check("levels", "Levels_Window");
+  ASSERT_TRUE(h->Tap("Dispay_All_Level_Button"));
+  Check("page list", "Levels_Window");
+
+  TLevels_Window::Instance()->OnClick_Page(1);
+  ASSERT_TRUE(Until([] { return TLevels_Page_Window::Is_Active(); }));
+  ASSERT_TRUE(Settle());
+  Check("level grid", "Levels_Page_Window");
+  TUnlocked_Level_Window::Instance()->Show(nullptr, nullptr);
+  Check("unlock window", "Unlocked_Level_Window");
+  h->PressBack();
+  h->PressBack();
+  ASSERT_TRUE(Until([] { return TLevels_Window::Is_Active() && !TFader_Image::Is_Active(); }));
+
+  ASSERT_TRUE(h->Tap("Rank_Button"));
+  ASSERT_TRUE(Until([] { return TLeaderBoard_Window::Is_Active(); }));
+  ASSERT_TRUE(Settle());
+  Check("leaderboard", "LeaderBoard_Window");
+  h->PressBack();
+  ASSERT_TRUE(Until([] { return !TLeaderBoard_Window::Is_Active() && !TFader_Image::Is_Active(); }));
+
+  // A desktop window: the options offer the full-screen switch.
+  bool full = false;
+  h->GetEngine().Device().SetFullscreenControl([&] { return full; }, [&](bool on) { full = on; });
+  ASSERT_TRUE(h->Tap("Options_Button"));
+  ASSERT_TRUE(Until([&] { return h->IsActive("Options_Window"); })) << Log_Text();
+  Check("options", "Options_Window");
+  EXPECT_TRUE(h->Tap("Fullscreen_Toggle"));
+  EXPECT_TRUE(full);
+  h->PressBack();
+  ASSERT_TRUE(Until([&] { return !h->IsActive("Options_Window") && !TFader_Image::Is_Active(); }));
+
+  ASSERT_TRUE(h->Tap("Binding_Account_Button"));
+  ASSERT_TRUE(Until([&] { return h->IsActive("TLogin_Accout_Window"); })) << Log_Text();
+  Check("login", "TLogin_Accout_Window");
+  h->PressBack();
+  ASSERT_TRUE(Until([&] { return !h->IsActive("TLogin_Accout_Window"); }));
+
+  TTitle_Manger::Instance()->OnClick_Level_Button(1235);
+  ASSERT_TRUE(Until([] { return TChallenger_User_Window::Is_Active(); })) << Log_Text();
+  ASSERT_TRUE(Settle());
+  Check("challenger selection", "TChallenger_User_Window");
+}
+
+TEST_P(WindowShapes, PlayScreens) {
+  Start_Game(false);
+  Play(600);  // the full board
+  Check("play full board", "TPlay_Game_Window");
+  Check_Board("play full board");
+
+  Play(1);  // a small shape
+  Check("play small shape", "TPlay_Game_Window");
+  Check_Board("play small shape");
+  ASSERT_TRUE(h->Tap("Back_Button"));
+  ASSERT_TRUE(Until([] { return TPause_Game_Window::Is_Active(); }));
+  Check("pause", "Pause_Game_Window", true);
+  h->PressBack();
+  ASSERT_TRUE(Until([] { return !TPause_Game_Window::Is_Active(); }));
+
+  // The bot clears the board through the same taps; the result card stays.
+  TAutoplay::Pace = 0.3f;
+  TAutoplay::Linger = 1000;
+  h->Scene().CreateObject("Autoplay").AddComponent<TAutoplay>();
+  ASSERT_TRUE(Until([] { return TStar_Score_Window::Is_Active(); }, 60)) << Log_Text();
+  ASSERT_TRUE(Settle());
+  h->StepSeconds(4);  // the stars fly in
+  Check("result", "Star_Score_Window");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapes,
+                         ::testing::Values(TShape{360, 640}, TShape{450, 800}, TShape{800, 600}, TShape{1280, 720},
+                                           TShape{1920, 1080}, TShape{2560, 1080}, TShape{1080, 1920}),
+                         [](const ::testing::TestParamInfo<TShape>& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+}  // namespace
