@@ -229,12 +229,17 @@ TEST_F(PlayFixture, ABombShakesTheBoardOnlyWithFullMotion) {
     for (int y = 3; y < 6; ++y)
       for (int x = 2; x < 8; ++x) cells.push_back({x, y});
     Start(6, cells, 30);
-    const engine::Vec2 rest = window->Rect().anchored_position;
+    // The shake moves the board (the window and its strips stay put).
+    engine::GameObject* board = h->Find("Game_Content");
+    ASSERT_NE(board, nullptr);
+    const engine::Vec2 rest = board->Rect().anchored_position;
+    const engine::Vec2 window_rest = window->Rect().anchored_position;
     ASSERT_TRUE(h->Tap("Bomber_Button"));
     float furthest = 0;
     for (int i = 0; i < 180; ++i) {
       h->Step();
-      const engine::Vec2 d = window->Rect().anchored_position - rest;
+      EXPECT_EQ(window->Rect().anchored_position, window_rest);
+      const engine::Vec2 d = board->Rect().anchored_position - rest;
       furthest = std::max(furthest, std::fabs(d.x) + std::fabs(d.y));
     }
     if (reduce) EXPECT_EQ(furthest, 0);
