@@ -33,15 +33,11 @@ struct TLanguage {
 };
 
 TEST(Screens, BothWindowsInEveryLanguage) {
-  engine::sdl::WindowOptions wo;
-  wo.headless = true;
-  wo.width = 540;
-  wo.height = 960;
+  TOffscreen_Window offscreen;
+  ASSERT_TRUE(offscreen.window) << offscreen.error;
+  auto& window = offscreen.window;
+  auto& renderer = offscreen.renderer;
   std::string error;
-  auto window = engine::sdl::SdlWindow::Open(wo, error);
-  ASSERT_TRUE(window) << error;
-  auto fonts = std::make_shared<engine::sdl::TtfTextMeasurer>();
-  auto renderer = std::make_shared<engine::sdl::SdlRenderer>(window->Renderer(), fonts);
   engine::sdl::SdlImageCodec codec;
   const char* dir = std::getenv("QUELLOR_SCREENSHOT_DIR");
   for (const TLanguage& l : {TLanguage{10, "en_US"}, TLanguage{41, "zh_TW"}, TLanguage{40, "zh_CN"}}) {
@@ -128,15 +124,11 @@ TEST(Screens, BothWindowsInEveryLanguage) {
 // composition and a nickname longer than its field. Each picture must show the caret or
 // the selection where the field says it is, drawn over (not clipped from) the field.
 TEST(Screens, TextFieldsWhileEditing) {
-  engine::sdl::WindowOptions wo;
-  wo.headless = true;
-  wo.width = 540;
-  wo.height = 960;
+  TOffscreen_Window offscreen;
+  ASSERT_TRUE(offscreen.window) << offscreen.error;
+  auto& window = offscreen.window;
+  auto& renderer = offscreen.renderer;
   std::string error;
-  auto window = engine::sdl::SdlWindow::Open(wo, error);
-  ASSERT_TRUE(window) << error;
-  auto fonts = std::make_shared<engine::sdl::TtfTextMeasurer>();
-  auto renderer = std::make_shared<engine::sdl::SdlRenderer>(window->Renderer(), fonts);
   engine::sdl::SdlImageCodec codec;
   const char* dir = std::getenv("QUELLOR_SCREENSHOT_DIR");
   TDevice d(Fresh_Device("fields"), 10, renderer, window->PixelWidth(), window->PixelHeight());
