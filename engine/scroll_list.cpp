@@ -117,9 +117,10 @@ int ScrollList::FirstVisibleIndex() const {
   float scale = content->Rect().WorldScale().y;
   if (scale <= 0) return -1;
   float offset = (1 - view->VerticalPosition()) * view->ScrollRange().y / scale;
-  for (int i = 0; i < NumberOfCells(); ++i)
-    if (offsets_[i] + sizes_[i] > offset) return i;
-  return NumberOfCells() - 1;
+  // The last cell starting at or above the offset, or the next one when it ends there.
+  int i = std::max(0, static_cast<int>(std::upper_bound(offsets_.begin(), offsets_.end(), offset) - offsets_.begin()) - 1);
+  while (i + 1 < NumberOfCells() && offsets_[i] + sizes_[i] <= offset) ++i;
+  return i;
 }
 
 float ScrollList::ScrollPosition() const {

@@ -56,6 +56,18 @@ class StarScoreWindow : public ChallengeFixture {
     poster->Complete(post, 200, Body("TTitle_Service", "TRet_Update_LeaderBoard", cmd));
   }
   const std::vector<TCell> kPair{{4, 4}, {5, 4}};
+  // What the play window's actions ask of the title flow, written into went.
+  static void Note_Where_It_Goes(std::string& went) {
+    TPlay_Stand_In::On_Title_Data = [&went] { went = "title"; };
+    TPlay_Stand_In::On_Play_Level = [&went](int level) { went = "play " + std::to_string(level); };
+  }
+  // A one-pair board cleared and answered, until the result window offers that button.
+  void Until_Result_Button(const char* button) {
+    Start(1, kPair);
+    Clear_Board();
+    Answer(Post_Of("TReq_Update_LeaderBoard"), Reply(50, 7, 12));
+    ASSERT_TRUE(Run_Until([&] { return h->IsActive(button); }, 300));
+  }
   // Three rows of pairs side by side.
   static std::vector<TCell> Rows_Of_Pairs() {
     std::vector<TCell> cells;
@@ -155,19 +167,16 @@ struct TButton_Case {
   const char* button;
   const char* went;  // what the play window's actions asked of the title flow
 };
+const TButton_Case kResult_Buttons[] = {
+    {"Back_Button", "title"}, {"Retry_Button", "play 1"}, {"Next_Button", "play 0"}};
 
 TEST_F(StarScoreWindow, EachButtonGoesItsWay) {
   std::string went;
-  TPlay_Stand_In::On_Title_Data = [&] { went = "title"; };
-  TPlay_Stand_In::On_Play_Level = [&](int level) { went = "play " + std::to_string(level); };
-  for (const TButton_Case& c : {TButton_Case{"Back_Button", "title"}, TButton_Case{"Retry_Button", "play 1"},
-                                TButton_Case{"Next_Button", "play 0"}}) {
+  Note_Where_It_Goes(went);
+  for (const TButton_Case& c : kResult_Buttons) {
     SCOPED_TRACE(c.button);
     went.clear();
-    Start(1, kPair);
-    Clear_Board();
-    Answer(Post_Of("TReq_Update_LeaderBoard"), Reply(50, 7, 12));
-    ASSERT_TRUE(Run_Until([&] { return h->IsActive(c.button); }, 300));
+    Until_Result_Button(c.button);
     ASSERT_TRUE(h->Tap(c.button));
     EXPECT_EQ(went, c.went);
     h->StepSeconds(0.5f);
@@ -185,16 +194,11 @@ TEST_F(StarScoreWindow, EachButtonGoesItsWay) {
 
 TEST_F(StarScoreWindow, EachButtonIsReachedAndPressedByKeys) {
   std::string went;
-  TPlay_Stand_In::On_Title_Data = [&] { went = "title"; };
-  TPlay_Stand_In::On_Play_Level = [&](int level) { went = "play " + std::to_string(level); };
-  for (const TButton_Case& c : {TButton_Case{"Back_Button", "title"}, TButton_Case{"Retry_Button", "play 1"},
-                                TButton_Case{"Next_Button", "play 0"}}) {
+  Note_Where_It_Goes(went);
+  for (const TButton_Case& c : kResult_Buttons) {
     SCOPED_TRACE(c.button);
     went.clear();
-    Start(1, kPair);
-    Clear_Board();
-    Answer(Post_Of("TReq_Update_LeaderBoard"), Reply(50, 7, 12));
-    ASSERT_TRUE(Run_Until([&] { return h->IsActive(c.button); }, 300));
+    Until_Result_Button(c.button);
     ASSERT_TRUE(Key_To(c.button)) << Cursor_Focus();
     Press_Key(engine::Key::Enter);
     EXPECT_EQ(went, c.went);
