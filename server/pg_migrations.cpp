@@ -332,6 +332,10 @@ END $$;
 
 }  // namespace
 
+// A player's session generation moves whenever one of its sessions ends (or changes
+// hands), in the ending's own transaction: a process that keeps sessions in memory
+// compares it in the command's first statement, so a session ended through any process
+// is refused by every other from that commit on.
 std::span<const char* const> PgMigrations() {
   static const std::vector<std::string> generated = {RankingBlocksMigration(), R"sql(
 CREATE TABLE request_replies(
@@ -342,7 +346,16 @@ CREATE TABLE request_replies(
   PRIMARY KEY(player_id, request_id));
 CREATE INDEX request_replies_started ON request_replies(started_at);
 )sql",
-      RankingBlocksAtCommitSql(kLevelColumns) + RankingBlocksAtCommitSql(kWinColumns)};
+      RankingBlocksAtCommitSql(kLevelColumns) + RankingBlocksAtCommitSql(kWinColumns), R"sql(
+ALTER TABLE players ADD COLUMN session_gen BIGINT NOT NULL DEFAULT 0;
+CREATE FUNCTION sessions_generation() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  UPDATE players SET session_gen = session_gen + 1 WHERE id = OLD.player_id;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER sessions_ended AFTER DELETE OR UPDATE OF player_id ON sessions
+  FOR EACH ROW EXECUTE FUNCTION sessions_generation();
+)sql"};
   static const std::vector<const char*> all = [] {
     std::vector<const char*> out(std::begin(kMigrations), std::end(kMigrations));
     for (const auto& sql : generated) out.push_back(sql.c_str());

@@ -13,6 +13,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/ascii_text.h"
@@ -149,6 +150,7 @@ class PgResult {
   PgResult(const PgResult&) = delete;
   PgResult& operator=(const PgResult&) = delete;
 
+  PGresult* Release() { return std::exchange(r_, nullptr); }
   int Rows() const { return PQntuples(r_); }
   int64_t Affected() const { return std::atoll(PQcmdTuples(r_)); }
   std::string_view Command() const { return PQcmdStatus(r_); }
@@ -322,22 +324,95 @@ struct PgStorage::Connection : public StorageTx {
       throw StorageError("postgres: the transaction was rolled back");
   }
 
-  PgResult Query(std::string_view sql, const PgParams& params = {}, bool binary_result = false) {
-    if (lone_statement && statements++ == 1) {
-      Exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
-      begun = true;
-    }
+  const std::string& Prepared(std::string_view sql) {
     auto it = prepared.find(sql);
     if (it == prepared.end()) {
       std::string name = "q" + std::to_string(prepared.size());
       Check(PQprepare(conn, name.c_str(), std::string(sql).c_str(), 0, nullptr));
       it = prepared.emplace(sql, std::move(name)).first;
     }
+    return it->second;
+  }
+
+  PgResult Query(std::string_view sql, const PgParams& params = {}, bool binary_result = false) {
+    if (lone_statement && statements++ == 1) {
+      Exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
+      begun = true;
+    }
+    const std::string& name = Prepared(sql);
     std::vector<const char*> values;
     std::vector<int> lengths;
     params.Arrays(values, lengths);
-    return Check(PQexecPrepared(conn, it->second.c_str(), params.Count(), values.data(), lengths.data(),
+    if (confirm) return QueryConfirmed(name, params, values, lengths, binary_result);
+    return Check(PQexecPrepared(conn, name.c_str(), params.Count(), values.data(), lengths.data(),
                                 params.Formats(), binary_result ? 1 : 0));
+  }
+
+  // A session from memory to confirm (ConfirmSession): the player and its session
+  // generation as kept.
+  struct Confirm {
+    int64_t player_id = 0;
+    int64_t generation = 0;
+  };
+  std::optional<Confirm> confirm;
+  static constexpr const char* kGenerationSql = "SELECT session_gen FROM players WHERE id = $1";
+
+  void ConfirmSession(int64_t player_id, int64_t generation) override { confirm = Confirm{player_id, generation}; }
+
+  // The generation read for the pending confirmation (nothing: no such player).
+  void Confirmed(std::optional<int64_t> read) {
+    const Confirm wanted = *confirm;
+    confirm.reset();
+    if (read != wanted.generation) throw SessionMoved();
+  }
+
+  // A work that ran no statement confirms its session by itself.
+  void ConfirmPending() {
+    if (!confirm) return;
+    const Confirm wanted = *confirm;
+    confirm.reset();
+    const std::string player = std::to_string(wanted.player_id);
+    const char* values[] = {player.c_str()};
+    auto r = Check(PQexecPrepared(conn, Prepared(kGenerationSql).c_str(), 1, values, nullptr, nullptr, 0));
+    confirm = wanted;
+    Confirmed(r.Rows() ? std::optional<int64_t>(r.Int(0, 0)) : std::nullopt);
+  }
+
+  // The confirmation and the statement sent together (libpq's pipeline): one round
+  // trip. Both run before either answer is read; a write's statement is taken back with
+  // its work when the session moved, a read's has changed nothing.
+  PgResult QueryConfirmed(const std::string& name, const PgParams& params, const std::vector<const char*>& values,
+                          const std::vector<int>& lengths, bool binary_result) {
+    const std::string& guard = Prepared(kGenerationSql);
+    const std::string player = std::to_string(confirm->player_id);
+    const char* guard_values[] = {player.c_str()};
+    if (!PQenterPipelineMode(conn)) throw StorageError(ErrorOf(nullptr, conn));
+    const bool sent = PQsendQueryPrepared(conn, guard.c_str(), 1, guard_values, nullptr, nullptr, 0) &&
+                      PQsendQueryPrepared(conn, name.c_str(), params.Count(), values.data(), lengths.data(),
+                                          params.Formats(), binary_result ? 1 : 0) &&
+                      PQpipelineSync(conn);
+    // Each statement's result, then a null; the sync's last.
+    std::vector<PgResult> results;
+    for (int nulls = 0; sent && nulls < 2;) {
+      PGresult* r = PQgetResult(conn);
+      if (!r) {
+        if (PQstatus(conn) != CONNECTION_OK) break;
+        ++nulls;
+        continue;
+      }
+      nulls = 0;
+      if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+        PQclear(r);
+        break;
+      }
+      results.emplace_back(r);
+    }
+    const std::string lost = ErrorOf(nullptr, conn);
+    PQexitPipelineMode(conn);
+    if (results.size() != 2) throw StorageError(lost);
+    PgResult checked_guard = Check(results[0].Release());
+    Confirmed(checked_guard.Rows() ? std::optional<int64_t>(checked_guard.Int(0, 0)) : std::nullopt);
+    return Check(results[1].Release());
   }
 
   std::optional<Player> OnePlayer(std::string_view sql, const PgParams& params) {
@@ -428,10 +503,11 @@ struct PgStorage::Connection : public StorageTx {
   }
 
   std::optional<SessionRow> FindSession(const std::string& digest) override {
-    auto r = Query("SELECT player_id, device_id, created_at, last_seen FROM sessions WHERE digest = $1",
+    auto r = Query("SELECT s.player_id, s.device_id, s.created_at, s.last_seen, p.session_gen FROM sessions s "
+                   "JOIN players p ON p.id = s.player_id WHERE s.digest = $1",
                    PgParams().Add(digest));
     if (r.Rows() == 0) return std::nullopt;
-    return SessionRow{r.Int(0, 0), r.Text(0, 1), r.Int(0, 2), r.Int(0, 3)};
+    return SessionRow{r.Int(0, 0), r.Text(0, 1), r.Int(0, 2), r.Int(0, 3), r.Int(0, 4)};
   }
 
   void TouchSession(const std::string& digest, int64_t now) override {
@@ -526,24 +602,25 @@ struct PgStorage::Connection : public StorageTx {
     return {r.Int(0, 0), r.Int(0, 1), r.Int(0, 2)};
   }
 
-  // The player's row, the count, its positions by its committed figures and its pages
-  // ("page:count,…"), in one statement.
-  std::optional<TitleFigures> TitleFiguresOf(int64_t player_id, int page_size,
-                                             const std::string* session_digest) override {
-    if (page_size <= 0 || writing) return StorageTx::TitleFiguresOf(player_id, page_size, session_digest);
+  // The player's row, the count, its positions by its committed figures, its pages
+  // ("page:count,…") and its session generation, in one statement, which confirms a
+  // pending session of the player by itself.
+  std::optional<TitleFigures> TitleFiguresOf(int64_t player_id, int page_size) override {
+    if (page_size <= 0 || writing) return StorageTx::TitleFiguresOf(player_id, page_size);
     static const std::string sql = std::string("SELECT ") + kPlayerColumns + ", (" + kCountSql + "), (" +
                                    PositionSql(kLevelRanking, "me.") + "), (" + PositionSql(kWinRanking, "me.") +
                                    "), (SELECT string_agg(g.page || ':' || g.n, ',' ORDER BY g.page) FROM (SELECT "
                                    "(level - 1) / $2 AS page, COUNT(*) AS n FROM progress WHERE player_id = $1 AND "
-                                   "level >= 1 GROUP BY page) g), $3::text IS NULL OR EXISTS(SELECT 1 FROM sessions WHERE digest = "
-                                   "$3 AND player_id = $1) FROM players me WHERE me.id = $1";
-    PgParams params;
-    params.Add(player_id).Add(page_size);
-    if (session_digest) params.Add(*session_digest);
-    else params.AddNull();
-    auto r = Query(sql, params);
+                                   "level >= 1 GROUP BY page) g), me.session_gen FROM players me WHERE me.id = $1";
+    std::optional<Confirm> mine;
+    if (confirm && confirm->player_id == player_id) std::swap(mine, confirm);
+    auto r = Query(sql, PgParams().Add(player_id).Add(page_size));
+    if (mine) {
+      confirm = mine;
+      Confirmed(r.Rows() ? std::optional<int64_t>(r.Int(0, 28)) : std::nullopt);
+    }
     if (r.Rows() == 0) return std::nullopt;
-    TitleFigures out{ReadPlayer(r, 0), {r.Int(0, 24), r.Int(0, 25), r.Int(0, 26)}, {}, r.Text(0, 28) == "t"};
+    TitleFigures out{ReadPlayer(r, 0), {r.Int(0, 24), r.Int(0, 25), r.Int(0, 26)}, {}};
     const std::string pages = r.Text(0, 27);
     for (size_t at = 0; at < pages.size();) {
       const size_t end = std::min(pages.find(',', at), pages.size());
@@ -942,18 +1019,29 @@ int PgStorage::SchemaVersion() {
 }
 
 bool PgStorage::Run(const Work& work, bool write, bool lone) {
-  if (write) return pool_->writers->Run(work, [this](auto batch) { pool_->RunBatch(batch); });
+  if (write) {
+    bool moved = false;
+    const bool ok = pool_->writers->Run(work, [this](auto batch) { pool_->RunBatch(batch); }, &moved);
+    if (moved) throw SessionMoved();
+    return ok;
+  }
   auto c = pool_->Acquire();
   bool ok = false;
+  bool moved = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
     c->lone_statement = lone;
     c->statements = 0;
     c->begun = false;
+    c->confirm.reset();
     try {
       if (!lone) c->begun = pool_->Begin(*c, "BEGIN ISOLATION LEVEL REPEATABLE READ");
       work(*c);
+      c->ConfirmPending();
       if (c->begun) c->Commit();
       ok = true;
+    } catch (const SessionMoved&) {
+      moved = true;
+      if (c->begun) pool_->RollBack(*c);
     } catch (...) {
       // A lone statement on a connection dropped while it sat idle (the database
       // restarted) failed before anything was read: it runs once more on a new one.
@@ -969,7 +1057,9 @@ bool PgStorage::Run(const Work& work, bool write, bool lone) {
   }
   c->lone_statement = false;
   c->begun = false;
+  c->confirm.reset();
   pool_->Release(std::move(c));
+  if (moved) throw SessionMoved();
   return ok;
 }
 
@@ -985,11 +1075,16 @@ void PgStorage::Pool::RunBatch(std::span<WriteBatcher::Job* const> batch) {
     // the writers of other players go on beside it.
     begun = Begin(*c, "BEGIN");
     for (WriteBatcher::Job* job : batch) {
+      c->confirm.reset();
       try {
         c->Exec("SAVEPOINT work");
         (*job->work)(*c);
+        c->ConfirmPending();
         c->Exec("RELEASE work");
         job->ok = true;
+      } catch (const SessionMoved&) {
+        job->session_moved = true;
+        c->Exec("ROLLBACK TO SAVEPOINT work; RELEASE work");
       } catch (...) {
         LogStorageFailure();
         failures.fetch_add(1, std::memory_order_relaxed);
