@@ -336,6 +336,9 @@ END $$;
 // hands), in the ending's own transaction: a process that keeps sessions in memory
 // compares it in the command's first statement, so a session ended through any process
 // is refused by every other from that commit on.
+// The player count is kept in one row, counted inside each COMMIT like the ranking
+// blocks (whose counts take their turn there already), instead of summed over the
+// blocks by every title data.
 std::span<const char* const> PgMigrations() {
   static const std::vector<std::string> generated = {RankingBlocksMigration(), R"sql(
 CREATE TABLE request_replies(
@@ -355,6 +358,16 @@ BEGIN
 END $$;
 CREATE TRIGGER sessions_ended AFTER DELETE OR UPDATE OF player_id ON sessions
   FOR EACH ROW EXECUTE FUNCTION sessions_generation();
+)sql", R"sql(
+CREATE TABLE player_count(players BIGINT NOT NULL);
+INSERT INTO player_count SELECT COUNT(*) FROM players;
+CREATE FUNCTION players_counted() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  UPDATE player_count SET players = players + CASE TG_OP WHEN 'INSERT' THEN 1 ELSE -1 END;
+  RETURN NULL;
+END $$;
+CREATE CONSTRAINT TRIGGER players_counted AFTER INSERT OR DELETE ON players
+  DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION players_counted();
 )sql"};
   static const std::vector<const char*> all = [] {
     std::vector<const char*> out(std::begin(kMigrations), std::end(kMigrations));

@@ -212,11 +212,13 @@ LevelProgress ReadProgress(const PgResult& s, int row) {
 void IgnoreNotice(void*, const char*) {}
 
 
-// The players at ranking positions as read lately, each for a short time: the rows of
-// a leaderboard are asked for by every player looking at it.
-class RankRowCache {
+// What was read lately, each entry for a short time (`ttl_ms`, 0: nothing is kept), by
+// a number: sharded, each shard dropping its least recently used entries when over its
+// share of the memory.
+template <class TValue>
+class RecentCache {
  public:
-  RankRowCache(int ttl_ms, std::function<int64_t()> clock_ms, size_t capacity_bytes)
+  RecentCache(int ttl_ms, std::function<int64_t()> clock_ms, size_t capacity_bytes)
       : ttl_ms_(ttl_ms), clock_ms_(std::move(clock_ms)) {
     if (!clock_ms_)
       clock_ms_ = [] {
@@ -228,41 +230,59 @@ class RankRowCache {
   }
   bool Enabled() const { return ttl_ms_ > 0; }
   int64_t Now() const { return clock_ms_(); }
-  // The player at position idx of ranking `which`, when read within the time.
-  std::optional<Player> Find(int which, int64_t idx) const {
-    Shard& shard = ShardOf(idx);
+  // read(the value kept for the key), when it was read within the time.
+  template <class Read>
+  auto Find(int64_t key, Read read) const -> std::optional<decltype(read(std::declval<const TValue&>()))> {
+    Shard& shard = ShardOf(key);
     std::lock_guard lock(shard.mutex);
-    const Row* row = shard.rows.Find(Key(which, idx));
-    if (!row || Now() - row->read_at >= ttl_ms_) return std::nullopt;
-    return PlayerCache::Unpack(row->player.View()).player;
+    const Entry* entry = shard.entries.Find(key);
+    if (!entry || Now() - entry->read_at >= ttl_ms_) return std::nullopt;
+    return read(entry->value);
   }
   // Kept from `read_at`, the time before the statement that read it was sent.
-  void Fill(int which, int64_t idx, const Player& player, int64_t read_at) {
-    Shard& shard = ShardOf(idx);
+  void Fill(int64_t key, TValue value, int64_t read_at) {
+    Shard& shard = ShardOf(key);
     std::lock_guard lock(shard.mutex);
-    shard.rows.Put(Key(which, idx), Row{PlayerCache::Pack({player, 0, std::nullopt}), read_at});
+    shard.entries.Put(key, Entry{std::move(value), read_at});
   }
 
  private:
-  struct Row {
-    PackedBytes player;
+  struct Entry {
+    TValue value;
     int64_t read_at = 0;
   };
   struct Weigh {
-    size_t operator()(int64_t, const Row& row) const { return sizeof(int64_t) + sizeof(Row) + 24 + row.player.HeapSize(); }
+    size_t operator()(int64_t, const Entry& entry) const {
+      size_t heap = 0;
+      if constexpr (requires { entry.value.HeapSize(); }) heap = entry.value.HeapSize();
+      return sizeof(int64_t) + sizeof(Entry) + 24 + heap;
+    }
   };
   struct Shard {
-    explicit Shard(size_t capacity) : rows(capacity) {}
+    explicit Shard(size_t capacity) : entries(capacity) {}
     mutable std::mutex mutex;
-    LruMap<int64_t, Row, Weigh> rows;
+    LruMap<int64_t, Entry, Weigh> entries;
   };
   static constexpr size_t kShards = 16;
-  static int64_t Key(int which, int64_t idx) { return idx * 2 + which; }
-  Shard& ShardOf(int64_t idx) const { return *shards_[static_cast<uint64_t>(idx) % kShards]; }
+  Shard& ShardOf(int64_t key) const { return *shards_[static_cast<uint64_t>(key) % kShards]; }
   int64_t ttl_ms_;
   std::function<int64_t()> clock_ms_;
   std::array<std::unique_ptr<Shard>, kShards> shards_;
 };
+
+// The players at ranking positions (position * 2 + ranking): the rows of a leaderboard
+// are asked for by every player looking at it.
+using RankRowCache = RecentCache<PackedBytes>;
+
+// A player's places as counted lately, with the figures they were counted for: a
+// player whose figures changed since (its own write) is counted again.
+struct KeptPlaces {
+  int stars_total = 0, level_top = 0, wins = 0;
+  double time_total = 0, win_time = 0;
+  int64_t level_reach_at = 0, win_reach_at = 0;
+  int64_t level_position = 0, win_position = 0;
+};
+using PlaceCache = RecentCache<KeptPlaces>;
 
 }  // namespace
 
@@ -277,16 +297,19 @@ struct PgStorage::Connection : public StorageTx {
   int statements = 0;
   bool begun = false;
   RankRowCache* rank_rows = nullptr;
+  PlaceCache* places = nullptr;
 
   // The player at a position: from the cache of a read, else by `sql`.
   std::optional<Player> PlayerAt(int which, const std::string& sql, int64_t idx) {
     if (idx < 0) return std::nullopt;
     const bool cached = lone_statement && !begun && rank_rows && rank_rows->Enabled();
+    const int64_t key = idx * 2 + which;
     if (cached)
-      if (auto hit = rank_rows->Find(which, idx)) return hit;
+      if (auto hit = rank_rows->Find(key, [](const PackedBytes& row) { return PlayerCache::Unpack(row.View()).player; }))
+        return *hit;
     const int64_t read_at = rank_rows->Now();
     auto player = OnePlayer(sql, PgParams().Add(idx));
-    if (cached && player) rank_rows->Fill(which, idx, *player, read_at);
+    if (cached && player) rank_rows->Fill(key, PlayerCache::Pack({*player, 0, std::nullopt}), read_at);
     return player;
   }
 
@@ -572,12 +595,12 @@ struct PgStorage::Connection : public StorageTx {
     player.cleared_count = static_cast<int>(r.Int(0, 3));
   }
 
-  // Every player has a place in the level ranking: its blocks' counts, a few pages,
-  // rather than a count over the whole table (tens of milliseconds at a million).
+  // The count is kept in one row, counted at each commit, rather than counted over the
+  // whole table (tens of milliseconds at a million).
   // The blocks count a writer's own changes only at its commit: in a write, counts and
   // positions are counted over the rows as the writer sees them, exact but as long as
   // the ranking (the services read positions after their commits).
-  static constexpr const char* kCountSql = "SELECT COALESCE(SUM(players), 0) FROM level_rank_blocks";
+  static constexpr const char* kCountSql = "SELECT players FROM player_count";
   int64_t PlayerCount() override {
     if (writing) return OneInt("SELECT COUNT(*) FROM players", {});
     return OneInt(kCountSql, {});
@@ -604,23 +627,55 @@ struct PgStorage::Connection : public StorageTx {
 
   // The player's row, the count, its positions by its committed figures, its pages
   // ("page:count,…") and its session generation, in one statement, which confirms a
-  // pending session of the player by itself.
+  // pending session of the player by itself. A read alone takes the positions from
+  // the places kept when they were counted for the figures the player still has (the
+  // statement compares them, $3 to $9, and answers -1 instead of counting again).
   std::optional<TitleFigures> TitleFiguresOf(int64_t player_id, int page_size) override {
     if (page_size <= 0 || writing) return StorageTx::TitleFiguresOf(player_id, page_size);
-    static const std::string sql = std::string("SELECT ") + kPlayerColumns + ", (" + kCountSql + "), (" +
-                                   PositionSql(kLevelRanking, "me.") + "), (" + PositionSql(kWinRanking, "me.") +
-                                   "), (SELECT string_agg(g.page || ':' || g.n, ',' ORDER BY g.page) FROM (SELECT "
+    static const std::string kept_figures =
+        "(me.level_key_stars, me.level_key_top, me.time_total, me.level_reach_at, me.win_key, me.win_time, "
+        "me.win_reach_at) = ($3, $4, $5, $6, $7, $8, $9)";
+    static const std::string sql = std::string("SELECT ") + kPlayerColumns + ", (" + kCountSql + "), CASE WHEN " +
+                                   kept_figures + " THEN -1 ELSE (" + PositionSql(kLevelRanking, "me.") +
+                                   ") END, CASE WHEN " + kept_figures + " THEN -1 ELSE (" +
+                                   PositionSql(kWinRanking, "me.") +
+                                   ") END, (SELECT string_agg(g.page || ':' || g.n, ',' ORDER BY g.page) FROM (SELECT "
                                    "(level - 1) / $2 AS page, COUNT(*) AS n FROM progress WHERE player_id = $1 AND "
                                    "level >= 1 GROUP BY page) g), me.session_gen FROM players me WHERE me.id = $1";
     std::optional<Confirm> mine;
     if (confirm && confirm->player_id == player_id) std::swap(mine, confirm);
-    auto r = Query(sql, PgParams().Add(player_id).Add(page_size));
+    const bool keeps = lone_statement && !begun && places && places->Enabled();
+    const auto kept = keeps ? places->Find(player_id, [](const KeptPlaces& k) { return k; }) : std::nullopt;
+    PgParams params;
+    params.Add(player_id).Add(page_size);
+    if (kept)
+      params.Add(-static_cast<int64_t>(kept->stars_total))
+          .Add(-static_cast<int64_t>(kept->level_top))
+          .Add(kept->time_total)
+          .Add(kept->level_reach_at)
+          .Add(-static_cast<int64_t>(kept->wins))
+          .Add(kept->win_time)
+          .Add(kept->win_reach_at);
+    else
+      for (int i = 0; i < 7; ++i) params.AddNull();
+    const int64_t read_at = keeps ? places->Now() : 0;
+    auto r = Query(sql, params);
     if (mine) {
       confirm = mine;
       Confirmed(r.Rows() ? std::optional<int64_t>(r.Int(0, 28)) : std::nullopt);
     }
     if (r.Rows() == 0) return std::nullopt;
     TitleFigures out{ReadPlayer(r, 0), {r.Int(0, 24), r.Int(0, 25), r.Int(0, 26)}, {}};
+    if (kept && out.ranks.level_position < 0) {
+      out.ranks.level_position = kept->level_position;
+      out.ranks.win_position = kept->win_position;
+    } else if (keeps) {
+      const Player& p = out.player;
+      places->Fill(player_id,
+                   {p.stars_total, p.level_top, p.wins, p.time_total, p.win_time, p.level_reach_at, p.win_reach_at,
+                    out.ranks.level_position, out.ranks.win_position},
+                   read_at);
+    }
     const std::string pages = r.Text(0, 27);
     for (size_t at = 0; at < pages.size();) {
       const size_t end = std::min(pages.find(',', at), pages.size());
@@ -839,6 +894,7 @@ struct PgStorage::Connection : public StorageTx {
 struct PgStorage::Pool {
   PgSettings settings;
   std::unique_ptr<RankRowCache> rank_rows;
+  std::unique_ptr<PlaceCache> places;
   std::string where;  // what may be logged of the connection string
   std::mutex mutex;
   std::condition_variable available;
@@ -873,6 +929,7 @@ struct PgStorage::Pool {
   std::unique_ptr<Connection> OpenConnection() {
     auto c = std::make_unique<Connection>();
     c->rank_rows = rank_rows.get();
+    c->places = places.get();
     // Ours first, then the url's own, which override them; this process probes the
     // database the same way, so a dead database host is noticed too.
     const std::string options = SessionOptions();
@@ -972,6 +1029,7 @@ std::unique_ptr<PgStorage> PgStorage::Open(const PgSettings& settings, std::stri
   Pool& pool = *storage->pool_;
   pool.settings = settings;
   pool.rank_rows = std::make_unique<RankRowCache>(settings.rank_row_cache_ms, settings.clock_ms, size_t{16} << 20);
+  pool.places = std::make_unique<PlaceCache>(settings.rank_row_cache_ms, settings.clock_ms, size_t{16} << 20);
   pool.where = Describe(settings.url);
   pool.writers = std::make_unique<WriteBatcher>(WriteBatcher::kMaxBatch, static_cast<size_t>(std::max(1, settings.write_batches)));
   try {

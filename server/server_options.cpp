@@ -122,7 +122,8 @@ const std::vector<Option>& Options() {
       {"write-queue", "N", "writes queued before 503 (default " + std::to_string(d.write_queue_limit) + ")",
        Whole(1, 1'000'000, [](ServerOptions& o, long long n) { o.settings.write_queue_limit = static_cast<int>(n); })},
       {"rank-row-cache-ms", "MS",
-       "on PostgreSQL, how long a process answers the player at a ranking position from memory (default " +
+       "on PostgreSQL, how long a process answers the player at a ranking position, and a player's unchanged "
+       "places, from memory (default " +
            std::to_string(d.rank_row_cache_ms) + "; 0: never)",
        Whole(0, 1000, [](ServerOptions& o, long long n) { o.settings.rank_row_cache_ms = static_cast<int>(n); })},
       {"player-cache-mib", "N",

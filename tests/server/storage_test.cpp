@@ -1002,6 +1002,54 @@ TEST_F(PgProcesses, ARankingRowChangedElsewhereShowsAfterTheCacheTime) {
   }
 }
 
+// A player's places are kept for the same short time while its figures stay as they
+// were: another player's move shows after the cache time (at once without it), the
+// player's own change of figures at once, and the count is never kept.
+TEST_F(PgProcesses, APlayersPlacesAreKeptOnlyWhileItsFiguresStay) {
+  for (const int ttl_ms : {0, 1000}) {
+    int64_t now_ms = 5000;
+    PgSettings settings;
+    settings.url = url_;
+    settings.rank_row_cache_ms = ttl_ms;
+    settings.clock_ms = [&] { return now_ms; };
+    auto s = PgStorage::Open(settings, nullptr);
+    ASSERT_TRUE(s);
+    Sql("DELETE FROM players");
+    int64_t ann = 0, bob = 0;
+    ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+      ann = tx.CreatePlayer(Player{});
+      bob = tx.CreatePlayer(Player{});
+    }));
+    auto places = [&](int64_t id) {
+      std::optional<TitleFigures> figures;
+      EXPECT_TRUE(s->ReadOne([&](StorageTx& tx) { figures = tx.TitleFiguresOf(id, 1000); }));
+      return figures ? std::tuple(figures->ranks.level_position, figures->ranks.win_position, figures->ranks.count)
+                     : std::tuple(int64_t{-9}, int64_t{-9}, int64_t{-9});
+    };
+    auto gain = [&](int64_t id, int stars, int wins) {
+      ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+        auto p = tx.FindPlayer(id);
+        p->stars_total += stars;
+        p->wins += wins;
+        tx.UpdatePlayer(*p);
+      }));
+    };
+    const std::string context = "cache time " + std::to_string(ttl_ms);
+    EXPECT_EQ(places(bob), std::tuple(int64_t{1}, int64_t{1}, int64_t{2})) << context;
+    gain(bob, 1, 1);  // its own change: at once
+    EXPECT_EQ(places(bob), std::tuple(int64_t{0}, int64_t{0}, int64_t{2})) << context;
+    gain(ann, 2, 2);  // another player's move, and a new player
+    ASSERT_TRUE(s->Write([&](StorageTx& tx) { tx.CreatePlayer(Player{}); }));
+    now_ms += ttl_ms - 1;
+    EXPECT_EQ(places(bob), ttl_ms ? std::tuple(int64_t{0}, int64_t{0}, int64_t{3})
+                                  : std::tuple(int64_t{1}, int64_t{1}, int64_t{3}))
+        << context;
+    now_ms += 1;
+    EXPECT_EQ(places(bob), std::tuple(int64_t{1}, int64_t{1}, int64_t{3})) << context;
+    EXPECT_EQ(places(ann), std::tuple(int64_t{0}, int64_t{0}, int64_t{3})) << context;
+  }
+}
+
 // A database of the schema before the ranking blocks, with players, gets blocks that
 // count it as it stands, and they follow the players who move afterwards.
 TEST_F(PgProcesses, RankingBlocksAreBuiltForTheRankingsAlreadyThere) {
