@@ -970,6 +970,14 @@ class PgProcesses : public StorageTest {
     settings.service.hashing = HashSettings::Minimum();
     return settings;
   }
+  // Storage whose caches keep what they read for ttl_ms of the clock *now_ms.
+  std::unique_ptr<PgStorage> OpenWithClock(int ttl_ms, const int64_t* now_ms) const {
+    PgSettings settings;
+    settings.url = url_;
+    settings.rank_row_cache_ms = ttl_ms;
+    settings.clock_ms = [now_ms] { return *now_ms; };
+    return PgStorage::Open(settings, nullptr);
+  }
 };
 
 // On PostgreSQL a process keeps the player at a ranking position for a short time:
@@ -979,11 +987,7 @@ TEST_F(PgProcesses, ARankingRowChangedElsewhereShowsAfterTheCacheTime) {
   int64_t id = 0;
   for (const int ttl_ms : {0, 1000}) {
     int64_t now_ms = 5000;
-    PgSettings settings;
-    settings.url = url_;
-    settings.rank_row_cache_ms = ttl_ms;
-    settings.clock_ms = [&] { return now_ms; };
-    auto s = PgStorage::Open(settings, nullptr);
+    auto s = OpenWithClock(ttl_ms, &now_ms);
     ASSERT_TRUE(s);
     if (id == 0) { ASSERT_TRUE(s->Write([&](StorageTx& tx) { id = tx.CreatePlayer(Player{}); })); }
     auto top_name = [&] {
@@ -1008,11 +1012,7 @@ TEST_F(PgProcesses, ARankingRowChangedElsewhereShowsAfterTheCacheTime) {
 TEST_F(PgProcesses, APlayersPlacesAreKeptOnlyWhileItsFiguresStay) {
   for (const int ttl_ms : {0, 1000}) {
     int64_t now_ms = 5000;
-    PgSettings settings;
-    settings.url = url_;
-    settings.rank_row_cache_ms = ttl_ms;
-    settings.clock_ms = [&] { return now_ms; };
-    auto s = PgStorage::Open(settings, nullptr);
+    auto s = OpenWithClock(ttl_ms, &now_ms);
     ASSERT_TRUE(s);
     Sql("DELETE FROM players");
     int64_t ann = 0, bob = 0;
