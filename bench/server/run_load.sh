@@ -17,7 +17,7 @@
 # after it on the shared database); then one process on SQLite beside.
 # bench/server/run_load.sh [seconds] [workers] postgres-scale: the same four processes
 # on a PostgreSQL database seeded with 1 000 000 players (sessions for 200 000; seeded
-# by COMPARE_BUILD's seeder when set): a position and a ranking row in process
+# by COMPARE_BUILD's seeder when set, then vacuumed): a position and a ranking row in process
 # (bench_server's BM_Rank*), then title data and ranking rows spread over the whole
 # ranking, for each build in turn.
 # Everything on 127.0.0.1.
@@ -115,6 +115,8 @@ if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ]; then
   if [ "$KIND" = postgres-scale ]; then
     echo "== seeding 1000000 players, 200000 sessions"
     "${COMPARE_BUILD:-$BUILD}/bench/quellor_seed_players" "$DB" 1000000 200000 "$WORK/sessions"
+    # As autovacuum leaves a table after a bulk load: counted along the index alone.
+    "$PG_BIN/psql" -q -h 127.0.0.1 -p "$PG_PORT" -U quellor -d quellor -c "VACUUM ANALYZE"
   fi
   start_processes() {  # four servers of build $1 on the database
     PORTS=""
