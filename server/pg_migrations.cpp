@@ -336,6 +336,10 @@ END $$;
 // hands), in the ending's own transaction: a process that keeps sessions in memory
 // compares it in the command's first statement, so a session ended through any process
 // is refused by every other from that commit on.
+// A player's positions as functions too, for a statement that counts them only now
+// and then: a function's plan is made when it is first called, where a subquery's
+// plan is set up at every execution of its statement, counted or not.
+//
 // The player count is kept in one row, counted inside each COMMIT like the ranking
 // blocks (whose counts take their turn there already), instead of summed over the
 // blocks by every title data.
@@ -368,6 +372,23 @@ BEGIN
 END $$;
 CREATE CONSTRAINT TRIGGER players_counted AFTER INSERT OR DELETE ON players
   DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION players_counted();
+)sql", R"sql(
+CREATE FUNCTION level_rank_position(BIGINT, BIGINT, DOUBLE PRECISION, BIGINT, BIGINT) RETURNS BIGINT
+  LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (
+    SELECT (SELECT COALESCE(SUM(x.players), 0) FROM level_rank_blocks x WHERE (x.level_key_stars, x.level_key_top, x.time_total, x.level_reach_at, x.id) < (b.level_key_stars, b.level_key_top, b.time_total, b.level_reach_at, b.id))
+    + (SELECT COUNT(*) FROM (SELECT level_key_stars, level_key_top, time_total, level_reach_at, id FROM players WHERE (level_key_stars, level_key_top, time_total, level_reach_at, id) >= (b.level_key_stars, b.level_key_top, b.time_total, b.level_reach_at, b.id) ORDER BY level_key_stars, level_key_top, time_total, level_reach_at, id LIMIT b.players) w WHERE (w.level_key_stars, w.level_key_top, w.time_total, w.level_reach_at, w.id) < ($1, $2, $3, $4, $5))
+    FROM (SELECT * FROM level_rank_blocks WHERE (level_key_stars, level_key_top, time_total, level_reach_at, id) <= ($1, $2, $3, $4, $5) ORDER BY level_key_stars DESC, level_key_top DESC, time_total DESC, level_reach_at DESC, id DESC LIMIT 1) b);
+END $$;
+CREATE FUNCTION win_rank_position(BIGINT, DOUBLE PRECISION, BIGINT, BIGINT) RETURNS BIGINT
+  LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (
+    SELECT (SELECT COALESCE(SUM(x.players), 0) FROM win_rank_blocks x WHERE (x.win_key, x.win_time, x.win_reach_at, x.id) < (b.win_key, b.win_time, b.win_reach_at, b.id))
+    + (SELECT COUNT(*) FROM (SELECT win_key, win_time, win_reach_at, id FROM players WHERE (win_key, win_time, win_reach_at, id) >= (b.win_key, b.win_time, b.win_reach_at, b.id) ORDER BY win_key, win_time, win_reach_at, id LIMIT b.players) w WHERE (w.win_key, w.win_time, w.win_reach_at, w.id) < ($1, $2, $3, $4))
+    FROM (SELECT * FROM win_rank_blocks WHERE (win_key, win_time, win_reach_at, id) <= ($1, $2, $3, $4) ORDER BY win_key DESC, win_time DESC, win_reach_at DESC, id DESC LIMIT 1) b);
+END $$;
 )sql"};
   static const std::vector<const char*> all = [] {
     std::vector<const char*> out(std::begin(kMigrations), std::end(kMigrations));

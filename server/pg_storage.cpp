@@ -628,20 +628,26 @@ struct PgStorage::Connection : public StorageTx {
   // The player's row, the count, its positions by its committed figures, its pages
   // ("page:count,…") and its session generation, in one statement, which confirms a
   // pending session of the player by itself. A read alone takes the positions from
-  // the places kept when they were counted for the figures the player still has (the
-  // statement compares them, $3 to $9, and answers -1 instead of counting again).
+  // the places kept when they were counted for the figures the player still has: its
+  // statement compares them ($3 to $9) and answers -1 instead of counting again, by
+  // the position functions, which cost nothing while they are not called.
   std::optional<TitleFigures> TitleFiguresOf(int64_t player_id, int page_size) override {
     if (page_size <= 0 || writing) return StorageTx::TitleFiguresOf(player_id, page_size);
+    static const std::string pages_and_generation =
+        ", (SELECT string_agg(g.page || ':' || g.n, ',' ORDER BY g.page) FROM (SELECT (level - 1) / $2 AS page, "
+        "COUNT(*) AS n FROM progress WHERE player_id = $1 AND level >= 1 GROUP BY page) g), me.session_gen FROM "
+        "players me WHERE me.id = $1";
+    static const std::string counted = std::string("SELECT ") + kPlayerColumns + ", (" + kCountSql + "), (" +
+                                       PositionSql(kLevelRanking, "me.") + "), (" + PositionSql(kWinRanking, "me.") +
+                                       ")" + pages_and_generation;
     static const std::string kept_figures =
         "(me.level_key_stars, me.level_key_top, me.time_total, me.level_reach_at, me.win_key, me.win_time, "
         "me.win_reach_at) = ($3, $4, $5, $6, $7, $8, $9)";
-    static const std::string sql = std::string("SELECT ") + kPlayerColumns + ", (" + kCountSql + "), CASE WHEN " +
-                                   kept_figures + " THEN -1 ELSE (" + PositionSql(kLevelRanking, "me.") +
-                                   ") END, CASE WHEN " + kept_figures + " THEN -1 ELSE (" +
-                                   PositionSql(kWinRanking, "me.") +
-                                   ") END, (SELECT string_agg(g.page || ':' || g.n, ',' ORDER BY g.page) FROM (SELECT "
-                                   "(level - 1) / $2 AS page, COUNT(*) AS n FROM progress WHERE player_id = $1 AND "
-                                   "level >= 1 GROUP BY page) g), me.session_gen FROM players me WHERE me.id = $1";
+    static const std::string if_moved =
+        std::string("SELECT ") + kPlayerColumns + ", (" + kCountSql + "), CASE WHEN " + kept_figures +
+        " THEN -1 ELSE level_rank_position(me.level_key_stars, me.level_key_top, me.time_total, me.level_reach_at, "
+        "me.id) END, CASE WHEN " + kept_figures +
+        " THEN -1 ELSE win_rank_position(me.win_key, me.win_time, me.win_reach_at, me.id) END" + pages_and_generation;
     std::optional<Confirm> mine;
     if (confirm && confirm->player_id == player_id) std::swap(mine, confirm);
     const bool keeps = lone_statement && !begun && places && places->Enabled();
@@ -656,10 +662,8 @@ struct PgStorage::Connection : public StorageTx {
           .Add(-static_cast<int64_t>(kept->wins))
           .Add(kept->win_time)
           .Add(kept->win_reach_at);
-    else
-      for (int i = 0; i < 7; ++i) params.AddNull();
     const int64_t read_at = keeps ? places->Now() : 0;
-    auto r = Query(sql, params);
+    auto r = Query(kept ? if_moved : counted, params);
     if (mine) {
       confirm = mine;
       Confirmed(r.Rows() ? std::optional<int64_t>(r.Int(0, 28)) : std::nullopt);

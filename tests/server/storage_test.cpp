@@ -1077,6 +1077,12 @@ TEST_F(PgProcesses, RankingBlocksAreBuiltForTheRankingsAlreadyThere) {
         const int64_t level_ahead = ahead(level), win_ahead = ahead(win);
         EXPECT_EQ(tx.LevelRankPosition(*p), level_ahead) << id;
         EXPECT_EQ(tx.WinRankPosition(*p), win_ahead) << id;
+        // The same positions by the functions that the title data calls when a
+        // player's kept places are out of date.
+        const std::string of = " FROM players WHERE id = " + std::to_string(id);
+        EXPECT_EQ(SqlInt("SELECT level_rank_position(level_key_stars, level_key_top, time_total, level_reach_at, id)" + of),
+                  level_ahead) << id;
+        EXPECT_EQ(SqlInt("SELECT win_rank_position(win_key, win_time, win_reach_at, id)" + of), win_ahead) << id;
         EXPECT_EQ(tx.LevelRankAt(level_ahead)->id, id);
         EXPECT_EQ(tx.WinRankAt(win_ahead)->id, id);
       }
