@@ -24,10 +24,7 @@ namespace {
 // One press of Left or Right moves a slider by a tenth.
 constexpr float kSlider_Step = 0.1f;
 
-engine::Vec2 Centre(const engine::GameObject& o) {
-  const engine::Bounds b = o.Rect().WorldRect();
-  return {(b.min.x + b.max.x) / 2, (b.min.y + b.max.y) / 2};
-}
+engine::Vec2 Centre(const engine::GameObject& o) { return o.Rect().WorldRect().Centre(); }
 
 // The scroll view an element sits in, if any.
 const engine::ScrollView* View_Of(const engine::GameObject& o) {
