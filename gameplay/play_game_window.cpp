@@ -9,6 +9,7 @@
 #include "base/helper_audio.h"
 #include "base/helper_scene.h"
 #include "base/info_window.h"
+#include "base/menu_cursor.h"
 #include "base/text_datas.h"
 #include "common/debug_log.h"
 #include "common/random_source.h"
@@ -843,8 +844,5 @@ void TPlay_Game_Window::Place_Cursor_Marks() {
     mark.SetActive(false);
     return;
   }
-  if (mark.Parent() != &FStrip_Focus->Object()) mark.SetParent(&FStrip_Focus->Object());
-  mark.BringToFront();
-  mark.Rect().Stretch({-10, -10}, {10, 10});
-  mark.SetActive(true);
+  TMenu_Cursor::Fit_Mark(mark, FStrip_Focus->Object());
 }
