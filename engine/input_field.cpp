@@ -141,6 +141,7 @@ std::string InputField::SelectedText() const {
 void InputField::Select(size_t anchor, size_t caret) {
   anchor_ = OffsetOfCodePoint(text_, anchor);
   caret_ = OffsetOfCodePoint(text_, caret);
+  blink_ = 0;  // a caret just moved shows at once
   UpdateVisuals();
 }
 
