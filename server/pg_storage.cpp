@@ -401,6 +401,15 @@ struct PgStorage::Connection : public StorageTx {
     Confirmed(r.Rows() ? std::optional<int64_t>(r.Int(0, 0)) : std::nullopt);
   }
 
+  // A connection left in pipeline mode would refuse every later statement: one that
+  // cannot leave it is made anew (its statements to prepare again).
+  void EndPipeline() {
+    if (PQexitPipelineMode(conn)) return;
+    PQreset(conn);
+    prepared.clear();
+    if (PQpipelineStatus(conn) != PQ_PIPELINE_OFF) throw StorageError("postgres: a pipeline could not be ended");
+  }
+
   // The confirmation and the statement sent together (libpq's pipeline): one round
   // trip. Both run before either answer is read; a write's statement is taken back with
   // its work when the session moved, a read's has changed nothing.
@@ -430,9 +439,12 @@ struct PgStorage::Connection : public StorageTx {
       }
       results.emplace_back(r);
     }
-    const std::string lost = ErrorOf(nullptr, conn);
-    PQexitPipelineMode(conn);
-    if (results.size() != 2) throw StorageError(lost);
+    if (results.size() != 2) {
+      const std::string lost = ErrorOf(nullptr, conn);
+      EndPipeline();
+      throw StorageError(lost);
+    }
+    EndPipeline();
     PgResult checked_guard = Check(results[0].Release());
     Confirmed(checked_guard.Rows() ? std::optional<int64_t>(checked_guard.Int(0, 0)) : std::nullopt);
     return Check(results[1].Release());
