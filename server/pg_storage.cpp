@@ -355,34 +355,40 @@ struct PgStorage::Connection : public StorageTx {
     }
   }
 
+  std::chrono::steady_clock::time_point Deadline() const {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(reply_timeout_ms);
+  }
+
+  // Waits until the next result of what was sent can be taken without blocking; past
+  // the deadline the connection is abandoned (throws).
+  void AwaitResult(std::chrono::steady_clock::time_point deadline) {
+    while (PQisBusy(conn)) {
+      if (!WaitFor(POLLIN, deadline)) Abandon();
+      if (!PQconsumeInput(conn)) return;  // lost: the next result says so
+    }
+  }
+
   // The answer to what was just sent (the last result of a script, as PQexec gives),
   // within reply_timeout_ms; null when nothing could be sent.
   PGresult* Await(int sent) {
     timed_out = false;
     if (!sent) return nullptr;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply_timeout_ms);
+    const auto deadline = Deadline();
     for (int flushed; (flushed = PQflush(conn)) != 0;)
-      if (flushed < 0 || !WaitFor(POLLOUT, deadline)) return Abandon();
-    PGresult* last = nullptr;
+      if (flushed < 0 || !WaitFor(POLLOUT, deadline)) Abandon();
+    std::unique_ptr<PGresult, decltype(&PQclear)> last(nullptr, PQclear);
     for (;;) {
-      while (PQisBusy(conn)) {
-        if (!WaitFor(POLLIN, deadline)) {
-          PQclear(last);
-          return Abandon();
-        }
-        if (!PQconsumeInput(conn)) break;  // lost: the next result says so
-      }
+      AwaitResult(deadline);
       PGresult* r = PQgetResult(conn);
       if (!r) break;
-      PQclear(last);
-      last = r;
+      last.reset(r);
     }
-    return last;
+    return last.release();
   }
 
   // Shuts a connection whose answer did not come: libpq then reads its end and marks
   // it lost. Throws, as every failed round trip does.
-  PGresult* Abandon() {
+  [[noreturn]] void Abandon() {
     if (PQsocket(conn) >= 0) shutdown(PQsocket(conn), SHUT_RDWR);
     PQconsumeInput(conn);
     while (PGresult* r = PQgetResult(conn)) PQclear(r);
