@@ -435,13 +435,16 @@ TEST_F(Hosts, PlaysThroughTheBalancerAreAnsweredByEveryHost) {
 // balancer goes on, and the host serves again once the link is back.
 TEST_F(Hosts, AHostCutOffFromTheDatabaseAnswers503AndRecovers) {
   if (access("/usr/sbin/nft", X_OK) != 0) GTEST_SKIP() << "no nft (./dev setup installs nftables)";
+  std::string output;
+  if (!lab_->Run(server_hosts_[0], {"nft", "add", "table", "inet", "quellor_probe"}, &output))
+    GTEST_SKIP() << "nftables does not work in a network namespace here: " << output;
+  ASSERT_TRUE(lab_->Run(server_hosts_[0], {"nft", "delete", "table", "inet", "quellor_probe"}, &output)) << output;
   Players players(Balancer(), 4, "phone-");
   ASSERT_TRUE(players.AcknowledgeMore(10));
   const std::string cut_session = Login(Server(0), "cut-phone");
   ASSERT_FALSE(cut_session.empty());
 
   const std::string db = lab_->Address(db_host_), port = std::to_string(db_.Port());
-  std::string output;
   ASSERT_TRUE(lab_->Run(server_hosts_[0], {"nft", "-f", "-"}, &output,
                         "table inet quellor_cut {\n"
                         "  chain out { type filter hook output priority 0; ip daddr " + db + " tcp dport " + port +
