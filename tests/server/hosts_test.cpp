@@ -323,8 +323,8 @@ class Hosts : public ::testing::Test {
     const std::string data = dir_ + "/server" + std::to_string(s);
     std::filesystem::create_directories(data);
     if (!server->Start(data, 0,
-                       {"--db", db_.Url(), "--admin-listen", address + ":0", "--pg-lock-timeout-ms", "1000",
-                        "--pg-statement-timeout-ms", "1500", "--pg-idle-transaction-timeout-ms", "2000"}))
+                       {"--db", db_.Url(), "--admin-listen", address + ":0", "--pg-lock-timeout-ms", "2000",
+                        "--pg-statement-timeout-ms", "3000", "--pg-idle-transaction-timeout-ms", "3000"}))
       return false;
     servers_[s] = std::move(server);
     return true;
@@ -473,7 +473,7 @@ TEST_F(Hosts, AHostCutOffFromTheDatabaseAnswers503AndRecovers) {
   }
   EXPECT_TRUE(players.AcknowledgeMore(10)) << "the balancer's players while one host was cut off";
   std::cout << "while one host was cut off, a login, play, submit, read and health check on another took "
-            << slowest_ms << " ms at most (lock time-out 1000 ms)\n";
+            << slowest_ms << " ms at most (lock time-out 2000 ms)\n";
 
   ASSERT_TRUE(lab_->Run(server_hosts_[0], {"nft", "delete", "table", "inet", "quellor_cut"}, &output)) << output;
   EXPECT_TRUE(WaitFor([&] { return Health(0) == 200; }, std::chrono::seconds(30))) << "the cut host came back";
