@@ -181,6 +181,13 @@ TEST_P(WindowShapes, MenuScreens) {
   ASSERT_TRUE(h->Tap("Dispay_All_Level_Button"));
   Check("page list", "Levels_Window");
 
+  // The leave-the-game question: the shared message dialog.
+  ASSERT_TRUE(h->Tap("Exit_Button"));
+  ASSERT_TRUE(Until([&] { return h->IsActive("Message_Window"); })) << Log_Text();
+  Check("message", "Message_Window");
+  h->PressBack();
+  ASSERT_TRUE(Until([&] { return !h->IsActive("Message_Window"); }));
+
   TLevels_Window::Instance()->OnClick_Page(1);
   ASSERT_TRUE(Until([] { return TLevels_Page_Window::Is_Active(); }));
   ASSERT_TRUE(Settle());
@@ -248,7 +255,7 @@ TEST_P(WindowShapes, PlayScreens) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapes,
                          ::testing::Values(TShape{360, 640}, TShape{450, 800}, TShape{800, 600}, TShape{1280, 720},
-                                           TShape{1920, 1080}, TShape{2560, 1080}, TShape{1080, 1920}),
+                                           TShape{1920, 1080}, TShape{2560, 1080}, TShape{1080, 1920}, TShape{960, 540}),
                          [](const ::testing::TestParamInfo<TShape>& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
