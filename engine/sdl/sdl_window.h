@@ -60,6 +60,9 @@ class SdlWindow {
   // The window's icon: a square cut from picture (left, top, side in pixels).
   void SetIcon(const Picture& picture, int left, int top, int side);
 
+  // Full screen on the window's display: through the window manager where one runs;
+  // on an X display without one (a kiosk, a bare Xvfb) nobody would act on that
+  // request, so the window itself goes borderless over the whole display and back.
   void ToggleFullscreen();
   void SetFullscreen(bool on);
   bool Fullscreen() const;
@@ -81,6 +84,8 @@ class SdlWindow {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   Place windowed_;  // the window's place before it went full screen
+  bool covering_ = false;  // full screen without a window manager: borderless over the display
+  bool cover_pending_ = false;  // opened so, it covers the display after its first frame
 };
 
 }  // namespace engine::sdl
