@@ -148,6 +148,16 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
     error = std::string("SDL renderer: ") + SDL_GetError();
     return nullptr;
   }
+  if (offscreen && options.headless_density > 1) {
+    // The renderer's output size is its target's: the frame is drawn at the density.
+    w->dense_target_ = SDL_CreateTexture(w->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                         options.width * options.headless_density,
+                                         options.height * options.headless_density);
+    if (!w->dense_target_ || SDL_SetRenderTarget(w->renderer_, w->dense_target_) != 0) {
+      error = std::string("SDL high-density target: ") + SDL_GetError();
+      return nullptr;
+    }
+  }
   SDL_SetRenderDrawBlendMode(w->renderer_, SDL_BLENDMODE_BLEND);
   SDL_StopTextInput();  // on only while an input field has focus
   quellor::DebugLog("Window: video " + w->VideoDriver() + ", renderer " + w->RendererName() + ", " +
@@ -156,6 +166,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
 }
 
 SdlWindow::~SdlWindow() {
+  if (dense_target_) SDL_DestroyTexture(dense_target_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

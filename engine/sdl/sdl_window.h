@@ -28,6 +28,9 @@ struct WindowOptions {
   bool fullscreen = false;
   // Offscreen video driver and dummy audio: no display needed.
   bool headless = false;
+  // Headless only: the drawable has this many pixels per window point, as on a
+  // high-density display (the frame is drawn into a picture of that size).
+  int headless_density = 1;
   std::string title = "Quellor";
 };
 
@@ -83,6 +86,7 @@ class SdlWindow {
   SdlWindow() = default;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* dense_target_ = nullptr;  // the headless high-density drawable
   Place windowed_;  // the window's place before it went full screen
   bool covering_ = false;  // full screen without a window manager: borderless over the display
   bool cover_pending_ = false;  // opened so, it covers the display after its first frame

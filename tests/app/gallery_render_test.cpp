@@ -50,6 +50,7 @@ class GalleryRender : public ::testing::Test {
     RandomSource::Shared().Seed(7);
     engine::sdl::WindowOptions wo;
     wo.headless = true;
+    wo.headless_density = Density();
     std::string error;
     window_ = engine::sdl::SdlWindow::Open(wo, error);
     ASSERT_TRUE(window_) << error;
@@ -69,6 +70,8 @@ class GalleryRender : public ::testing::Test {
     RegisterGameBehaviours();
     ASSERT_TRUE(engine_->LoadSceneNow("gallery"));
   }
+  // Drawable pixels per window point.
+  virtual int Density() const { return 1; }
   void TearDown() override {
     engine_.reset();
     renderer_.reset();
@@ -499,6 +502,52 @@ TEST_F(GalleryRender, MouseTouchKeysTextAndWheelReachTheModel) {
   wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
   input.Handle(wheel);
   EXPECT_LT(scroll->VerticalPosition(), before);
+}
+
+// A high-density display: the window is 450 x 800 points, its drawable twice that.
+class GalleryRenderDense : public GalleryRender {
+ protected:
+  int Density() const override { return 2; }
+};
+
+// The frame is drawn at the drawable's pixels (not drawn small and scaled up), with the
+// elements where the model puts them; a click or a touch given in window points lands
+// on the element drawn there.
+TEST_F(GalleryRenderDense, DrawsAtTheDrawablesPixelsAndTapsLandWhereDrawn) {
+  EXPECT_EQ(window_->PixelWidth(), 900);
+  EXPECT_EQ(window_->PixelHeight(), 1600);
+  EXPECT_FLOAT_EQ(window_->PixelDensity(), 2);
+  Step(3);
+  engine::Picture frame = Frame();
+  ASSERT_EQ(frame.Width(), 900);
+  ASSERT_EQ(frame.Height(), 1600);
+  ExpectColor(PixelAt(frame, Centre("Plain_Image")), {0.9f, 0.3f, 0.35f}, "plain image");
+  ExpectColor(PixelAt(frame, {-320 + 460 * 0.3f, 60}), {0.35f, 0.75f, 1}, "slider fill");
+  ExpectColor(PixelAt(frame, {-320 + 460 * 0.9f, 60}), {0.25f, 0.27f, 0.36f}, "slider track");
+
+  engine::sdl::SdlInput input(*window_, *engine_);
+  const Vec2 pixel = engine_->CanvasToScreen(Centre("Sound_Button"));
+  const Vec2 point{pixel.x / 2, pixel.y / 2};
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONDOWN, point));
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONUP, point));
+  Step();
+  EXPECT_EQ(audio_->started.size(), 1u) << "a click at the button's window point";
+  SDL_Event finger{};  // normalised over the window, whatever its density
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.fingerId = 3;
+  finger.tfinger.x = point.x / 450;
+  finger.tfinger.y = point.y / 800;
+  input.Handle(finger);
+  finger.type = SDL_FINGERUP;
+  input.Handle(finger);
+  Step();
+  EXPECT_EQ(audio_->started.size(), 2u) << "a touch on the button";
+  // The slider set where it was clicked: a quarter along its track.
+  const Vec2 quarter = engine_->CanvasToScreen({-320 + 460 * 0.25f, 60});
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONDOWN, {quarter.x / 2, quarter.y / 2}));
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONUP, {quarter.x / 2, quarter.y / 2}));
+  Step();
+  EXPECT_EQ(TextOf("Slider_Value_Text"), "Volume 音量 25%");
 }
 
 }  // namespace
