@@ -405,6 +405,17 @@ struct SdlEvents {
     e.button.y = static_cast<Sint32>(px.y);
     return e;
   }
+  // A finger's press and lift at a point normalised over the window.
+  static void Touch(engine::sdl::SdlInput& input, float x, float y) {
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 3;
+    finger.tfinger.x = x;
+    finger.tfinger.y = y;
+    input.Handle(finger);
+    finger.type = SDL_FINGERUP;
+    input.Handle(finger);
+  }
   static SDL_Event Key(Uint32 type, SDL_Keycode key) {
     SDL_Event e{};
     e.type = type;
@@ -428,14 +439,7 @@ TEST_F(GalleryRender, MouseTouchKeysTextAndWheelReachTheModel) {
   Step();
   EXPECT_EQ(audio_->started.size(), 1u);
   // A finger (normalised coordinates) is the same pointer.
-  SDL_Event finger{};
-  finger.type = SDL_FINGERDOWN;
-  finger.tfinger.fingerId = 3;
-  finger.tfinger.x = button.x / 450;
-  finger.tfinger.y = button.y / 800;
-  input.Handle(finger);
-  finger.type = SDL_FINGERUP;
-  input.Handle(finger);
+  SdlEvents::Touch(input, button.x / 450, button.y / 800);
   Step();
   EXPECT_EQ(audio_->started.size(), 2u);
 
@@ -532,14 +536,7 @@ TEST_F(GalleryRenderDense, DrawsAtTheDrawablesPixelsAndTapsLandWhereDrawn) {
   input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONUP, point));
   Step();
   EXPECT_EQ(audio_->started.size(), 1u) << "a click at the button's window point";
-  SDL_Event finger{};  // normalised over the window, whatever its density
-  finger.type = SDL_FINGERDOWN;
-  finger.tfinger.fingerId = 3;
-  finger.tfinger.x = point.x / 450;
-  finger.tfinger.y = point.y / 800;
-  input.Handle(finger);
-  finger.type = SDL_FINGERUP;
-  input.Handle(finger);
+  SdlEvents::Touch(input, point.x / 450, point.y / 800);  // normalised, whatever the density
   Step();
   EXPECT_EQ(audio_->started.size(), 2u) << "a touch on the button";
   // The slider set where it was clicked: a quarter along its track.
