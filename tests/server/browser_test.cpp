@@ -70,12 +70,7 @@ class BrowserTest : public ::testing::Test {
 
   // A server of its own with the page folder; its base address.
   std::string StartServer(const fs::path& page) {
-    GameServerSettings settings;
-    settings.listen_port = 0;
-    settings.db_path = (dir_ / "server.sqlite").string();
-    settings.http.threads = 2;
-    settings.service.hashing = HashSettings::Minimum();
-    settings.sqlite.synchronous_full = false;
+    GameServerSettings settings = QuickServerSettings(dir_ / "server.sqlite");
     settings.web_dir = page.string();
     server_ = std::make_unique<GameServer>(settings);
     std::string error;
