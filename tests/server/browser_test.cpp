@@ -155,5 +155,108 @@ window.addEventListener('load', async () => {
   EXPECT_GE(Colours(*png), 9u);  // the eight stripes and the page's background
 }
 
+// Where the web build is: $QUELLOR_WEB_DIR, else the build's own output folder.
+fs::path WebBuild() {
+  const char* named = std::getenv("QUELLOR_WEB_DIR");
+  return named && *named ? fs::path(named) : fs::path(QUELLOR_WEB_PAGE_DIR);
+}
+
+fs::path ScreenshotFolder() {
+  const char* named = std::getenv("QUELLOR_SCREENSHOT_DIR");
+  return named && *named ? fs::path(named) : fs::path(QUELLOR_BROWSER_SHOTS);
+}
+
+// Each animation frame's time, from the page's first script on: the frame rate the
+// page got, whatever it draws.
+constexpr const char* kFrameCounter =
+    "window.__quellorFrames = [];"
+    "(function count(t) { window.__quellorFrames.push(t); requestAnimationFrame(count); })(0);";
+
+TEST_F(BrowserTest, TheGameDrawsItsMenusClearsALevelAndIsRanked) {
+  const fs::path page = WebBuild();
+  if (!fs::exists(page / "index.html"))
+    GTEST_SKIP() << "no web build in " << page.string()
+                 << " (./dev web builds it; ./dev web-test builds it and runs this test)";
+  const std::string url = StartServer(page);
+  constexpr int kWidth = 1280, kHeight = 720;
+  ASSERT_TRUE(StartBrowser(kWidth, kHeight));
+  std::string error;
+  ASSERT_TRUE(browser_->Call("Page.addScriptToEvaluateOnNewDocument", {{"source", kFrameCounter}}, &error)) << error;
+  const auto opened = std::chrono::steady_clock::now();
+  ASSERT_TRUE(browser_->Navigate(url + "/play/?autoplay=1", &error)) << error;
+
+  // The levels menu is what the page first draws in full, before the bot goes on.
+  std::string menu;
+  double menu_seconds = 0;
+  for (auto deadline = opened + seconds(60); std::chrono::steady_clock::now() < deadline;) {
+    // While the page is still being swapped in, there is nothing to take yet.
+    const auto shot = browser_->Screenshot(&error);
+    if (shot && Colours(*shot) >= 64) {
+      menu = *shot;
+      menu_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+      break;
+    }
+    browser_->WaitForLog("(no such line)", std::chrono::milliseconds(100));  // the page's lines meanwhile
+  }
+  ASSERT_FALSE(menu.empty()) << "the page drew nothing within 60 s (" << error << "):\n" << browser_->LogText();
+  fs::create_directories(ScreenshotFolder());
+  const fs::path shot_path = ScreenshotFolder() / ("browser-levels-" + std::to_string(kWidth) + "x" +
+                                                   std::to_string(kHeight) + ".png");
+  std::ofstream(shot_path, std::ios::binary) << menu;
+  std::cout << "browser test: the menu as first drawn, " << Colours(menu) << " colours: " << shot_path.string()
+            << "\n";
+
+  ASSERT_TRUE(browser_->WaitForLog("cleared in", seconds(300))) << "no level cleared:\n" << browser_->LogText();
+  EXPECT_FALSE(Logged("exception:")) << browser_->LogText();
+  EXPECT_FALSE(Logged("Content Security Policy")) << browser_->LogText();
+
+  // The server ranks the player the page made: first of two, with the stars won.
+  int checker = 0;
+  const std::string session = [&] {
+    TReq_Login req;
+    req.Device_Id = "browser-test-checker";
+    req.OS = "Android";
+    auto ret = Send<TRet_Login>(server_->Port(), "", req);
+    if (!ret || !ret->Session_Id || !ret->User_Data) return std::string();
+    checker = ret->User_Data->Id;
+    return *ret->Session_Id;
+  }();
+  ASSERT_FALSE(session.empty());
+  const auto title = Send<TRet_Title_Data>(server_->Port(), session, TReq_Title_Data{});
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->Total_LeaderBoard_User_Count, 2);
+  TReq_LeaderBoard_Data first;
+  first.Idx = 0;
+  const auto row = Send<TRet_LeaderBoard_Data>(server_->Port(), session, first);
+  ASSERT_TRUE(row && row->Rank_Data && row->Rank_Data->User_Data);
+  EXPECT_NE(row->Rank_Data->User_Data->Id, checker);
+  EXPECT_GE(row->Rank_Data->Star, 1);
+  EXPECT_GE(row->Rank_Data->Level, 1);
+
+  // Figures for the README, measured here, never asserted: when the first frame was
+  // painted, and the animation frames per second in the seconds before the level was
+  // cleared (the bot at the board), overall and in the slowest second.
+  const auto figures = browser_->Evaluate(
+      "(() => {"
+      "  const paint = performance.getEntriesByType('paint').find(e => e.name === 'first-contentful-paint');"
+      "  const f = window.__quellorFrames.filter(t => t > 0), end = performance.now() - 1000, start = end - 10000;"
+      "  const inside = f.filter(t => t >= start && t < end);"
+      "  let slowest = 1e9;"
+      "  for (let s = start; s + 1000 <= end; s += 250)"
+      "    slowest = Math.min(slowest, inside.filter(t => t >= s && t < s + 1000).length);"
+      "  return { first_paint_ms: paint ? paint.startTime : -1, fps: inside.length / 10, slowest_second: slowest,"
+      "           marks: performance.getEntriesByType('mark').map(m => m.name + ' ' + m.startTime.toFixed(0)) };"
+      "})()",
+      &error);
+  ASSERT_TRUE(figures) << error;
+  std::cout << "browser test: figures: first contentful paint " << (*figures)["first_paint_ms"]
+            << " ms after the navigation began; menu drawn in full within " << menu_seconds
+            << " s of opening; " << (*figures)["fps"] << " frames/s over the 10 s before the clear, slowest second "
+            << (*figures)["slowest_second"] << "; the page's marks " << (*figures)["marks"] << "\n";
+  for (const auto& line : browser_->Log())
+    if (line.find("autoplay") != std::string::npos || line.find("frame") != std::string::npos)
+      std::cout << "browser test: page: " << line << "\n";
+}
+
 }  // namespace
 }  // namespace quellor::server::testing
