@@ -39,7 +39,7 @@ struct GameServerSettings {
   // The built web page served at /play/; empty: none. At most web_cache_bytes of its
   // files (and their compressed forms) are kept in memory.
   std::string web_dir;
-  size_t web_cache_bytes = 64u << 20;
+  size_t web_cache_bytes = 128u << 20;
   HttpSettings http;
   // Threads for the slow commands (key hashing, picture encoding), so that they hold
   // up no connection of the HTTP threads; beyond the queue limit they get 503.

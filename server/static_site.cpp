@@ -321,9 +321,9 @@ std::shared_ptr<const StaticSite::Entry> StaticSite::Read(const std::string& rel
 }
 
 void StaticSite::Keep(const std::string& relative, std::shared_ptr<const Entry> entry) {
-  // A file larger than a quarter of the cache is read each time rather than push out
-  // the rest of the page.
-  if (Weigh{}(relative, entry) > cache_bytes_ / 4) return;
+  // A file larger than half the cache is read each time rather than push out the rest
+  // of the page.
+  if (Weigh{}(relative, entry) > cache_bytes_ / 2) return;
   std::lock_guard lock(mutex_);
   cache_.Put(relative, std::move(entry));
 }
@@ -395,7 +395,9 @@ std::optional<HttpResponse> StaticSite::Serve(const HttpRequest& request, bool o
         auto with_gzip = std::make_shared<Entry>(*file);
         std::string packed = quellor::wire::Deflate(*file->bytes, quellor::wire::Stream_Framing::Gzip);
         with_gzip->gzip_tried = true;
-        if (!packed.empty() && packed.size() < file->bytes->size())
+        // Kept when it saves a twentieth at least: packed media (Ogg, PNG) gain less
+        // than that, and the client would spend its time inflating them for nothing.
+        if (!packed.empty() && packed.size() < file->bytes->size() - file->bytes->size() / 20)
           with_gzip->gzip = std::make_shared<const std::string>(std::move(packed));
         file = with_gzip;
         Keep(*relative, file);

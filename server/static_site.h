@@ -64,7 +64,7 @@ class StaticSite {
   struct Entry {
     FileState state;
     std::shared_ptr<const std::string> bytes;
-    // Compressed here; null when not tried yet or when the compressed form is no smaller.
+    // Compressed here; null when not tried yet or when compressing saves too little.
     std::shared_ptr<const std::string> gzip;
     bool gzip_tried = false;
     std::string policy;  // a document's own; empty: the default

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "net/wire/zlib_stream.h"
@@ -48,6 +49,10 @@ class WebPage : public ServerTest {
     Write(page_ / "quellor.js", kScript);
     Write(page_ / "quellor.wasm", std::string("\0asm\1\0\0\0", 8) + Repeated("code", 300));
     Write(page_ / "quellor.data", Repeated("packed files ", 300));
+    std::mt19937 random(7);
+    std::string noise(4000, '\0');
+    for (auto& c : noise) c = static_cast<char>(random());
+    Write(page_ / "noise.data", noise);  // packed media inside: gzip saves nothing
     Write(page_ / "quellor.3f9a01c2.wasm", std::string("\0asm\1\0\0\0", 8));
     Write(page_ / "art/tile.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(600, 'p'));
     Write(page_ / "sound/link.ogg", "OggS" + std::string(600, 'o'));
@@ -165,6 +170,7 @@ TEST_F(WebPage, CompressibleFilesAreGzippedForClientsThatTakeIt) {
       {"/play/art/tile.png", "art/tile.png", "gzip", false},  // compressed already
       {"/play/sound/link.ogg", "sound/link.ogg", "gzip", false},
       {"/play/fonts/sans.woff2", "fonts/sans.woff2", "gzip", false},
+      {"/play/noise.data", "noise.data", "gzip", false},  // not worth it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target + " / " + c.accept);
