@@ -166,11 +166,41 @@ fs::path ScreenshotFolder() {
   return named && *named ? fs::path(named) : fs::path(QUELLOR_BROWSER_SHOTS);
 }
 
-// Each animation frame's time, from the page's first script on: the frame rate the
-// page got, whatever it draws.
+// What the page got, from its first script on, for the figures: each animation
+// frame's time, and the time of each "cleared in" line the bot logs.
 constexpr const char* kFrameCounter =
-    "window.__quellorFrames = [];"
-    "(function count(t) { window.__quellorFrames.push(t); requestAnimationFrame(count); })(0);";
+    "window.__quellorFrames = []; window.__quellorClears = [];"
+    "(function count(t) { window.__quellorFrames.push(t); requestAnimationFrame(count); })(0);"
+    "const quellorLog = console.log;"
+    "console.log = function (...args) {"
+    "  if (String(args[0]).includes('cleared in')) window.__quellorClears.push([performance.now(), String(args[0])]);"
+    "  return quellorLog.apply(this, args);"
+    "};";
+
+// The figures, never asserted (they depend on the machine's load): the first paint,
+// the frame rate over the whole run and in its slowest second, and while each level
+// was played (the seconds its line gives, up to its line).
+constexpr const char* kFigures = R"js((() => {
+  const paint = performance.getEntriesByType('paint').find(e => e.name === 'first-contentful-paint');
+  const frames = window.__quellorFrames.filter(t => t > 0);
+  const between = (a, b) => frames.filter(t => t >= a && t < b).length;
+  const first = frames[0], last = frames[frames.length - 1];
+  let slowest = 1e9;
+  for (let s = first; s + 1000 <= last; s += 250) slowest = Math.min(slowest, between(s, s + 1000));
+  const plays = window.__quellorClears.map(([at, line]) => {
+    const seconds = parseFloat(line.split('cleared in ')[1]);
+    return { line: line, fps: between(at - seconds * 1000, at) / seconds };
+  });
+  return { first_paint_ms: paint ? Math.round(paint.startTime) : -1,
+           fps: Math.round(10 * frames.length / ((last - first) / 1000)) / 10,
+           slowest_second: slowest, plays: plays };
+})())js";
+
+// A number from the environment, or the default.
+int Setting(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::atoi(value) : fallback;
+}
 
 TEST_F(BrowserTest, TheGameDrawsItsMenusClearsALevelAndIsRanked) {
   const fs::path page = WebBuild();
@@ -178,20 +208,29 @@ TEST_F(BrowserTest, TheGameDrawsItsMenusClearsALevelAndIsRanked) {
     GTEST_SKIP() << "no web build in " << page.string()
                  << " (./dev web builds it; ./dev web-test builds it and runs this test)";
   const std::string url = StartServer(page);
-  constexpr int kWidth = 1280, kHeight = 720;
-  ASSERT_TRUE(StartBrowser(kWidth, kHeight));
+  // A laptop's window by default; QUELLOR_BROWSER_WIDTH and _HEIGHT for others, and
+  // QUELLOR_BROWSER_LEVELS for a longer run (the figures).
+  const int width = Setting("QUELLOR_BROWSER_WIDTH", 1280), height = Setting("QUELLOR_BROWSER_HEIGHT", 720);
+  const int levels = Setting("QUELLOR_BROWSER_LEVELS", 1);
+  ASSERT_TRUE(StartBrowser(width, height));
   std::string error;
+  ASSERT_TRUE(browser_->Call("Emulation.setDeviceMetricsOverride",
+                             {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}},
+                             &error))
+      << error;
   ASSERT_TRUE(browser_->Call("Page.addScriptToEvaluateOnNewDocument", {{"source", kFrameCounter}}, &error)) << error;
   const auto opened = std::chrono::steady_clock::now();
-  ASSERT_TRUE(browser_->Navigate(url + "/play/?autoplay=1", &error)) << error;
+  ASSERT_TRUE(browser_->Navigate(url + "/play/?autoplay=" + std::to_string(levels), &error)) << error;
 
-  // The levels menu is what the page first draws in full, before the bot goes on.
+  // The levels menu is the first thing the page draws in full (a busy indicator on
+  // black before it has some 70 colours; the menu, with its pictures and words, tens
+  // of thousands), shown for a moment before the bot goes on.
   std::string menu;
   double menu_seconds = 0;
   for (auto deadline = opened + seconds(60); std::chrono::steady_clock::now() < deadline;) {
     // While the page is still being swapped in, there is nothing to take yet.
     const auto shot = browser_->Screenshot(&error);
-    if (shot && Colours(*shot) >= 64) {
+    if (shot && Colours(*shot) >= 1000) {
       menu = *shot;
       menu_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
       break;
@@ -200,13 +239,15 @@ TEST_F(BrowserTest, TheGameDrawsItsMenusClearsALevelAndIsRanked) {
   }
   ASSERT_FALSE(menu.empty()) << "the page drew nothing within 60 s (" << error << "):\n" << browser_->LogText();
   fs::create_directories(ScreenshotFolder());
-  const fs::path shot_path = ScreenshotFolder() / ("browser-levels-" + std::to_string(kWidth) + "x" +
-                                                   std::to_string(kHeight) + ".png");
+  const fs::path shot_path =
+      ScreenshotFolder() / ("browser-levels-" + std::to_string(width) + "x" + std::to_string(height) + ".png");
   std::ofstream(shot_path, std::ios::binary) << menu;
   std::cout << "browser test: the menu as first drawn, " << Colours(menu) << " colours: " << shot_path.string()
             << "\n";
 
-  ASSERT_TRUE(browser_->WaitForLog("cleared in", seconds(300))) << "no level cleared:\n" << browser_->LogText();
+  const std::string last = "autoplay: level " + std::to_string(levels) + " cleared in";
+  ASSERT_TRUE(browser_->WaitForLog(last, seconds(120 + 30 * levels)))
+      << "no \"" << last << "\" line:\n" << browser_->LogText();
   EXPECT_FALSE(Logged("exception:")) << browser_->LogText();
   EXPECT_FALSE(Logged("Content Security Policy")) << browser_->LogText();
 
@@ -231,31 +272,16 @@ TEST_F(BrowserTest, TheGameDrawsItsMenusClearsALevelAndIsRanked) {
   ASSERT_TRUE(row && row->Rank_Data && row->Rank_Data->User_Data);
   EXPECT_NE(row->Rank_Data->User_Data->Id, checker);
   EXPECT_GE(row->Rank_Data->Star, 1);
-  EXPECT_GE(row->Rank_Data->Level, 1);
+  EXPECT_GE(row->Rank_Data->Level, levels);
 
-  // Figures for the README, measured here, never asserted: when the first frame was
-  // painted, and the animation frames per second in the seconds before the level was
-  // cleared (the bot at the board), overall and in the slowest second.
-  const auto figures = browser_->Evaluate(
-      "(() => {"
-      "  const paint = performance.getEntriesByType('paint').find(e => e.name === 'first-contentful-paint');"
-      "  const f = window.__quellorFrames.filter(t => t > 0), end = performance.now() - 1000, start = end - 10000;"
-      "  const inside = f.filter(t => t >= start && t < end);"
-      "  let slowest = 1e9;"
-      "  for (let s = start; s + 1000 <= end; s += 250)"
-      "    slowest = Math.min(slowest, inside.filter(t => t >= s && t < s + 1000).length);"
-      "  return { first_paint_ms: paint ? paint.startTime : -1, fps: inside.length / 10, slowest_second: slowest,"
-      "           marks: performance.getEntriesByType('mark').map(m => m.name + ' ' + m.startTime.toFixed(0)) };"
-      "})()",
-      &error);
+  const auto figures = browser_->Evaluate(kFigures, &error);
   ASSERT_TRUE(figures) << error;
-  std::cout << "browser test: figures: first contentful paint " << (*figures)["first_paint_ms"]
-            << " ms after the navigation began; menu drawn in full within " << menu_seconds
-            << " s of opening; " << (*figures)["fps"] << " frames/s over the 10 s before the clear, slowest second "
-            << (*figures)["slowest_second"] << "; the page's marks " << (*figures)["marks"] << "\n";
-  for (const auto& line : browser_->Log())
-    if (line.find("autoplay") != std::string::npos || line.find("frame") != std::string::npos)
-      std::cout << "browser test: page: " << line << "\n";
+  std::cout << "browser test: figures at " << width << "x" << height << ": first contentful paint "
+            << (*figures)["first_paint_ms"] << " ms after the navigation began; the menu drawn in full "
+            << menu_seconds << " s after it was opened; " << (*figures)["fps"]
+            << " animation frames/s over the run, slowest second " << (*figures)["slowest_second"] << "\n";
+  for (const auto& play : (*figures)["plays"])
+    std::cout << "browser test: " << play["line"].get<std::string>() << ": " << play["fps"] << " frames/s\n";
 }
 
 }  // namespace
