@@ -33,10 +33,23 @@
 #include "net/game_net_glue.h"
 #include "net/net_glue.h"
 #include "net/send_cmd.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/sdl/browser_page.h"
+#else
 #include "server/game_server.h"
+#endif
 
 namespace quellor::app {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// No server runs inside a web page: the page plays against the server that served it.
+struct EmbeddedServer {
+  void Stop() {}
+};
+#else
+using EmbeddedServer = server::GameServer;
+#endif
 
 double MsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
@@ -134,17 +147,20 @@ bool LoadSettings(const AppOptions& options, const engine::AppPaths& paths, Depl
 
 // No server address: the game's own server on 127.0.0.1, its database in the data
 // folder. The link and the advert glue read their deployment settings from here.
-std::unique_ptr<server::GameServer> ConnectServer(const DeploymentSettings& settings,
-                                                  const engine::AppPaths& paths, RunReport& r) {
-  std::unique_ptr<server::GameServer> embedded;
+std::unique_ptr<EmbeddedServer> ConnectServer(const DeploymentSettings& settings, const engine::AppPaths& paths,
+                                              RunReport& r) {
+  std::unique_ptr<EmbeddedServer> embedded;
   // A refused address is named on screen as the server that cannot be reached; it is
   // never replaced by ours.
-  const std::string server_url =
-      settings.refused_server_url.empty() ? settings.server_url : settings.refused_server_url;
+  std::string server_url = settings.refused_server_url.empty() ? settings.server_url : settings.refused_server_url;
+#ifdef __EMSCRIPTEN__
+  if (server_url.empty()) server_url = engine::sdl::PageOrigin();
+#endif
   r.server_url = server_url;
   if (!settings.refused_server_url.empty()) {
     quellor::DebugLog("Server: " + server_url + " is refused by the address rule");
   } else if (server_url.empty()) {
+#ifndef __EMSCRIPTEN__
     std::string url, error;
     embedded = server::StartEmbeddedServer(paths.data.string(), &url, &error);
     if (embedded) {
@@ -153,6 +169,7 @@ std::unique_ptr<server::GameServer> ConnectServer(const DeploymentSettings& sett
     } else {
       quellor::Log(quellor::LogLevel::kError, "the game's own server did not start: " + error);
     }
+#endif
   } else {
     quellor::DebugLog("Server: " + server_url);
   }
@@ -352,9 +369,10 @@ void RunFrames(const AppOptions& options, std::chrono::steady_clock::time_point 
   const bool paced = !(options.headless && options.fixed_dt);
   double next_shot = options.screenshot_every > 0 ? 0 : -1;
   pacer.Tick();
-  while (!game.QuitRequested()) {
+  // One frame; false when the run is over.
+  auto frame = [&]() -> bool {
     input.PollAll();
-    if (game.QuitRequested()) break;
+    if (game.QuitRequested()) return false;
     float measured = pacer.Tick();
     game.Step(options.fixed_dt ? *options.fixed_dt : (r.frames == 0 ? 0.0f : measured));
     input.SyncTextInput();
@@ -377,12 +395,20 @@ void RunFrames(const AppOptions& options, std::chrono::steady_clock::time_point 
                 (options.seconds && r.game_seconds + 1e-6 >= *options.seconds);
     if (done && !options.screenshot.empty()) {
       shots.Save(options.screenshot, game);
-      break;
+      return false;
     }
     if (game.FrameDrawn()) b.window->Present();
-    if (done) break;
+    return !done;
+  };
+#ifdef __EMSCRIPTEN__
+  // The browser calls for frames (and moves the requests on) between them: no rest here.
+  (void)paced;
+  engine::sdl::RunEveryAnimationFrame(frame);
+#else
+  while (!game.QuitRequested() && frame()) {
     if (paced) pacer.Rest(game, b.window->CanWaitForEvents());
   }
+#endif
   quellor::DebugLog("Frames: " + std::to_string(r.frames) + " run, " + std::to_string(r.frames_drawn) + " drawn in " +
                     std::to_string(static_cast<int>(MsSince(started))) + " ms");
 }
@@ -416,10 +442,14 @@ int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point sta
   }
   DeploymentSettings settings;
   if (!LoadSettings(options, paths, settings)) return 2;
-  std::unique_ptr<server::GameServer> embedded = ConnectServer(settings, paths, r);
+  std::unique_ptr<EmbeddedServer> embedded = ConnectServer(settings, paths, r);
   // Without its own server the game has no levels to offer: it says why (in use by
   // another game or server, a database it cannot open) and stops.
+#ifdef __EMSCRIPTEN__
+  if (r.server_url.empty()) return 1;
+#else
   if (settings.server_url.empty() && !embedded) return 1;
+#endif
   Backends backends;
   if (!OpenBackends(options, paths, backends)) return 1;
   engine::Engine game(EngineOptionsFor(paths, backends, settings));
