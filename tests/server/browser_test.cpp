@@ -219,32 +219,39 @@ TEST_F(BrowserTest, TheGameDrawsItsMenusClearsALevelAndIsRanked) {
                              &error))
       << error;
   ASSERT_TRUE(browser_->Call("Page.addScriptToEvaluateOnNewDocument", {{"source", kFrameCounter}}, &error)) << error;
+  // First the page alone, for the picture of its levels menu (with the bot it moves on
+  // within a second): the first thing it draws in full (a busy indicator on black
+  // before it has some 70 colours; the menu, with its pictures and words, tens of
+  // thousands), taken again once the fader has lifted.
   const auto opened = std::chrono::steady_clock::now();
-  ASSERT_TRUE(browser_->Navigate(url + "/play/?autoplay=" + std::to_string(levels), &error)) << error;
-
-  // The levels menu is the first thing the page draws in full (a busy indicator on
-  // black before it has some 70 colours; the menu, with its pictures and words, tens
-  // of thousands), shown for a moment before the bot goes on.
-  std::string menu;
+  ASSERT_TRUE(browser_->Navigate(url + "/play/", &error)) << error;
   double menu_seconds = 0;
-  for (auto deadline = opened + seconds(60); std::chrono::steady_clock::now() < deadline;) {
+  for (auto deadline = opened + seconds(60); menu_seconds == 0 && std::chrono::steady_clock::now() < deadline;) {
     // While the page is still being swapped in, there is nothing to take yet.
     const auto shot = browser_->Screenshot(&error);
-    if (shot && Colours(*shot) >= 1000) {
-      menu = *shot;
+    if (shot && Colours(*shot) >= 1000)
       menu_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
-      break;
-    }
-    browser_->WaitForLog("(no such line)", std::chrono::milliseconds(100));  // the page's lines meanwhile
+    else
+      browser_->WaitForLog("(no such line)", std::chrono::milliseconds(100));  // the page's lines meanwhile
   }
-  ASSERT_FALSE(menu.empty()) << "the page drew nothing within 60 s (" << error << "):\n" << browser_->LogText();
+  ASSERT_GT(menu_seconds, 0) << "the page drew nothing within 60 s (" << error << "):\n" << browser_->LogText();
+  browser_->WaitForLog("(no such line)", seconds(3));
+  const auto menu = browser_->Screenshot(&error);
+  ASSERT_TRUE(menu) << error;
+  EXPECT_GE(Colours(*menu), 1000u);
   fs::create_directories(ScreenshotFolder());
   const fs::path shot_path =
       ScreenshotFolder() / ("browser-levels-" + std::to_string(width) + "x" + std::to_string(height) + ".png");
-  std::ofstream(shot_path, std::ios::binary) << menu;
-  std::cout << "browser test: the menu as first drawn, " << Colours(menu) << " colours: " << shot_path.string()
-            << "\n";
+  std::ofstream(shot_path, std::ios::binary) << *menu;
+  std::cout << "browser test: the levels menu, " << Colours(*menu) << " colours: " << shot_path.string() << "\n";
+  const auto first_paint = browser_->Evaluate(
+      "(performance.getEntriesByType('paint').find(e => e.name === 'first-contentful-paint') || {startTime: -1})"
+      ".startTime",
+      &error);
+  ASSERT_TRUE(first_paint) << error;
 
+  // Then with the bot, which plays from the levels menu through the level grid.
+  ASSERT_TRUE(browser_->Navigate(url + "/play/?autoplay=" + std::to_string(levels), &error)) << error;
   const std::string last = "autoplay: level " + std::to_string(levels) + " cleared in";
   ASSERT_TRUE(browser_->WaitForLog(last, seconds(120 + 30 * levels)))
       << "no \"" << last << "\" line:\n" << browser_->LogText();
@@ -265,7 +272,10 @@ TEST_F(BrowserTest, TheGameDrawsItsMenusClearsALevelAndIsRanked) {
   ASSERT_FALSE(session.empty());
   const auto title = Send<TRet_Title_Data>(server_->Port(), session, TReq_Title_Data{});
   ASSERT_TRUE(title);
-  EXPECT_EQ(title->Total_LeaderBoard_User_Count, 2);
+  // The checker and the page's player (two of them should the first visit's device
+  // not have been stored before it was left).
+  EXPECT_GE(title->Total_LeaderBoard_User_Count, 2);
+  EXPECT_LE(title->Total_LeaderBoard_User_Count, 3);
   TReq_LeaderBoard_Data first;
   first.Idx = 0;
   const auto row = Send<TRet_LeaderBoard_Data>(server_->Port(), session, first);
@@ -277,8 +287,9 @@ TEST_F(BrowserTest, TheGameDrawsItsMenusClearsALevelAndIsRanked) {
   const auto figures = browser_->Evaluate(kFigures, &error);
   ASSERT_TRUE(figures) << error;
   std::cout << "browser test: figures at " << width << "x" << height << ": first contentful paint "
-            << (*figures)["first_paint_ms"] << " ms after the navigation began; the menu drawn in full "
-            << menu_seconds << " s after it was opened; " << (*figures)["fps"]
+            << *first_paint << " ms after the first navigation began (" << (*figures)["first_paint_ms"]
+            << " ms in the second, revalidating); the menu drawn in full " << menu_seconds
+            << " s after it was opened; " << (*figures)["fps"]
             << " animation frames/s over the run, slowest second " << (*figures)["slowest_second"] << "\n";
   for (const auto& play : (*figures)["plays"])
     std::cout << "browser test: " << play["line"].get<std::string>() << ": " << play["fps"] << " frames/s\n";
