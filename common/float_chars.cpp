@@ -40,13 +40,18 @@ char* Shortest(char* first, char* last, T value, int most) {
   return Copy(first, last, text, length);
 }
 
-// Only what std::from_chars reads: an optional minus, digits with an optional point,
-// an optional exponent.
+// Only what std::from_chars reads: an optional minus, then digits with an optional point
+// and exponent, or "inf", "infinity", "nan" in any case.
 bool Plain(const std::string& text) {
   size_t i = text[0] == '-' ? 1 : 0;
+  if (i < text.size() && (text[i] == 'i' || text[i] == 'I' || text[i] == 'n' || text[i] == 'N')) {
+    std::string word;
+    for (size_t j = i; j < text.size() && j < i + 3; ++j) word += static_cast<char>(std::tolower(static_cast<unsigned char>(text[j])));
+    return word == "inf" || word == "nan";
+  }
   bool digits = false;
-  while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'))
-    digits = digits || text[i++] != '.';
+  for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'); ++i)
+    digits = digits || text[i] != '.';
   return digits;
 }
 

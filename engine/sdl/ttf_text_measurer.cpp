@@ -154,10 +154,10 @@ FontSet FontSet::System() {
   static const FontSet system = [] {
     const std::string folder = kWebFontFolder;
     FontSet s;
-    s.latin = {folder + "sans.ttf", 0};
-    for (const char* face : {"sans-arabic.ttf", "sans-hebrew.ttf"}) s.scripts.push_back({folder + face, 0});
-    s.han_traditional = {folder + "sans-han-tc.otf", 0};
-    s.han_simplified = {folder + "sans-han-sc.otf", 0};
+    s.latin = {folder + "sans.woff", 0};
+    for (const char* face : {"sans-arabic.woff", "sans-hebrew.woff"}) s.scripts.push_back({folder + face, 0});
+    s.han_traditional = {folder + "sans-han-tc.woff", 0};
+    s.han_simplified = {folder + "sans-han-sc.woff", 0};
     return s;
   }();
   return system;

@@ -84,12 +84,16 @@ compile_into() {
 emcmake_build() {  # SOURCE_DIR [cmake args]: configure, build, install into the prefix
   local src="$1"; shift
   local build="$WORK/build-$(basename "$src")"
+  local out="$build.log"
   rm -rf "$build"
-  emcmake cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
-    -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DBUILD_SHARED_LIBS=OFF \
-    -DCMAKE_POSITION_INDEPENDENT_CODE=OFF "$@" >/dev/null
-  cmake --build "$build" -j "$JOBS" >/dev/null
-  cmake --install "$build" >/dev/null
+  if ! { emcmake cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+           -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DBUILD_SHARED_LIBS=OFF \
+           -DCMAKE_POSITION_INDEPENDENT_CODE=OFF "$@" && cmake --build "$build" -j "$JOBS" \
+           && cmake --install "$build"; } >"$out" 2>&1; then
+    tail -n 20 "$out" >&2
+    log "the build of $(basename "$src") failed; its output: $out"
+    exit 1
+  fi
 }
 
 build_zlib() {

@@ -7,8 +7,8 @@
 #
 # GENERATED_DIR is a desktop build's generated/ (the media are made once, natively).
 # OUT_DIR gets index.html, page.css, quellor.js, quellor.wasm and the data packages:
-# core-data.js/.data (loaded before the game starts) and music-data.js/.data (fetched
-# once it runs).
+# core-data.js/.data (loaded before the game starts), then more-data.js/.data (flags and
+# backgrounds) and music-data.js/.data, fetched once it runs.
 set -euo pipefail
 
 SRC="$1" GENERATED="$2" CACHE="$3" BUILD="$4" OUT="$5"
@@ -34,10 +34,13 @@ cmake --build "$BUILD/cmake" -j "$JOBS" --target quellor >"$BUILD/build.log" 2>&
 log "packing the data"
 stage="$BUILD/stage"
 rm -rf "$stage"
-mkdir -p "$stage/core/assets" "$stage/core/generated" "$stage/music/generated/resources"
+mkdir -p "$stage/core/assets" "$stage/core/generated" "$stage/more/generated/resources" "$stage/music/generated/resources"
 cp -r "$SRC/assets/resources" "$SRC/assets/scenes" "$SRC/assets/shipped" "$stage/core/assets/"
 cp -r "$GENERATED/resources" "$GENERATED/shipped" "$stage/core/generated/"
-# The music is most of the bytes: it comes after the first frame.
+# What the first frames do not need comes after them: the players' flags and the boards'
+# backgrounds, then the music.
+mv "$stage/core/generated/resources/flags" "$stage/more/generated/resources/"
+mv "$stage/core/generated/shipped" "$stage/more/generated/"
 mv "$stage/core/generated/resources/Bgm" "$stage/music/generated/resources/"
 fonts="$CACHE/fonts-$(sha1sum "$web/make_fonts.py" "$SRC"/assets/resources/text/*/* | sha1sum | cut -c1-12)"
 if [ ! -d "$fonts" ]; then
@@ -50,7 +53,7 @@ rm -rf "$OUT.tmp"
 mkdir -p "$OUT.tmp"
 packager="$(dirname "$(readlink -f "$(command -v emcc)")")/tools/file_packager"
 [ -x "$packager" ] || packager=/usr/share/emscripten/tools/file_packager
-for package in core music; do
+for package in core more music; do
   (cd "$stage" && "$packager" "$OUT.tmp/$package.data" --preload "$package@/quellor" \
      --js-output="$OUT.tmp/$package-data.js" --no-node >/dev/null)
 done

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The page's faces: Debian's Noto faces cut down to what the game shows.
+"""The page's faces: Debian's Noto faces cut down to what the game shows, as WOFF.
 
     make_fonts.py ASSETS_DIR OUT_DIR
 
@@ -62,6 +62,7 @@ def cut(font, wanted, out):
     subsetter = subset.Subsetter(options)
     subsetter.populate(unicodes=keep)
     subsetter.subset(font)
+    font.flavor = "woff"  # zlib-compressed tables, which FreeType reads as they are
     font.save(out)
     return len(keep)
 
@@ -73,13 +74,13 @@ def main():
     gb_level1 = double_byte("gb2312", range(0xB0, 0xD8), range(0xA1, 0xFF))
     big5_level1 = double_byte("big5", range(0xA4, 0xC7), list(range(0x40, 0x7F)) + list(range(0xA1, 0xFF)))
     jobs = [
-        ("sans.ttf", lambda: TTFont(NOTO / "NotoSans-Regular.ttf"), LATIN | texts),
-        ("sans-arabic.ttf", lambda: TTFont(NOTO / "NotoSansArabic-Regular.ttf"),
+        ("sans.woff", lambda: TTFont(NOTO / "NotoSans-Regular.ttf"), LATIN | texts),
+        ("sans-arabic.woff", lambda: TTFont(NOTO / "NotoSansArabic-Regular.ttf"),
          COMMON | ranges((0x600, 0x6FF), (0x750, 0x77F), (0xFB50, 0xFDFF), (0xFE70, 0xFEFF))),
-        ("sans-hebrew.ttf", lambda: TTFont(NOTO / "NotoSansHebrew-Regular.ttf"),
+        ("sans-hebrew.woff", lambda: TTFont(NOTO / "NotoSansHebrew-Regular.ttf"),
          COMMON | ranges((0x590, 0x5FF), (0xFB1D, 0xFB4F))),
-        ("sans-han-sc.otf", lambda: TTCollection(CJK).fonts[CJK_FACE["sc"]], texts | gb_level1 | HAN_PUNCTUATION),
-        ("sans-han-tc.otf", lambda: TTCollection(CJK).fonts[CJK_FACE["tc"]], texts | big5_level1 | HAN_PUNCTUATION),
+        ("sans-han-sc.woff", lambda: TTCollection(CJK).fonts[CJK_FACE["sc"]], texts | gb_level1 | HAN_PUNCTUATION),
+        ("sans-han-tc.woff", lambda: TTCollection(CJK).fonts[CJK_FACE["tc"]], texts | big5_level1 | HAN_PUNCTUATION),
     ]
     for name, open_font, wanted in jobs:
         kept = cut(open_font(), wanted, out / name)

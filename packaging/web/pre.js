@@ -40,8 +40,13 @@ Module['postRun'].push(function () {
   setInterval(save, 2000);
   addEventListener('pagehide', save);
   document.addEventListener('visibilitychange', function () { if (document.hidden) save(); });
-  // The rest of the media (the music), fetched once the game runs.
-  var more = document.createElement('script');
-  more.src = 'music-data.js';
-  document.body.appendChild(more);
+  // The rest of the media, fetched once the game runs: flags and backgrounds, then the music.
+  function load(names) {
+    if (!names.length) return;
+    var script = document.createElement('script');
+    script.src = names[0] + '-data.js';
+    script.onload = function () { load(names.slice(1)); };
+    document.body.appendChild(script);
+  }
+  load(['more', 'music']);
 });

@@ -20,11 +20,13 @@ TEST(FloatChars, ShortestTextReadsBackAsTheSameNumberWithNoMoreDigitsThanCharcon
     char mine[64], std_text[64];
     const std::string a(mine, quellor::printf_chars::ToCharsShortest(mine, mine + sizeof mine, v));
     const std::string b(std_text, std::to_chars(std_text, std_text + sizeof std_text, v).ptr);
-    EXPECT_EQ(std::stod(a), v) << a;
+    EXPECT_EQ(std::strtod(a.c_str(), nullptr), v) << a;
     // The same significant digits: the forms may differ (1e+21 and 1e21).
     auto digits = [](const std::string& s) {
       std::string d;
-      for (char c : s.substr(0, s.find_first_of("eE"))) if (c >= '1' && c <= '9' || (c == '0' && !d.empty())) d += c;
+      for (char c : s.substr(0, s.find_first_of("eE"))) {
+        if ((c >= '1' && c <= '9') || (c == '0' && !d.empty())) d += c;
+      }
       while (!d.empty() && d.back() == '0') d.pop_back();
       return d;
     };
@@ -33,7 +35,7 @@ TEST(FloatChars, ShortestTextReadsBackAsTheSameNumberWithNoMoreDigitsThanCharcon
   for (float v : kFloats) {
     char mine[64];
     const std::string a(mine, quellor::printf_chars::ToCharsShortest(mine, mine + sizeof mine, v));
-    EXPECT_EQ(std::stof(a), v) << a;
+    EXPECT_EQ(std::strtof(a.c_str(), nullptr), v) << a;
     char std_text[64];
     const std::string b(std_text, std::to_chars(std_text, std_text + sizeof std_text, v).ptr);
     EXPECT_LE(a.size(), b.size() + 4) << a << " and " << b;  // at most "e+0" more
@@ -59,8 +61,8 @@ struct ReadCase {
 TEST(FloatChars, ReadsWhatCharconvReadsAndStopsWhereItStops) {
   const ReadCase cases[] = {
       {"2.5", true, 3},   {"-0.125", true, 6}, {".5", true, 2},   {"1e3", true, 3},  {"1e", true, 1},
-      {"7x", true, 1},    {"0x1p3", true, 1},  {"+1", false, 0},  {" 1", false, 0},  {"inf", false, 0},
-      {"nan", false, 0},  {"-", false, 0},     {"", false, 0},    {"1.5e-3z", true, 6},
+      {"7x", true, 1},    {"0x1p3", true, 1},  {"+1", false, 0},  {" 1", false, 0},  {"-Inf", true, 4},
+      {"infinity", true, 8}, {"nan", true, 3}, {"-", false, 0},  {"", false, 0},    {"1.5e-3z", true, 6},
   };
   for (const ReadCase& c : cases) {
     const std::string text = c.text;
@@ -72,12 +74,16 @@ TEST(FloatChars, ReadsWhatCharconvReadsAndStopsWhereItStops) {
     if (c.ok) {
       EXPECT_EQ(static_cast<size_t>(a.ptr - text.data()), c.used) << c.text;
       EXPECT_EQ(a.ptr, b.ptr) << c.text;
-      EXPECT_EQ(mine, std_value) << c.text;
+      if (!std::isnan(std_value)) {
+        EXPECT_EQ(mine, std_value) << c.text;
+      }
     }
     float mine_f = -1;
     const auto f = quellor::printf_chars::FromChars(text.data(), text.data() + text.size(), mine_f);
     EXPECT_EQ(f.ec == std::errc(), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(mine_f, static_cast<float>(mine)) << c.text;
+    if (c.ok && !std::isnan(mine)) {
+      EXPECT_EQ(mine_f, static_cast<float>(mine)) << c.text;
+    }
   }
 }
 
