@@ -109,6 +109,10 @@ const std::vector<Option>& Options() {
        Text([](ServerOptions& o, const std::string& v) { o.settings.http.tls_cert_file = v; })},
       {"tls-key", "FILE", "private key for HTTPS",
        Text([](ServerOptions& o, const std::string& v) { o.settings.http.tls_key_file = v; })},
+      {"web-dir", "DIR",
+       "the built web page to serve at /play/, so that the game is played in a browser (default none: not "
+       "served)",
+       Text([](ServerOptions& o, const std::string& v) { o.settings.web_dir = v; })},
       {"memo", "TEXT", "the notice shown on the title screen",
        Text([](ServerOptions& o, const std::string& v) { o.settings.service.title_memo = v; })},
       {"threads", "N", "HTTP threads (default 4)",
