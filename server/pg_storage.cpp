@@ -296,6 +296,7 @@ struct PgLink {
   std::atomic<bool> unreachable{false};
   std::atomic<bool> reconnecting{false};
   std::atomic<int64_t> next_try_ms{0};  // steady clock
+  std::atomic<int64_t> last_try_took_ms{0};
   static int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -1092,7 +1093,10 @@ struct PgStorage::Pool {
     PQreset(c.conn);
     c.prepared.clear();
     const int64_t end = PgLink::NowMs();
-    if (Lost(c)) link.next_try_ms = end + (end - start);
+    if (Lost(c)) {
+      link.next_try_ms = end + (end - start);
+      link.last_try_took_ms = end - start;
+    }
     link.unreachable = Lost(c);
     if (unreachable) link.reconnecting = false;
   }
@@ -1317,9 +1321,10 @@ bool PgStorage::Write(const Work& work) { return Run(work, true, false); }
 uint64_t PgStorage::Failures() const { return pool_->failures.load(std::memory_order_relaxed); }
 
 bool PgStorage::Ping() {
-  // A health check asks whether the database is back, so it may try at once rather than
-  // wait out the pause after a failed try (the one-try-at-a-time rule still holds).
-  pool_->link.next_try_ms = 0;
+  // A health check asks whether the database is back: after a refused try, which costs
+  // little, it may try at once rather than wait out the pause (a try that waited out the
+  // connect time-out keeps its pause, and one try at a time still holds).
+  if (pool_->link.last_try_took_ms < 1000) pool_->link.next_try_ms = 0;
   return Read([](StorageTx& tx) { static_cast<Connection&>(tx).OneInt("SELECT 1", {}); });
 }
 
