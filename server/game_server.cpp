@@ -18,6 +18,7 @@
 #include "server/server_metrics.h"
 #include "server/work_lane.h"
 #include "server/pg_storage.h"
+#include "server/replica_set.h"
 
 namespace quellor::server {
 namespace {
@@ -271,7 +272,12 @@ void GameServer::HandleAsync(HttpRequest request, HttpResponder respond_now) {
     if (CommandDispatch::IsSlow(*ready)) lane = parts_->slow.get();
     else if (CommandDispatch::Writes(*ready)) lane = parts_->writes.get();
     else return respond(parts_->dispatch->Run(*ready));
-    work = [this, ready] { return parts_->dispatch->Run(*ready); };
+    work = [this, ready] {
+      auto response = parts_->dispatch->Run(*ready);
+      // After the commit: the player's next reads see what it just wrote.
+      if (ready->ctx.player_id != 0) parts_->storage->NoteWrite(ready->ctx.player_id);
+      return response;
+    };
   } else if (path == ForgottenKey::kPath && ForgottenKey::IsSlow(request)) {
     lane = parts_->slow.get();
     work = [this, r = std::make_shared<HttpRequest>(std::move(request))] { return parts_->forgotten_key->Page(*r); };
@@ -357,7 +363,16 @@ std::unique_ptr<Storage> OpenStorage(const GameServerSettings& settings, std::st
     pg.url = settings.postgres_url;
     pg.rank_row_cache_ms = settings.rank_row_cache_ms;
     pg.pool_size = std::max(settings.sqlite.pool_size, settings.http.threads);
-    return PgStorage::Open(pg, error);
+    auto primary = PgStorage::Open(pg, error);
+    if (!primary || settings.postgres_replicas.empty()) return primary;
+    ReplicaSettings replicas;
+    replicas.urls = settings.postgres_replicas;
+    replicas.max_lag_ms = settings.replica_max_lag_ms;
+    return std::make_unique<ReplicaSet>(std::move(primary), pg, std::move(replicas));
+  }
+  if (!settings.postgres_replicas.empty()) {
+    if (error) *error = "standbys (--db-replica) need a PostgreSQL database (--db postgres://...)";
+    return nullptr;
   }
   SqliteSettings sqlite = settings.sqlite;
   sqlite.path = settings.db_path;

@@ -899,6 +899,13 @@ std::unique_ptr<PgStorage> PgStorage::Open(const PgSettings& settings, std::stri
   pool.writers = std::make_unique<WriteBatcher>(WriteBatcher::kMaxBatch, static_cast<size_t>(std::max(1, settings.write_batches)));
   try {
     auto first = pool.OpenConnection();
+    if (settings.standby) {
+      // The primary migrates; a standby replays that.
+      pool.idle.push_back(std::move(first));
+      for (int i = 1; i < settings.pool_size; ++i) pool.idle.push_back(pool.OpenConnection());
+      quellor::DebugLog("storage: postgres standby " + pool.where);
+      return storage;
+    }
     // Processes starting at once migrate one after the other.
     first->Exec("BEGIN");
     try {
@@ -942,6 +949,7 @@ int PgStorage::SchemaVersion() {
 }
 
 bool PgStorage::Run(const Work& work, bool write, bool lone) {
+  if (write && pool_->settings.standby) return false;
   if (write) return pool_->writers->Run(work, [this](auto batch) { pool_->RunBatch(batch); });
   auto c = pool_->Acquire();
   bool ok = false;

@@ -42,6 +42,8 @@ struct PgSettings {
   // How long this process answers the player at a ranking position from memory (0:
   // never): another process's change shows within that time.
   int rank_row_cache_ms = 1000;
+  // A streaming standby, read only: no schema migration at opening and no writers.
+  bool standby = false;
   // Milliseconds of a monotonic clock, for that time (tests set their own).
   std::function<int64_t()> clock_ms;
 };

@@ -18,6 +18,10 @@
 # on a PostgreSQL database seeded with 1 000 000 players (sessions for 200 000):
 # a position and a ranking row in process (bench_server's BM_Rank*), then title data
 # and ranking rows spread over the whole ranking.
+# bench/server/run_load.sh [seconds] [workers] postgres-standby: the four processes on
+# PostgreSQL as above, title data and ranking rows, first on the primary alone, then
+# with a streaming standby of it (pg_basebackup -R, on this machine too) given to each
+# process (--db-replica), in one run.
 # Everything on 127.0.0.1.
 set -euo pipefail
 
@@ -34,6 +38,7 @@ WORK="$(mktemp -d)"
 cleanup() {
   [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
   for pid in ${SERVER_PIDS:-}; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
+  [ -n "${STANDBY_PID:-}" ] && kill -INT "$STANDBY_PID" 2>/dev/null && wait "$STANDBY_PID" 2>/dev/null || true
   [ -n "${PG_PID:-}" ] && kill -INT "$PG_PID" 2>/dev/null && wait "$PG_PID" 2>/dev/null || true
   [ -n "${PG_DIR:-}" ] && rm -rf "$PG_DIR"
   [ -f "$WORK/nginx.pid" ] && kill "$(cat "$WORK/nginx.pid")" 2>/dev/null || true
@@ -96,7 +101,7 @@ run() {  # name, wrk args...
 }
 
 echo "$WORKERS workers, $CONNECTIONS connections, ${SECONDS_EACH}s each, $(nproc) cores"
-if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ]; then
+if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ] || [ "$KIND" = postgres-standby ]; then
   PG_BIN="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)"
   [ -x "$PG_BIN/postgres" ] || { echo "no PostgreSQL (/usr/lib/postgresql/*/bin): ./dev setup installs it" >&2; exit 1; }
   PG_DIR="$(mktemp -d /tmp/quellor-load-pg.XXXXXX)"
@@ -114,12 +119,13 @@ if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ]; then
     echo "== seeding 1000000 players, 200000 sessions"
     "$BUILD/bench/quellor_seed_players" "$DB" 1000000 200000 "$WORK/sessions"
   fi
-  start_processes() {  # four servers of build $1 on the database
+  start_processes() {  # four servers of build $1 on the database, more server args...
     PORTS=""
     SERVER_PIDS=""
     SERVER_BIN="$1/server/quellor-server"
+    shift
     for i in 1 2 3 4; do
-      start_server --db "$DB"
+      start_server --db "$DB" "$@"
       PORTS="$PORTS${PORTS:+,}$PORT"
       SERVER_PIDS="$SERVER_PIDS $SERVER_PID"
       SERVER_PID=""
@@ -134,6 +140,30 @@ if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ]; then
     SERVER_PIDS=""
     unset QUELLOR_LOAD_PORTS
   }
+  if [ "$KIND" = postgres-standby ]; then
+    "${as_pg[@]}" "$PG_BIN/pg_basebackup" -h 127.0.0.1 -p "$PG_PORT" -U quellor -D "$PG_DIR/standby" -R -X stream
+    STANDBY_PORT="$(free_port)"
+    "${as_pg[@]}" "$PG_BIN/postgres" -D "$PG_DIR/standby" -p "$STANDBY_PORT" -k "$PG_DIR" \
+      -c listen_addresses=127.0.0.1 -c max_connections=200 -c shared_buffers=256MB > "$WORK/standby.log" 2>&1 &
+    STANDBY_PID=$!
+    for _ in $(seq 500); do "$PG_BIN/pg_isready" -q -h 127.0.0.1 -p "$STANDBY_PORT" && break; sleep 0.02; done
+    STANDBY="postgres://quellor@127.0.0.1:$STANDBY_PORT/quellor"
+    run "nginx, 100-byte file" "http://127.0.0.1:$NGINX_PORT/file"
+    start_processes "$BUILD"
+    "$BUILD/bench/quellor_load_setup" "$PORT" 256 "$WORK/sessions" "$WORK/records"
+    run "title data, 4 processes, primary alone" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
+    run "ranking row, 4 processes, primary alone" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions"
+    stop_processes
+    start_processes "$BUILD" --db-replica "$STANDBY"
+    sleep 1  # the first probes
+    run "title data, 4 processes, primary + standby" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
+    run "ranking row, 4 processes, primary + standby" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions"
+    stop_processes
+    echo "reads the standby answered: $("$PG_BIN/psql" -Atq -h 127.0.0.1 -p "$STANDBY_PORT" -U quellor -d quellor \
+      -c "SELECT sum(xact_commit) FROM pg_stat_database WHERE datname = 'quellor'") transactions"
+    kill -INT "$STANDBY_PID" 2>/dev/null && wait "$STANDBY_PID" 2>/dev/null || true
+    exit 0
+  fi
   if [ "$KIND" = postgres-scale ]; then
     echo "== a position and a ranking row at 1000000 players, in process (bench_server)"
     QUELLOR_RANK_DB="$DB" "$BUILD/bench/bench_server" --benchmark_filter='BM_Rank' 2>&1 | grep -E '^BM_'
