@@ -48,7 +48,7 @@ TEST(GameDataFolders, FoundFromTheProgramsFolderUnlessTheEnvironmentSays) {
     });
     EXPECT_EQ(found.assets, c.assets) << c.name;
     EXPECT_EQ(found.generated_resources, c.generated) << c.name;
-    if (!c.generated.empty()) EXPECT_EQ(found.generated_shipped, c.generated.parent_path() / "shipped") << c.name;
+    if (!c.generated.empty()) { EXPECT_EQ(found.generated_shipped, c.generated.parent_path() / "shipped") << c.name; }
   }
   fs::remove_all(root);
 }

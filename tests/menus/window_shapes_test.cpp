@@ -93,7 +93,7 @@ class WindowShapes : public MenusTest, public ::testing::WithParamInterface<TSha
   // Lets the screen's animations end, then checks it under its window object root.
   // (The pause window is shown over the cover, which stays until play goes on.)
   void Check(const std::string& screen, std::string_view root_name, bool covered = false) {
-    if (!covered) ASSERT_TRUE(Until([&] { return !h->IsActive("Fader_Image"); })) << screen;
+    if (!covered) { ASSERT_TRUE(Until([&] { return !h->IsActive("Fader_Image"); })) << screen; }
     h->StepSeconds(1.5f);
     SCOPED_TRACE(screen);
     engine::GameObject* root = h->Find(root_name);

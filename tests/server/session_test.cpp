@@ -213,7 +213,7 @@ TEST(LruMap, DropsByWeightUntilANewOneFits) {
     if (id % 3 == 0) ids.Erase(id - 7 * 50);
     ASSERT_TRUE(ids.Find(id)) << id;
     ASSERT_EQ(*ids.Find(id), -id);
-    if (id % 3 == 0) ASSERT_FALSE(ids.Find(id - 7 * 50)) << id;
+    if (id % 3 == 0) { ASSERT_FALSE(ids.Find(id - 7 * 50)) << id; }
   }
   EXPECT_EQ(ids.Size(), 300u);
   EXPECT_EQ(ids.Weight(), 300u);

@@ -999,7 +999,7 @@ TEST_F(PgProcesses, ARankingRowChangedElsewhereShowsAfterTheCacheTime) {
     settings.clock_ms = [&] { return now_ms; };
     auto s = PgStorage::Open(settings, nullptr);
     ASSERT_TRUE(s);
-    if (id == 0) ASSERT_TRUE(s->Write([&](StorageTx& tx) { id = tx.CreatePlayer(Player{}); }));
+    if (id == 0) { ASSERT_TRUE(s->Write([&](StorageTx& tx) { id = tx.CreatePlayer(Player{}); })); }
     auto top_name = [&] {
       std::string name = "?";
       EXPECT_TRUE(s->ReadOne([&](StorageTx& tx) { name = tx.LevelRankAt(0)->nickname; }));
