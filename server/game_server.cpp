@@ -234,6 +234,10 @@ HttpResponse GameServer::Admin(const HttpRequest& request, size_t* route) {
     f.session_hits = sessions.hits;
     f.session_misses = sessions.misses;
     f.database_failures = parts_->storage->Failures();
+    if (const auto* replicas = dynamic_cast<const ReplicaSet*>(parts_->storage.get())) {
+      for (const auto& s : replicas->Standbys()) f.standbys.push_back({s.where, s.up, s.lag_ms, s.reads});
+      f.nearby_primary_reads = replicas->PrimaryReads();
+    }
     return Text(200, parts_->metrics.Text(f), "text/plain; version=0.0.4; charset=utf-8");
   }
   return HttpResponse{0, {}, {}, {}, {}};  // not an operators' route

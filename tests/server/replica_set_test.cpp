@@ -295,6 +295,19 @@ TEST_F(ReplicaServerTest, NewPlayersAndOwnChangesAreSeenWhileTheStandbyStandsSti
   rename.NickName = "Annika";
   ASSERT_TRUE(Send<TRet_Update_ProFile>(Port(), ann, rename));
   EXPECT_EQ(NameInTitleData(ann), "Annika");
+
+  // The operators see where those reads went.
+  const std::string metrics = HttpExchange(server_->AdminPort(), "GET", "/metrics").body;
+  const std::string standby = PgStorage::Describe(db_.standby);
+  auto sample = [&](const std::string& name) {
+    const std::string key = name + "{database=\"" + standby + "\"} ";
+    const size_t at = metrics.find(key);
+    return at == std::string::npos ? -1.0 : std::stod(metrics.substr(at + key.size()));
+  };
+  EXPECT_GE(sample("quellor_replica_reads_total"), 1) << metrics;
+  EXPECT_EQ(sample("quellor_standby_up"), 1) << metrics;
+  EXPECT_GE(sample("quellor_standby_lag_seconds"), 0) << metrics;
+  EXPECT_NE(metrics.find("quellor_replica_reads_total{database=\"primary\"} "), std::string::npos);
 }
 
 }  // namespace
