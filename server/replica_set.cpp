@@ -138,6 +138,7 @@ struct ReplicaSet::Writes {
   struct Shard {
     std::mutex mutex;
     std::unordered_map<int64_t, int64_t> at;
+    std::atomic<size_t> count{0};  // at's size, read without the lock: most reads find none
   };
   std::array<Shard, 16> shards;
 
@@ -146,9 +147,11 @@ struct ReplicaSet::Writes {
     Shard& s = Of(player_id);
     std::lock_guard lock(s.mutex);
     s.at[player_id] = now;
+    s.count.store(s.at.size());
   }
   int64_t Last(int64_t player_id) {
     Shard& s = Of(player_id);
+    if (s.count.load() == 0) return kUnknown;
     std::lock_guard lock(s.mutex);
     const auto it = s.at.find(player_id);
     return it == s.at.end() ? kUnknown : it->second;
@@ -158,6 +161,7 @@ struct ReplicaSet::Writes {
     for (Shard& s : shards) {
       std::lock_guard lock(s.mutex);
       std::erase_if(s.at, [&](const auto& e) { return e.second < before; });
+      s.count.store(s.at.size());
     }
   }
 };
@@ -282,7 +286,7 @@ ReplicaSet::Standby* ReplicaSet::Pick(int64_t player_id) {
   const int64_t now = Now();
   const int64_t wrote = writes_->Last(player_id);
   const size_t n = standbys_.size();
-  const size_t start = next_.fetch_add(1, std::memory_order_relaxed);
+  const size_t start = n == 1 ? 0 : next_.fetch_add(1, std::memory_order_relaxed);
   for (size_t i = 0; i < n; ++i) {
     Standby& s = *standbys_[(start + i) % n];
     if (!s.up || !s.reader) continue;

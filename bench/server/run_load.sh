@@ -120,18 +120,21 @@ if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ] || [ "$KIND" = postgre
     "$BUILD/bench/quellor_seed_players" "$DB" 1000000 200000 "$WORK/sessions"
   fi
   start_processes() {  # four servers of build $1 on the database, more server args...
-    PORTS=""
-    SERVER_PIDS=""
-    SERVER_BIN="$1/server/quellor-server"
+    local build="$1"
     shift
+    PORTS=""
+    ADMIN_PORTS=""
+    SERVER_PIDS=""
+    SERVER_BIN="$build/server/quellor-server"
     for i in 1 2 3 4; do
       start_server --db "$DB" "$@"
       PORTS="$PORTS${PORTS:+,}$PORT"
+      ADMIN_PORTS="$ADMIN_PORTS $(sed -n "s/^operators' endpoints on port \([0-9]*\).*/\1/p" "$WORK/server.out")"
       SERVER_PIDS="$SERVER_PIDS $SERVER_PID"
       SERVER_PID=""
       mv "$WORK/server.out" "$WORK/server-$i.out"
     done
-    echo "four quellor-server processes of $1 on 127.0.0.1 ports $PORTS, one PostgreSQL database"
+    echo "four quellor-server processes of $build on 127.0.0.1 ports $PORTS, one PostgreSQL database"
     echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"
     export QUELLOR_LOAD_PORTS="$PORTS"
   }
@@ -148,19 +151,31 @@ if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ] || [ "$KIND" = postgre
     STANDBY_PID=$!
     for _ in $(seq 500); do "$PG_BIN/pg_isready" -q -h 127.0.0.1 -p "$STANDBY_PORT" && break; sleep 0.02; done
     STANDBY="postgres://quellor@127.0.0.1:$STANDBY_PORT/quellor"
-    run "nginx, 100-byte file" "http://127.0.0.1:$NGINX_PORT/file"
-    start_processes "$BUILD"
-    "$BUILD/bench/quellor_load_setup" "$PORT" 256 "$WORK/sessions" "$WORK/records"
-    run "title data, 4 processes, primary alone" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
-    run "ranking row, 4 processes, primary alone" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions"
-    stop_processes
-    start_processes "$BUILD" --db-replica "$STANDBY"
-    sleep 1  # the first probes
-    run "title data, 4 processes, primary + standby" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
-    run "ranking row, 4 processes, primary + standby" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions"
-    stop_processes
-    echo "reads the standby answered: $("$PG_BIN/psql" -Atq -h 127.0.0.1 -p "$STANDBY_PORT" -U quellor -d quellor \
-      -c "SELECT sum(xact_commit) FROM pg_stat_database WHERE datname = 'quellor'") transactions"
+    alone() {
+      start_processes "$BUILD"
+      [ -f "$WORK/sessions" ] || "$BUILD/bench/quellor_load_setup" "$PORT" 256 "$WORK/sessions" "$WORK/records"
+      run "title data, 4 processes, primary alone" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
+      run "ranking row, 4 processes, primary alone" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions"
+      stop_processes
+    }
+    with_standby() {
+      start_processes "$BUILD" --db-replica "$STANDBY"
+      [ -f "$WORK/sessions" ] || "$BUILD/bench/quellor_load_setup" "$PORT" 256 "$WORK/sessions" "$WORK/records"
+      sleep 1  # the first probes
+      run "title data, 4 processes, primary + standby" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
+      run "ranking row, 4 processes, primary + standby" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions"
+      echo "== title data and ranking rows read, by the database that answered (the four processes' /metrics)"
+      for port in $ADMIN_PORTS; do curl -s "http://127.0.0.1:$port/metrics"; done | \
+        awk '/^quellor_replica_reads_total/ { split($1, k, "\""); n[k[2]] += $2 } END { for (d in n) print d, n[d] }'
+      stop_processes
+    }
+    # Alternated, the first of each round in turn (ROUNDS=N in the environment, 2 by
+    # default), so that a machine whose load changes meanwhile weighs on both alike.
+    for round in $(seq "${ROUNDS:-2}"); do
+      echo "== round $round"
+      run "nginx, 100-byte file" "http://127.0.0.1:$NGINX_PORT/file"
+      if [ $((round % 2)) = 1 ]; then alone; with_standby; else with_standby; alone; fi
+    done
     kill -INT "$STANDBY_PID" 2>/dev/null && wait "$STANDBY_PID" 2>/dev/null || true
     exit 0
   fi
