@@ -889,7 +889,19 @@ std::string PgStorage::Describe(const std::string& url) {
   return host + (port.empty() ? "" : ":" + port) + "/" + db;
 }
 
+bool PgStorage::Parses(const std::string& url) {
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(url.c_str(), &error);
+  if (error) PQfreemem(error);
+  if (options) PQconninfoFree(options);
+  return options != nullptr;
+}
+
 std::unique_ptr<PgStorage> PgStorage::Open(const PgSettings& settings, std::string* error) {
+  if (!Parses(settings.url)) {
+    if (error) *error = "the PostgreSQL connection string does not parse";
+    return nullptr;
+  }
   std::unique_ptr<PgStorage> storage(new PgStorage());
   storage->pool_ = std::make_unique<Pool>();
   Pool& pool = *storage->pool_;

@@ -66,6 +66,8 @@ class PgStorage : public Storage {
 
   // "host:port/dbname" of a connection string: what may be logged of it.
   static std::string Describe(const std::string& url);
+  // Whether libpq reads it; its word on one it does not may quote the password.
+  static bool Parses(const std::string& url);
 
   struct Connection;
 

@@ -41,6 +41,10 @@ class ProbeLink {
 
   bool Connect(const std::string& url, const PgSettings& pg, std::string* error) {
     Close();
+    if (!PgStorage::Parses(url)) {
+      *error = "its connection string does not parse";
+      return false;
+    }
     // A probe that does not answer within the lag it is there to measure tells nothing.
     const std::string options = "-c statement_timeout=2000 -c default_transaction_read_only=on";
     const std::string connect_timeout = std::to_string(std::max(1, std::min(pg.connect_timeout_seconds, 2)));

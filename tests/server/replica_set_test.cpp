@@ -221,7 +221,8 @@ TEST_F(ReplicaSetTest, OnlyAStandbyInRecoveryIsReadAndItsPasswordIsNeverShown) {
   std::vector<std::string> logged;
   auto previous = quellor::SetDebugLogSink([&](std::string_view line) { logged.emplace_back(line); });
   const std::string with_password = "postgres://quellor:s3cret-pw@127.0.0.1:1/nowhere";
-  Open({db_.primary, with_password});
+  const std::string malformed = "postgres://quellor:s3cret-pw%zz@127.0.0.1:1/nowhere";
+  Open({db_.primary, with_password, malformed});
   const int64_t ann = NewPlayer("ann");
   Tick(1);
   Tick(1);
@@ -229,10 +230,12 @@ TEST_F(ReplicaSetTest, OnlyAStandbyInRecoveryIsReadAndItsPasswordIsNeverShown) {
   const auto standbys = set_->Standbys();
   EXPECT_FALSE(standbys[0].up);
   EXPECT_FALSE(standbys[1].up);
+  EXPECT_FALSE(standbys[2].up);
   EXPECT_EQ(standbys[1].where, "127.0.0.1:1/nowhere");
+  EXPECT_EQ(standbys[2].where.find("s3cret"), std::string::npos);
   EXPECT_EQ(NearbyName(ann), "ann");
   EXPECT_EQ(set_->PrimaryReads(), 1u);
-  EXPECT_EQ(standbys[0].reads + standbys[1].reads, 0u);
+  EXPECT_EQ(standbys[0].reads + standbys[1].reads + standbys[2].reads, 0u);
   ASSERT_FALSE(logged.empty());
   for (const auto& line : logged) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
 }

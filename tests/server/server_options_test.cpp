@@ -67,6 +67,13 @@ TEST(ServerOptions, APostgresAddressNeverShowsItsPassword) {
     EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
     for (const auto& line : logged) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
   }
+  // One that does not parse: libpq's own message would quote the password.
+  ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseServerOptions({"--db", "postgres://ann:s3cret-pw%zz@127.0.0.1:1/games"}, &o, &error)) << error;
+  EXPECT_FALSE(OpenStorage(o.settings, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
 }
 
 TEST(ServerOptions, RefuseWhatTheyCannotUse) {
