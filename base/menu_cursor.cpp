@@ -24,10 +24,7 @@ namespace {
 // One press of Left or Right moves a slider by a tenth.
 constexpr float kSlider_Step = 0.1f;
 
-engine::Vec2 Centre(const engine::GameObject& o) {
-  const engine::Bounds b = o.Rect().WorldRect();
-  return {(b.min.x + b.max.x) / 2, (b.min.y + b.max.y) / 2};
-}
+engine::Vec2 Centre(const engine::GameObject& o) { return o.Rect().WorldRect().Centre(); }
 
 // The scroll view an element sits in, if any.
 const engine::ScrollView* View_Of(const engine::GameObject& o) {
@@ -171,9 +168,22 @@ void TMenu_Cursor::Place() {
     mark.SetActive(false);
     return;
   }
-  if (mark.Parent() != focus) mark.SetParent(focus);
+  Fit_Mark(mark, *focus);
+}
+
+void TMenu_Cursor::Fit_Mark(engine::GameObject& mark, engine::GameObject& target) {
+  // The mark's corners take 40 units at each end of a side (Ui/Focus_Corners).
+  constexpr float kCorners = 2 * 40 + 4, kOut = 10;
+  if (mark.Parent() != &target) mark.SetParent(&target);
   mark.BringToFront();
-  mark.Rect().Stretch({-10, -10}, {10, 10});
+  const engine::Vec2 size = target.Rect().Size() + engine::Vec2{2 * kOut, 2 * kOut};
+  const float scale = std::clamp(std::min(size.x, size.y) / kCorners, 0.25f, 1.0f);
+  // Stretched to its target, then scaled about its centre back to the target's size plus
+  // the margin.
+  const engine::Vec2 grow = (size * (1 / scale) - target.Rect().Size()) * 0.5f;
+  mark.Rect().pivot = {0.5f, 0.5f};
+  mark.Rect().Stretch({-grow.x, -grow.y}, {grow.x, grow.y});
+  mark.Rect().scale = {scale, scale, 1};
   mark.SetActive(true);
 }
 

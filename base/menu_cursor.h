@@ -19,6 +19,11 @@ class Image;
 
 class TMenu_Cursor : public engine::Behaviour {
  public:
+  // Lays the mark round target, a little outside it. Round something smaller than the
+  // mark's corners the whole mark is scaled down, so that its brackets keep their
+  // thickness instead of being squeezed into hairlines.
+  static void Fit_Mark(engine::GameObject& mark, engine::GameObject& target);
+
   // The button with the mark (null when the mark is on a switch or a slider).
   engine::Button* Focused() const;
   // What has the mark: a button, a switch or a slider.

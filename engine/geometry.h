@@ -51,6 +51,7 @@ struct Bounds {
   Vec2 min, max;
   float Width() const { return max.x - min.x; }
   float Height() const { return max.y - min.y; }
+  Vec2 Centre() const { return {(min.x + max.x) / 2, (min.y + max.y) / 2}; }
   bool Contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
 };
 

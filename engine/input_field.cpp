@@ -56,20 +56,21 @@ void InputField::Configure(const LayoutFields& f) {
 }
 
 void InputField::OnCreate() {
-  auto bar = [this](const char* name, Color color, bool behind) {
-    GameObject& o = Object().Scene().CreateObject(name, &Object());
-    if (behind) o.SetSiblingIndex(0);  // under the text
-    auto& image = o.AddComponent<Image>();
-    image.color = color;
-    image.receives_taps = false;
-    o.SetActive(false);
-    return Ref<Image>(&image);
-  };
-  selection_bar_ = bar("Input_Selection", selection_color, true);
-  composition_bar_ = bar("Input_Composition", caret_color, false);
-  caret_bar_ = bar("Input_Caret", caret_color, false);
-  focus_bar_ = bar("Input_Focus", focus_color, false);
+  selection_bars_ = {MakeBar("Input_Selection", selection_color, true)};
+  composition_bar_ = MakeBar("Input_Composition", caret_color, false);
+  caret_bar_ = MakeBar("Input_Caret", caret_color, false);
+  focus_bar_ = MakeBar("Input_Focus", focus_color, false);
   UpdateVisuals();
+}
+
+Ref<Image> InputField::MakeBar(const char* name, Color color, bool behind) {
+  GameObject& o = Object().Scene().CreateObject(name, &Object());
+  if (behind) o.SetSiblingIndex(0);  // under the text
+  auto& image = o.AddComponent<Image>();
+  image.color = color;
+  image.receives_taps = false;
+  o.SetActive(false);
+  return Ref<Image>(&image);
 }
 
 bool InputField::IsFocused() const { return Engine::Current().Input().Focused() == this; }
@@ -140,6 +141,7 @@ std::string InputField::SelectedText() const {
 void InputField::Select(size_t anchor, size_t caret) {
   anchor_ = OffsetOfCodePoint(text_, anchor);
   caret_ = OffsetOfCodePoint(text_, caret);
+  blink_ = 0;  // a caret just moved shows at once
   UpdateVisuals();
 }
 
@@ -329,8 +331,18 @@ Text* InputField::Label() const {
 
 float InputField::Advance(const Text& label, const std::string& utf8) const {
   if (utf8.empty()) return 0;
-  return Engine::Current().Measurer().Advance(utf8, label.font_size) * label.Rect().WorldScale().x;
+  return Engine::Current().Measurer().Advance(utf8, label.ShownFontSize()) * label.Rect().WorldScale().x;
 }
+
+std::vector<TextMeasurer::CharacterSpan> InputField::ShownSpans(const Text& label) const {
+  std::vector<TextMeasurer::CharacterSpan> spans =
+      Engine::Current().Measurer().CharacterSpans(ShownText(), label.ShownFontSize());
+  const float scale = label.Rect().WorldScale().x;
+  for (auto& span : spans) span.left *= scale, span.right *= scale;
+  return spans;
+}
+
+size_t InputField::ShownIndex(size_t at) const { return quellor::utf8::Length(ShownPrefix(at)); }
 
 float InputField::TextLeft(const Text& label, float width) const {
   Bounds r = label.Rect().WorldRect();
@@ -354,10 +366,11 @@ size_t InputField::OffsetAt(float canvas_x) const {
   Text* label = Label();
   if (!label) return text_.size();
   float left = TextLeft(*label, Advance(*label, ShownText())) + label->offset_x * label->Rect().WorldScale().x;
+  const auto spans = ShownSpans(*label);
   size_t best = 0;
-  float best_distance = std::abs(canvas_x - left);
+  float best_distance = std::abs(canvas_x - (left + CaretStop(spans, 0)));
   for (size_t at = NextBoundary(0); at <= text_.size(); at = NextBoundary(at)) {
-    float d = std::abs(canvas_x - (left + Advance(*label, ShownPrefix(at))));
+    float d = std::abs(canvas_x - (left + CaretStop(spans, ShownIndex(at))));
     if (d < best_distance) best = at, best_distance = d;
     if (at == text_.size()) break;
   }
@@ -421,7 +434,9 @@ void InputField::UpdateVisuals() {
   if (!focused) {
     scroll_ = 0;
     label->offset_x = 0;
-    for (const Ref<Image>& bar : {caret_bar_, selection_bar_, composition_bar_, focus_bar_})
+    for (const Ref<Image>& bar : {caret_bar_, composition_bar_, focus_bar_})
+      if (Image* b = bar.Get()) b->Object().SetActive(false);
+    for (const Ref<Image>& bar : selection_bars_)
       if (Image* b = bar.Get()) b->Object().SetActive(false);
     return;
   }
@@ -430,12 +445,13 @@ void InputField::UpdateVisuals() {
   Bounds box = label->Rect().WorldRect();
   float box_width = box.Width();
   float width = Advance(*label, shown);
-  size_t caret_at = OffsetOfCodePoint(composition_, static_cast<size_t>(composition_cursor_));
-  std::string before_caret = ShownPrefix(caret_);
-  if (!composition_.empty())
-    before_caret += Masked() ? Repeat(mask_character, static_cast<size_t>(composition_cursor_))
-                             : composition_.substr(0, caret_at);
-  float caret_x = Advance(*label, before_caret);
+  // Where characters are drawn, not how wide a prefix is: in a right-to-left name the
+  // caret after the first letter stands at that letter's left edge.
+  const auto spans = ShownSpans(*label);
+  const size_t composition_length = quellor::utf8::Length(composition_);
+  const size_t caret_index =
+      ShownIndex(caret_) + std::min(composition_length, static_cast<size_t>(std::max(0, composition_cursor_)));
+  float caret_x = CaretStop(spans, caret_index);
   if (width + kCaretWidth <= box_width) {
     scroll_ = 0;
   } else {
@@ -455,21 +471,28 @@ void InputField::UpdateVisuals() {
     PlaceBar(caret, left + caret_x, left + caret_x + kCaretWidth, bottom, top);
     caret->Object().SetActive(CaretShown());
   }
-  if (Image* selection = selection_bar_.Get()) {
-    bool on = focused && HasSelection();
-    if (on) {
-      float a = Advance(*label, ShownPrefix(std::min(anchor_, caret_)));
-      float b = Advance(*label, ShownPrefix(std::max(anchor_, caret_)));
-      PlaceBar(selection, std::max(box.min.x, left + a), std::min(box.max.x, left + b), bottom, top);
+  // A selection crossing a change of direction is drawn as several stretches.
+  std::vector<std::pair<float, float>> stretches;
+  if (HasSelection()) {
+    for (auto [a, b] : SpanStretches(spans, ShownIndex(std::min(anchor_, caret_)), ShownIndex(std::max(anchor_, caret_)))) {
+      a = std::max(box.min.x, left + a), b = std::min(box.max.x, left + b);
+      if (b > a) stretches.emplace_back(a, b);
     }
-    selection->Object().SetActive(on);
+  }
+  while (selection_bars_.size() < stretches.size()) selection_bars_.push_back(MakeBar("Input_Selection", selection_color, true));
+  for (size_t i = 0; i < selection_bars_.size(); ++i) {
+    Image* selection = selection_bars_[i].Get();
+    if (!selection) continue;
+    if (i < stretches.size()) PlaceBar(selection, stretches[i].first, stretches[i].second, bottom, top);
+    selection->Object().SetActive(i < stretches.size());
   }
   if (Image* underline = composition_bar_.Get()) {
     bool on = focused && !composition_.empty();
     if (on) {
-      float a = Advance(*label, ShownPrefix(caret_));
-      float b = a + Advance(*label, Masked() ? Repeat(mask_character, quellor::utf8::Length(composition_))
-                                              : composition_);
+      const size_t from = ShownIndex(caret_);
+      auto pieces = SpanStretches(spans, from, from + composition_length);
+      float a = pieces.empty() ? caret_x : pieces.front().first;
+      float b = pieces.empty() ? caret_x : pieces.back().second;
       underline->color = caret_bar_ ? caret_bar_->color : caret_color;
       PlaceBar(underline, left + a, left + b, bottom - 2, bottom);
     }

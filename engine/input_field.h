@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/component.h"
 #include "engine/event.h"
@@ -19,6 +20,7 @@
 #include "engine/input_state.h"
 #include "engine/pointer_target.h"
 #include "engine/ref.h"
+#include "engine/text_measurer.h"
 
 namespace engine {
 
@@ -109,6 +111,11 @@ class InputField : public Component, public PointerTarget, public TextTarget {
   // Left edge of the shown text in canvas units, before scrolling.
   float TextLeft(const Text& label, float width) const;
   float Advance(const Text& label, const std::string& utf8) const;
+  // Where each shown code point is drawn, in canvas units from the text's left edge.
+  std::vector<TextMeasurer::CharacterSpan> ShownSpans(const Text& label) const;
+  // The index among the shown code points of byte offset at of the content.
+  size_t ShownIndex(size_t at) const;
+  Ref<Image> MakeBar(const char* name, Color color, bool behind);
   // The shown text up to byte offset at of the content (composition included before it).
   std::string ShownPrefix(size_t at) const;
   void UpdateVisuals();
@@ -119,7 +126,8 @@ class InputField : public Component, public PointerTarget, public TextTarget {
   int composition_cursor_ = 0;
   bool editing_ = false;
   float blink_ = 0, scroll_ = 0;
-  Ref<Image> caret_bar_, selection_bar_, composition_bar_, focus_bar_;
+  Ref<Image> caret_bar_, composition_bar_, focus_bar_;
+  std::vector<Ref<Image>> selection_bars_;  // one per drawn stretch of the selection
   Event<const std::string&> changed_, end_edit_, submit_;
   Event<> limit_reached_;
 };

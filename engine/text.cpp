@@ -44,7 +44,8 @@ bool Text::FitsAt(int size, TextMeasurer& measurer) const {
   const Vec2 box = Rect().Size();
   const std::vector<TextRun> runs = RunsAt(size);
   const TextBlock line = LayoutText(runs, measurer, 0);
-  if (!wrap || ellipsis) return line.width <= box.x + 0.5f;
+  // One line per line break: as wide as the box allows, and no taller than it.
+  if (!wrap || ellipsis) return line.width <= box.x + 0.5f && line.height <= box.y + 0.5f;
   // Wrapped: no line taller than the box holds, and no single word wider than it.
   if (LayoutText(runs, measurer, box.x).height > box.y + 0.5f) return false;
   for (const TextLine& l : LayoutText(runs, measurer, 1).lines) {

@@ -229,4 +229,40 @@ float EstimateTextMeasurer::Advance(std::string_view utf8, int font_size) {
   return width;
 }
 
+std::vector<TextMeasurer::CharacterSpan> TextMeasurer::CharacterSpans(std::string_view utf8, int font_size) {
+  std::vector<CharacterSpan> spans;
+  float x = 0;
+  for (size_t i = 0, len = 1; i < utf8.size(); i += len) {
+    quellor::utf8::Decode(utf8, i, len);
+    // The prefix's advance, not the sum of single characters, so that kerning counts.
+    const float next = Advance(utf8.substr(0, i + len), font_size);
+    spans.push_back({x, next, false});
+    x = next;
+  }
+  return spans;
+}
+
+float CaretStop(const std::vector<TextMeasurer::CharacterSpan>& spans, size_t i) {
+  if (spans.empty()) return 0;
+  if (i < spans.size()) return spans[i].rtl ? spans[i].right : spans[i].left;
+  const TextMeasurer::CharacterSpan& last = spans.back();
+  return last.rtl ? last.left : last.right;
+}
+
+std::vector<std::pair<float, float>> SpanStretches(const std::vector<TextMeasurer::CharacterSpan>& spans,
+                                                   size_t from, size_t to) {
+  std::vector<std::pair<float, float>> pieces;
+  for (size_t i = from; i < std::min(to, spans.size()); ++i) pieces.emplace_back(spans[i].left, spans[i].right);
+  std::sort(pieces.begin(), pieces.end());
+  std::vector<std::pair<float, float>> merged;
+  for (const auto& p : pieces) {
+    // Neighbours in the drawing touch; a hair of rounding apart still counts as touching.
+    if (!merged.empty() && p.first <= merged.back().second + 0.5f)
+      merged.back().second = std::max(merged.back().second, p.second);
+    else
+      merged.push_back(p);
+  }
+  return merged;
+}
+
 }  // namespace engine

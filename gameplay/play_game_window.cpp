@@ -1,5 +1,7 @@
 #include "gameplay/play_game_window.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "base/fader_image.h"
@@ -7,6 +9,7 @@
 #include "base/helper_audio.h"
 #include "base/helper_scene.h"
 #include "base/info_window.h"
+#include "base/menu_cursor.h"
 #include "base/text_datas.h"
 #include "common/debug_log.h"
 #include "common/random_source.h"
@@ -20,6 +23,7 @@
 #include "engine/image_codec.h"
 #include "engine/layout_fields.h"
 #include "engine/rect_transform.h"
+#include "engine/resource_store.h"
 #include "engine/text.h"
 #include "engine/tween_runner.h"
 #include "engine/web_client.h"
@@ -56,6 +60,7 @@ engine::Vec3 Between(const TPa_Image* a, const TPa_Image* b) {
   engine::Vec3 pb = (b ? b : a)->Object().Rect().WorldPosition();
   return {(pa.x + pb.x) / 2, (pa.y + pb.y) / 2, (pa.z + pb.z) / 2};
 }
+engine::Vec2 Centre_Of(const engine::GameObject& o) { return o.Rect().WorldRect().Centre(); }
 }  // namespace
 
 void TPlay_Game_Window::Set_Partners(std::shared_ptr<TPlay_Partners> partners) {
@@ -219,6 +224,7 @@ void TPlay_Game_Window::Show() {
   FBomber_Flag = false;
   FBomber_Time = 0;
   FCursor = {FPa_X0, FPa_Y0};
+  FStrip_Focus = nullptr;
   Next(TGameState::Start_Game, 0);
 }
 
@@ -709,7 +715,65 @@ void TPlay_Game_Window::Move_Cursor(int dx, int dy) {
     const int score = across == 0 ? along : 1000 + along + 2 * across;
     if (!best || score < best_score) best = pa, best_score = score;
   }
-  if (best) FCursor = {best->Index_X, best->Index_Y};
+  if (best) {
+    FCursor = {best->Index_X, best->Index_Y};
+    return;
+  }
+  // Nothing further up or down: onto the strip that way, to its button nearest the
+  // cursor's column (the board's rows run downwards, the strips' y upwards).
+  if (dy == 0) return;
+  const std::vector<engine::Button*> strip = Strip_Buttons(dy);
+  const TPa_Image* here = Pa_At(FCursor.x, FCursor.y);
+  const float x = here ? Centre_Of(here->Object()).x : 0;
+  engine::Button* nearest = nullptr;
+  for (engine::Button* b : strip) {
+    if (!nearest || std::fabs(Centre_Of(b->Object()).x - x) < std::fabs(Centre_Of(nearest->Object()).x - x))
+      nearest = b;
+  }
+  FStrip_Focus = nearest;
+}
+
+std::vector<engine::Button*> TPlay_Game_Window::Strip_Buttons(int side) const {
+  std::vector<engine::Button*> strip;
+  const std::vector<engine::Button*> all =
+      side < 0 ? std::vector<engine::Button*>{Back_Button, Options_Button}
+               : std::vector<engine::Button*>{Hints_Button, Shuffle_Button, Bomber_Button};
+  for (engine::Button* b : all) {
+    if (b && b->Interactable() && b->Object().ActiveInScene()) strip.push_back(b);
+  }
+  std::sort(strip.begin(), strip.end(), [](engine::Button* a, engine::Button* b) {
+    return Centre_Of(a->Object()).x < Centre_Of(b->Object()).x;
+  });
+  return strip;
+}
+
+void TPlay_Game_Window::Move_In_Strip(int dx, int dy) {
+  FCursor_Used = true;
+  const bool top = FStrip_Focus == Back_Button || FStrip_Focus == Options_Button;
+  const std::vector<engine::Button*> strip = Strip_Buttons(top ? -1 : 1);
+  auto at = std::find(strip.begin(), strip.end(), FStrip_Focus);
+  if (at == strip.end()) {
+    FStrip_Focus = nullptr;
+    return;
+  }
+  if (dx != 0) {
+    const auto index = (at - strip.begin()) + dx;
+    if (index >= 0 && index < static_cast<std::ptrdiff_t>(strip.size())) FStrip_Focus = strip[static_cast<size_t>(index)];
+    return;
+  }
+  // Back towards the board: to the standing tile nearest the button.
+  if ((top && dy < 0) || (!top && dy > 0)) return;
+  const engine::Vec2 from = Centre_Of(FStrip_Focus->Object());
+  TPa_Image* nearest = nullptr;
+  float nearest_distance = 0;
+  for (TPa_Image* pa : Active_Tiles()) {
+    const engine::Vec2 d = Centre_Of(pa->Object()) - from;
+    const float distance = d.x * d.x + d.y * d.y;
+    if (!nearest || distance < nearest_distance) nearest = pa, nearest_distance = distance;
+  }
+  if (!nearest) return;  // an empty board: the strip is all there is
+  FCursor = {nearest->Index_X, nearest->Index_Y};
+  FStrip_Focus = nullptr;
 }
 
 bool TPlay_Game_Window::Is_In_Play() const {
@@ -736,21 +800,49 @@ bool TPlay_Game_Window::Is_Front() const {
 void TPlay_Game_Window::Keys() {
   if (!Is_Front()) return;
   engine::InputState& input = engine::Input();
-  if (input.KeyDown(engine::Key::Left)) Move_Cursor(-1, 0);
-  if (input.KeyDown(engine::Key::Right)) Move_Cursor(1, 0);
-  if (input.KeyDown(engine::Key::Up)) Move_Cursor(0, -1);
-  if (input.KeyDown(engine::Key::Down)) Move_Cursor(0, 1);
+  const std::pair<engine::Key, TCell> moves[] = {
+      {engine::Key::Left, {-1, 0}}, {engine::Key::Right, {1, 0}}, {engine::Key::Up, {0, -1}}, {engine::Key::Down, {0, 1}}};
+  for (const auto& [key, step] : moves) {
+    if (!input.KeyDown(key)) continue;
+    if (FStrip_Focus) Move_In_Strip(step.x, step.y);
+    else Move_Cursor(step.x, step.y);
+  }
   if (input.KeyDown(engine::Key::Enter) || input.KeyDown(engine::Key::Space)) {
     FCursor_Used = true;
-    if (TPa_Image* pa = Pa_At(FCursor.x, FCursor.y)) {
+    if (FStrip_Focus) {
+      if (FStrip_Focus->Interactable()) FStrip_Focus->Click();
+    } else if (TPa_Image* pa = Pa_At(FCursor.x, FCursor.y)) {
       THelper::GetChild_Component<engine::Button>(&pa->Object(), pa->Object().Name(), false)->Click();
     }
   }
   if (input.KeyDown(engine::Key::H)) Hints_Button->Click();
   if (input.KeyDown(engine::Key::S)) Shuffle_Button->Click();
   if (input.KeyDown(engine::Key::B)) Bomber_Button->Click();
-  if (!Cursor_Image) return;
+  Place_Cursor_Marks();
+}
+
+void TPlay_Game_Window::Place_Cursor_Marks() {
+  // A button that went away (switched off, no longer pressable) hands the cursor back.
+  if (FStrip_Focus && (!FStrip_Focus->Interactable() || !FStrip_Focus->Object().ActiveInScene())) {
+    FStrip_Focus = nullptr;
+  }
   const bool show = FCursor_Used && FGameState != TGameState::None && FGameState != TGameState::Display_Star_Score;
-  Cursor_Image->Object().SetActive(show);
-  if (show) Cursor_Image->Rect().anchored_position = ToPa_Pos(FCursor.x, FCursor.y) + engine::Vec2{-7.4f, 7.4f};
+  if (Cursor_Image) {
+    Cursor_Image->Object().SetActive(show && !FStrip_Focus);
+    if (show) Cursor_Image->Rect().anchored_position = ToPa_Pos(FCursor.x, FCursor.y) + engine::Vec2{-7.4f, 7.4f};
+  }
+  if (show && FStrip_Focus && !FStrip_Mark) {
+    // The menus' corner brackets: a mark of its own shape, not the tiles' selection.
+    engine::GameObject& o = Object().Scene().CreateObject("Strip_Cursor_Mark");
+    FStrip_Mark = &o.AddComponent<engine::Image>();
+    FStrip_Mark->sprite = engine::Resources().LoadSprite("Ui/Focus_Corners");
+    FStrip_Mark->receives_taps = false;
+  }
+  if (!FStrip_Mark) return;
+  engine::GameObject& mark = FStrip_Mark->Object();
+  if (!show || !FStrip_Focus) {
+    mark.SetActive(false);
+    return;
+  }
+  TMenu_Cursor::Fit_Mark(mark, FStrip_Focus->Object());
 }

@@ -126,6 +126,8 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   // ---- keyboard and gamepad cursor ----
   TCell Cursor() const { return FCursor; }
   bool Cursor_Shown() const;
+  // The strip button the cursor stands on (it left the board past an edge), or null.
+  engine::Button* Cursor_Button() const { return FStrip_Focus; }
 
   int Level = 0;
   std::optional<std::string> Level_Data;
@@ -181,6 +183,12 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
   void Fetch_Level_Picture();
   void Keys();
   void Move_Cursor(int dx, int dy);
+  // The buttons of the strip above the board (side < 0) or below it, left to right,
+  // that can be pressed now.
+  std::vector<engine::Button*> Strip_Buttons(int side) const;
+  // Moves between the strip's buttons, or back onto the board's nearest tile.
+  void Move_In_Strip(int dx, int dy);
+  void Place_Cursor_Marks();
   // play_game_board.cpp
   void Choose_Slide_Mode();
   void Layout_Pa();
@@ -244,5 +252,8 @@ class TPlay_Game_Window : public TWindow<TPlay_Game_Window> {
 
   TCell FCursor{0, 0};
   bool FCursor_Used = false;  // shown once a key moved it
+  // Past the board's top or bottom edge the cursor goes onto the strip's buttons.
+  engine::Button* FStrip_Focus = nullptr;
+  engine::Image* FStrip_Mark = nullptr;
   uint64_t FPicture_Request = 0;
 };

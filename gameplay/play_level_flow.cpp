@@ -51,6 +51,12 @@ void TPlay_Level_Flow::OnFirstFrame() {
       case TEventArgs::IDs::Ret_Login:
         FLogged_In = true;
         if (FPending_Level >= 0) Play(FPending_Level);
+        // No menus came first: the player's own ranking row (the stars the result card
+        // counts on from) comes with the title data.
+        if (!FAsked_Title_Data) {
+          FAsked_Title_Data = true;
+          TTitle_Client::Instance().Req_Title_Data();
+        }
         break;
       case TEventArgs::IDs::Ret_Play_Game:
         On_Play_Game();

@@ -1,6 +1,7 @@
 #pragma once
 // TPlay_Level_Flow: plays one level without the menus (`quellor --play-level N`): logs
-// in, asks the server for level N alone, opens the play window on the decoded level,
+// in, asks the server for level N alone (and for the title data, which holds the
+// player's ranking row), opens the play window on the decoded level,
 // and after the end card starts the retry or the next level the same way. A refused
 // play or a level text that does not decode shows a message and goes back (quits,
 // until menus exist); a lost connection shows its message too.
@@ -34,6 +35,7 @@ class TPlay_Level_Flow : public engine::Behaviour {
   void On_Play_Game();
   void Fail(int text, const std::string& reason);
   bool FLogged_In = false;
+  bool FAsked_Title_Data = false;
   int FPending_Level = -1;
   int FAsked_Level = 0;
   std::string FFailure;

@@ -135,7 +135,8 @@ void TLeaderBoard_CellView::Update_Data(bool _fader_flag) {
     Update_DateTime_Text->SetText(row.update_time ? THelper::Print_DateTime(*row.update_time) : std::string());
   }
   if (FHeader || (row.exists && row.user)) {
-    const float v = selected ? 1.0f : 0.75f;
+    // Unselected rows are dimmed only a little: their grey and brown words stay readable.
+    const float v = selected ? 1.0f : 0.9f;
     FDefault_Color = {v, v, v, 1};
     FSelf_Image->color = FDefault_Color;
     FFader.Set_Default(FSelf_Image, FDefault_Color);

@@ -105,6 +105,11 @@ bool TLeaderBoard_Window::Detail_Shown() const {
 void TLeaderBoard_Window::Update_Page_Button() {
   Level_Button->SetInteractable(FPage_Type != TPage_Type::Level_Page);
   Win_Button->SetInteractable(FPage_Type != TPage_Type::Win_Page);
+  // The page shown is the lit tab, bright orange with dark words; the other is dimmed
+  // to brown, where white words read.
+  constexpr engine::Color kOn_Lit{0.227f, 0.18f, 0.165f, 1}, kOn_Dim{1, 1, 1, 1};
+  Level_Button_Text->color = FPage_Type == TPage_Type::Level_Page ? kOn_Lit : kOn_Dim;
+  Win_Button_Text->color = FPage_Type == TPage_Type::Win_Page ? kOn_Lit : kOn_Dim;
 }
 
 void TLeaderBoard_Window::Show_Page(TPage_Type type) {

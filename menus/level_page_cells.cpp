@@ -60,10 +60,21 @@ void TLevel_Title_CellView::Paint() {
   const std::string rank = own ? THelper::Print_Rank(own->Idx, true) : std::string("--");
   Rank_Image_Text->SetText(
       TText_Datas::Format(TText_Datas::Instance().Get_Menu_Text(22), {rank, std::to_string(ranks.Total_CC())}));
-  Rank_Image->Object().Rect().SetSize({Rank_Image_Text->PreferredWidth() + 32, 64});
+  Fit_Badge();
   Total_Level_Text->SetText(std::to_string(std::max(0, TLevel_Datas::Instance().Total_CC() - 1)));
   User_Level_Text->SetText(TText_Datas::Format(TText_Datas::Instance().Get_Menu_Text(92),
                                                {std::to_string(TLevel_Page_Datas::Instance().Level_Pass_CC)}));
+}
+
+void TLevel_Title_CellView::OnFrame() {
+  TMenu_CellView::OnFrame();
+  Fit_Badge();
+}
+
+void TLevel_Title_CellView::Fit_Badge() {
+  if (!Rank_Image_Text || !Rank_Image) return;
+  const engine::Vec2 badge{Rank_Image_Text->PreferredWidth() + 32, 64};
+  if (Rank_Image->Object().Rect().Size() != badge) Rank_Image->Object().Rect().SetSize(badge);
 }
 
 // ---- notice cell ----------------------------------------------------------------------

@@ -31,6 +31,9 @@ class TLevel_Title_CellView : public TMenu_CellView<TLevel_Title_CellView_Data> 
  protected:
   void OnCreate() override;
   void Paint() override;
+  // The rank badge follows its words' width, which the player's text size changes too.
+  void OnFrame() override;
+  void Fit_Badge();
 };
 
 class TLevel_Memo_CellView : public TMenu_CellView<TLevel_Memo_CellView_Data> {

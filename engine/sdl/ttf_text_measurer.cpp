@@ -386,6 +386,109 @@ float TtfTextMeasurer::Advance(std::string_view utf8, int font_size) {
   return width;
 }
 
+std::vector<float> TtfTextMeasurer::CharacterWidths(const ShapedRun& run) {
+  std::vector<size_t> starts;  // byte offset of each code point of the run
+  for (size_t k = 0, len = 1; k < run.text.size(); k += len) {
+    quellor::utf8::Decode(run.text, k, len);
+    starts.push_back(k);
+  }
+  std::vector<float> widths(starts.size(), 0);
+  if (starts.empty()) return widths;
+  // The run's face file, to shape it with HarfBuzz as SDL_ttf did and read its clusters.
+  const FontFile* file = nullptr;
+  for (const Slot& slot : slots_) {
+    for (const auto& [size, font] : slot.sizes)
+      if (font == run.face.font) file = &slot.file;
+  }
+  auto mapped = file ? mapped_.find(file->path) : mapped_.end();
+  std::vector<float> cluster(run.text.size() + 1, 0);
+  float total = 0;
+  if (mapped != mapped_.end() && mapped->second.data) {
+    hb_blob_t* blob = hb_blob_create(static_cast<const char*>(mapped->second.data),
+                                     static_cast<unsigned>(mapped->second.size), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(file->index));
+    hb_font_t* font = hb_font_create(face);
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf8(buffer, run.text.data(), static_cast<int>(run.text.size()), 0, -1);
+    hb_buffer_set_direction(buffer, run.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, hb_script_from_string(run.script, 4));
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &count);
+    for (unsigned g = 0; g < count; ++g) {
+      const float advance = static_cast<float>(position[g].x_advance);
+      cluster[std::min<size_t>(info[g].cluster, run.text.size())] += advance;
+      total += advance;
+    }
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+  }
+  if (total <= 0) {
+    // No face to shape with: an even share each.
+    for (float& w : widths) w = run.width / static_cast<float>(widths.size());
+    return widths;
+  }
+  // A cluster (a ligature, a letter with its marks) is shared evenly by its characters;
+  // the font's units are brought to the width SDL_ttf measured.
+  for (size_t i = 0; i < starts.size();) {
+    size_t j = i + 1;
+    while (j < starts.size() && cluster[starts[j]] == 0) ++j;  // no glyph starts there
+    const float share = cluster[starts[i]] / total * run.width / static_cast<float>(j - i);
+    for (size_t k = i; k < j; ++k) widths[k] = share;
+    i = j;
+  }
+  return widths;
+}
+
+std::vector<TextMeasurer::CharacterSpan> TtfTextMeasurer::CharacterSpans(std::string_view utf8, int font_size) {
+  if (order_.empty()) return TextMeasurer::CharacterSpans(utf8, font_size);
+  font_size = std::max(1, font_size);
+  // Code point index of every byte offset that starts one.
+  std::unordered_map<size_t, size_t> index_of;
+  size_t count = 0;
+  for (size_t i = 0, len = 1; i < utf8.size(); i += len, ++count) {
+    quellor::utf8::Decode(utf8, i, len);
+    index_of[i] = count;
+  }
+  std::vector<CharacterSpan> spans(count);
+  std::vector<bool> placed(count, false);
+  float x = 0;
+  for (const ShapedRun& run : Shape(utf8, font_size)) {
+    const std::vector<float> widths = CharacterWidths(run);
+    // The run's text skips control characters: walk the line beside it.
+    size_t at = run.start, n = 0;
+    float before = 0;  // width of the run's characters before this one
+    for (size_t k = 0, len = 1; k < run.text.size(); k += len, ++n) {
+      quellor::utf8::Decode(run.text, k, len);
+      size_t line_len = 1;
+      while (at < utf8.size() && IsControl(quellor::utf8::Decode(utf8, at, line_len))) at += line_len;
+      auto found = index_of.find(at);
+      at += len;
+      // The run's last character ends exactly at its measured width (no rounding).
+      const float a = before, b = n + 1 == widths.size() ? run.width : before + widths[n];
+      before = b;
+      if (found == index_of.end()) continue;
+      CharacterSpan& span = spans[found->second];
+      span.rtl = run.rtl;
+      span.left = run.rtl ? x + run.width - b : x + a;
+      span.right = run.rtl ? x + run.width - a : x + b;
+      placed[found->second] = true;
+    }
+    x += run.width;
+  }
+  // Characters drawn as nothing (controls) sit where the one before them ends.
+  for (size_t i = 0; i < count; ++i) {
+    if (placed[i]) continue;
+    const float edge = i == 0 ? 0 : (spans[i - 1].rtl ? spans[i - 1].left : spans[i - 1].right);
+    spans[i] = {edge, edge, i > 0 && spans[i - 1].rtl};
+  }
+  return spans;
+}
+
 float TtfTextMeasurer::LineHeight(int font_size) {
   font_size = std::max(1, font_size);
   if (order_.empty()) return font_size * 1.17f;

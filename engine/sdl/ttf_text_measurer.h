@@ -84,6 +84,9 @@ class TtfTextMeasurer : public TextMeasurer {
   bool Ok() const { return !order_.empty(); }
   float Advance(std::string_view utf8, int font_size) override;
   float LineHeight(int font_size) override;
+  // From the shaped runs in drawing order: a right-to-left run's characters are laid
+  // from its right edge.
+  std::vector<CharacterSpan> CharacterSpans(std::string_view utf8, int font_size) override;
   // The first face's ascent at font_size (a line's baseline is placed by it).
   float Ascent(int font_size);
 
@@ -114,6 +117,9 @@ class TtfTextMeasurer : public TextMeasurer {
   // The slot for c where no neighbour decides; -1 when no face has it.
   int SlotFor(char32_t c, int script, bool beside_kana, bool beside_hangul);
   GlyphFace Face(int slot, int font_size);
+  // Width of each code point of a run in logical order (summing to its width), from
+  // HarfBuzz's clusters: a ligature's width is shared by its characters.
+  std::vector<float> CharacterWidths(const ShapedRun& run);
   TTF_Font* Open(const FontFile& file, int size);
 
   struct Mapped {

@@ -1,7 +1,5 @@
-// Readable by everyone, measured on the SDL backend's own pictures: each drawn twice,
-// with and without the thing measured, so that the changed pixels are exactly its
-// own and the picture without it is what surrounds it. Contrast is WCAG's: (L1 + 0.05)
-// / (L2 + 0.05) of the relative luminances.
+// The options and login windows readable by everyone, measured on the SDL backend's own
+// pictures (tests/readability.h).
 
 #include <gtest/gtest.h>
 
@@ -20,27 +18,9 @@
 #include "engine/button.h"
 #include "engine/image.h"
 #include "engine/text.h"
+#include "tests/readability.h"
 
 namespace {
-
-double Channel(float c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-double Luminance(engine::Color c) { return 0.2126 * Channel(c.r) + 0.7152 * Channel(c.g) + 0.0722 * Channel(c.b); }
-double Contrast(engine::Color a, engine::Color b) {
-  const double la = Luminance(a), lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// Per changed pixel, its contrast with what is under it, highest first.
-std::vector<double> Changed(const engine::Picture& with, const engine::Picture& without) {
-  std::vector<double> out;
-  for (int y = 0; y < with.Height(); ++y)
-    for (int x = 0; x < with.Width(); ++x) {
-      const engine::Color a = with.Pixel(x, y), b = without.Pixel(x, y);
-      if (std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 0.02f) out.push_back(Contrast(a, b));
-    }
-  std::sort(out.rbegin(), out.rend());
-  return out;
-}
 
 class Readability : public ::testing::Test {
  protected:
@@ -64,34 +44,8 @@ class Readability : public ::testing::Test {
     return picture ? std::move(*picture) : engine::Picture(1, 1);
   }
 
-  // The glyphs' contrast: that of the text's changed pixels a twentieth from the top (the glyph
-  // cores; the rest is anti-aliased rims); 0 when nothing of it is drawn.
-  double Text_Contrast(engine::Text& text) {
-    const engine::Picture with = Shot();
-    const float alpha = text.color.a;
-    text.color.a = 0;
-    const engine::Picture without = Shot();
-    text.color.a = alpha;
-    const auto changed = Changed(with, without);
-    return changed.size() < 8 ? 0 : changed[changed.size() / 20];
-  }
-  // Every text shown in the front window that is too faint: small ones and those of a
-  // disabled button under 4.5:1, large ones under 3:1.
   std::vector<std::string> Faint_Texts(engine::GameObject& front) {
-    std::vector<std::string> faint;
-    for (engine::Text* text : front.GetComponentsInChildren<engine::Text>()) {
-      if (!text->Object().ActiveInScene() || text->ShownText().empty()) continue;
-      const engine::Button* button = nullptr;
-      for (engine::GameObject* o = &text->Object(); o && !button; o = o->Parent()) button = o->GetComponent<engine::Button>();
-      const bool disabled = button && !button->Interactable();
-      const double need = disabled || text->font_size < 30 ? 4.5 : 3.0;
-      const double got = Text_Contrast(*text);
-      if (got < need) {
-        faint.push_back(text->Object().Name() + (disabled ? " (disabled)" : "") + ": " + std::to_string(got) + " < " +
-                        std::to_string(need));
-      }
-    }
-    return faint;
+    return quellor::test::Faint_Texts(front, [this] { return Shot(); });
   }
 
   TOffscreen offscreen;
@@ -137,14 +91,9 @@ TEST_F(Readability, TheKeyboardCursorStandsOutWhereverItIs) {
     auto* mark = mark_object->GetComponent<engine::Image>();
     const std::string on = mark_object->Parent()->Name();
     if (!measured.insert(on).second) return;
-    const engine::Picture with = Shot();
-    mark->color.a = 0;
-    const engine::Picture without = Shot();
-    mark->color.a = 1;
-    const auto changed = Changed(with, without);
-    ASSERT_GT(changed.size(), 200u) << on << ": the mark is drawn";
-    const auto strong = std::count_if(changed.begin(), changed.end(), [](double c) { return c >= 3; });
-    EXPECT_GE(strong * 3, static_cast<long>(changed.size())) << on << ": " << strong << " of " << changed.size();
+    const auto c = quellor::test::Mark_Contrast(*mark, [this] { return Shot(); });
+    ASSERT_GT(c.drawn, 200) << on << ": the mark is drawn";
+    EXPECT_GE(c.strong * 3, c.drawn) << on << ": " << c.strong << " of " << c.drawn;
   };
   // Row by row from the top: along each, then down.
   for (int row = 0; row < 10; ++row) {

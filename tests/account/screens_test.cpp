@@ -187,6 +187,15 @@ TEST(Screens, TextFieldsWhileEditing) {
   ASSERT_TRUE(d.h->Type("NickName_InputField", "Bartholomew Longname 24", false));
   EXPECT_GT(nick.Scroll(), 0) << "a nickname longer than its field scrolls";
   shoot("text_field_long", "Input_Caret");
+
+  // A name that turns right to left: the caret after the Hebrew word's first letter
+  // stands at that letter's left edge, and a selection across the turn is two pieces.
+  nick.SetText("");
+  ASSERT_TRUE(d.h->Type("NickName_InputField", "Dana \u05e9\u05dc\u05d5\u05dd", false));
+  nick.Select(6, 6);
+  shoot("text_field_rtl_caret", "Input_Caret");
+  nick.Select(3, 7);
+  shoot("text_field_rtl_selection", "Input_Selection");
 }
 
 // The options window showing the owner's nickname in every script: each character from

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <variant>
 
 #include "common/text_utf8.h"
@@ -221,3 +222,99 @@ TEST_F(TextField, TheCaretBlinksAndTheFocusMarkShowsWhileEditing) {
 }
 
 }  // namespace
+
+// In a right-to-left name the caret and the selection follow where the letters are
+// drawn, not how wide a prefix is.
+TEST_F(TextField, InRightToLeftNamesTheCaretStandsAtTheDrawnLetter) {
+  struct Case {
+    const char* what;
+    std::string text;
+    // Per step of the caret from one code point to the next: '+' moves it right on
+    // the screen, '-' left.
+    std::string steps;
+  };
+  const std::vector<Case> cases = {
+      {"Latin", "abcd", "++++"},
+      {"Hebrew", "\u05e9\u05dc\u05d5\u05dd", "----"},
+      // No lam-alef: that pair is one ligature, with no caret stop of its own inside.
+      {"Arabic", "\u0633\u0645\u064a\u0631", "----"},
+      // "abc " then the Hebrew word drawn reversed: its first letter is the rightmost.
+      {"Latin then Hebrew", "abc \u05e9\u05dc\u05d5\u05dd", "++++----"},
+  };
+  InputField& name = Field("Name_Input");
+  name.character_limit = 0;
+  engine::GameObject* caret = h.FindAny("Input_Caret");
+  ASSERT_NE(caret, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    name.SetText(c.text);
+    name.Focus();
+    h.Step();
+    std::vector<float> xs;
+    for (size_t i = 0; i <= c.steps.size(); ++i) {
+      name.Select(i, i);
+      h.Step();
+      xs.push_back(caret->Rect().WorldRect().min.x);
+    }
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      if (c.steps[i] == '+') EXPECT_GT(xs[i + 1], xs[i] + 1) << "step " << i;
+      else EXPECT_LT(xs[i + 1], xs[i] - 1) << "step " << i;
+    }
+    name.EndEdit();
+    h.Step();
+  }
+}
+
+TEST_F(TextField, APressInAHebrewNamePlacesTheCaretAtTheLetterUnderIt) {
+  InputField& name = Field("Name_Input");
+  const std::string hebrew = "\u05e9\u05dc\u05d5\u05dd";  // drawn right to left
+  name.SetText(hebrew);
+  h.Step();
+  const engine::Text& label = *h.FindAny("Text")->GetComponent<engine::Text>();
+  const engine::Bounds box = label.Rect().WorldRect();
+  const float width = h.GetEngine().Measurer().Advance(hebrew, label.ShownFontSize());
+  const float centre = (box.min.x + box.max.x) / 2, y = (box.min.y + box.max.y) / 2;
+  h.TapAt({centre + width / 2 + 20, y});  // right of the word: before its first letter
+  EXPECT_EQ(name.Caret(), 0u);
+  h.TapAt({centre - width / 2 - 20, y});  // left of it: after its last letter
+  EXPECT_EQ(name.Caret(), 4u);
+
+  // Dragging from the right edge leftwards selects from the first letter on.
+  engine::InputState& in = h.GetEngine().Input();
+  in.QueuePointerDown({centre + width / 2 + 20, y});
+  h.Step();
+  for (float x : {centre + width / 4, centre, centre - width / 8}) {
+    in.QueuePointerMove({x, y});
+    h.Step();
+  }
+  in.QueuePointerUp({centre - width / 8, y});
+  h.Step();
+  EXPECT_EQ(name.SelectedText(), "\u05e9\u05dc");
+}
+
+TEST_F(TextField, ASelectionAcrossAChangeOfDirectionIsDrawnWhereItsLettersAre) {
+  InputField& name = Field("Name_Input");
+  name.character_limit = 0;
+  // Drawn "abc " then the Hebrew word reversed: "c" and the Hebrew first letter sit at
+  // either end of the Hebrew word, so the selection of "c ש" is two stretches.
+  name.SetText("abc \u05e9\u05dc\u05d5\u05dd");
+  name.Focus();
+  name.Select(2, 5);
+  h.Step();
+  auto drawn_stretches = [&] {
+    std::vector<engine::Bounds> out;
+    for (size_t i = 0; i < name.Object().ChildCount(); ++i) {
+      engine::GameObject& o = *name.Object().Child(i);
+      if (o.Name() == "Input_Selection" && o.ActiveInScene()) out.push_back(o.Rect().WorldRect());
+    }
+    return out;
+  };
+  std::vector<engine::Bounds> drawn = drawn_stretches();
+  ASSERT_EQ(drawn.size(), 2u);
+  std::sort(drawn.begin(), drawn.end(), [](auto& a, auto& b) { return a.min.x < b.min.x; });
+  EXPECT_LT(drawn[0].max.x + 1, drawn[1].min.x);  // apart, with the rest of the word between
+  // A selection within one direction is one stretch.
+  name.Select(4, 8);
+  h.Step();
+  EXPECT_EQ(drawn_stretches().size(), 1u);
+}

@@ -109,7 +109,8 @@ TEST(TextElement, TheTextScaleGrowsALabelAsFarAsItsBoxAllows) {
       {1.25f, "Hello", false, 1000, 2, true},
       {1.5f, "Hello", false, 1000, 2, true},
       {1.5f, "Hello", false, hello + 1, 1, false},          // no room: as designed
-      {1.5f, "Hello", false, hello * 1.2f, 1, false},       // some room: part way
+      {1.5f, "Hello", false, hello * 1.2f, 2, false},       // some room: part way
+      {1.5f, "Hello", false, 1000, 1.2f, false},            // a low box: no taller than it
       {1.5f, "one two three four five", true, 260, 2.2f, false},
       {1.25f, "one two three four five", true, 1000, 3, true},
   };
@@ -125,7 +126,7 @@ TEST(TextElement, TheTextScaleGrowsALabelAsFarAsItsBoxAllows) {
     EXPECT_GE(shown, 30);
     EXPECT_LE(shown, full);
     auto fits = [&] {
-      return c.wrap ? text.PreferredHeight() <= o.Rect().Size().y + 0.5f : text.PreferredWidth() <= c.width + 0.5f;
+      return text.PreferredHeight() <= o.Rect().Size().y + 0.5f && (c.wrap || text.PreferredWidth() <= c.width + 0.5f);
     };
     EXPECT_TRUE(fits());
     if (shown < full) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <iterator>
@@ -157,6 +158,52 @@ TEST_F(PauseWindow, TheGameStandsExactlyStillAndContinues) {
   h->StepSeconds(1);
   EXPECT_GT(window->Play_Time(), before[0]);
   EXPECT_EQ(window->Piece_Count(), 3);
+}
+
+// The strips' buttons lie past the board's top and bottom edges: the arrows go there and
+// back, Enter presses them, and the mark there has the menus' shape.
+TEST_F(PauseWindow, TheArrowsReachTheStripsButtonsPastTheBoardsEdges) {
+  Start(6, {{2, 2}, {3, 2}, {2, 5}, {6, 6}}, 3);
+  auto on_board = [&] {
+    return !window->Cursor_Button() && window->Cursor_Shown() &&
+           window->Pa_At(window->Cursor().x, window->Cursor().y) != nullptr;
+  };
+  auto on = [&](engine::Button* b) {
+    return window->Cursor_Button() == b && !window->Cursor_Shown() && h->IsActive("Strip_Cursor_Mark") &&
+           h->FindAny("Strip_Cursor_Mark")->Parent() == &b->Object();
+  };
+  Press_Key(engine::Key::Up);  // nothing above the first tile: the top strip, its left button
+  EXPECT_TRUE(on(window->Back_Button));
+  Press_Key(engine::Key::Right);
+  EXPECT_TRUE(on(window->Options_Button));
+  Press_Key(engine::Key::Right);  // the strip's end
+  EXPECT_TRUE(on(window->Options_Button));
+  Press_Key(engine::Key::Up);  // nothing above the strip
+  EXPECT_TRUE(on(window->Options_Button));
+  Press_Key(engine::Key::Down);
+  EXPECT_TRUE(on_board());
+  EXPECT_FALSE(h->IsActive("Strip_Cursor_Mark"));
+
+  for (int i = 0; i < 6 && !window->Cursor_Button(); ++i) Press_Key(engine::Key::Down);
+  for (int i = 0; i < 3; ++i) Press_Key(engine::Key::Left);
+  EXPECT_TRUE(on(window->Hints_Button));
+  Press_Key(engine::Key::Right);
+  EXPECT_TRUE(on(window->Shuffle_Button));
+  Press_Key(engine::Key::Left);
+  Press_Key(engine::Key::Enter);
+  EXPECT_EQ(window->Next_GameState(), TGameState::Display_Hints0);
+  const auto jobs = Sent_Jobs();
+  EXPECT_NE(std::find(jobs.begin(), jobs.end(), "TReq_Use_Hint"), jobs.end());
+  ASSERT_TRUE(Run_Until([&] { return window->IsNext(TGameState::Wait_Input); }));
+  Press_Key(engine::Key::Up);
+  EXPECT_TRUE(on_board());
+
+  // Up through the board to the top strip's left button, which pauses.
+  for (int i = 0; i < 6 && !window->Cursor_Button(); ++i) Press_Key(engine::Key::Up);
+  for (int i = 0; i < 2; ++i) Press_Key(engine::Key::Left);
+  EXPECT_TRUE(on(window->Back_Button));
+  Press_Key(engine::Key::Enter);
+  ASSERT_TRUE(Run_Until([] { return TPause_Game_Window::Is_Active(); }, 60));
 }
 
 struct TPause_Button {

@@ -10,17 +10,23 @@ namespace {
 class Flow : public PlayFixture {
  public:
   std::string Scene_Name() const override { return "Gameplay_Flow"; }
-  // Answers the login, then the play request with this reply.
+  // Answers the login, then the play request with this reply, then the title data
+  // (the player's ranking row, with the stars so far).
   void Answer(const std::string& play_reply) {
     ASSERT_GE(poster->posts.size(), 1u);
     EXPECT_EQ(Sent_Jobs()[0], "TReq_Login");
     poster->Complete(0, 200, Body("TClient_Service", "TRet_Login", R"({"Session_Id":"S-1","User_Data":{"Id":5},"Hints":12})"));
     h->Step(2);
-    ASSERT_EQ(poster->posts.size(), 2u);
+    ASSERT_EQ(poster->posts.size(), 3u);
     EXPECT_EQ(Sent_Jobs()[1], "TReq_Play_Game");
+    EXPECT_EQ(Sent_Jobs()[2], "TReq_Title_Data");
     // A plain game: no challenger is asked for.
     EXPECT_NE(Sent_Cmd(1).find(R"("Challenger_Id":-1)"), std::string::npos) << Sent_Cmd(1);
     poster->Complete(1, 200, Body("TTitle_Service", "TRet_Play_Game", play_reply));
+    h->Step(2);
+    poster->Complete(2, 200, Body("TTitle_Service", "TRet_Title_Data",
+                                  R"({"Total_LeaderBoard_User_Count":4,"Owner_LeaderBoard_User_Data":)"
+                                  R"({"Idx":2,"Star":40,"Level":6},"Level_Page_Data_ary":[],"Total_Level_Count":20})"));
     h->Step(2);
   }
 };
@@ -77,6 +83,8 @@ TEST_F(Flow, TheResultWindowSubmitsAndItsRetryAsksForTheNextPlay) {
   Tap_Cell(2, 2);
   Tap_Cell(3, 2);
   ASSERT_TRUE(Run_Until([&] { return h->IsActive("Star_Score_Window"); }, 300));
+  // The card counts on from the player's total as the server holds it.
+  EXPECT_EQ(h->TextOf("Old_Stars_Text"), "40");
   ASSERT_EQ(Sent_Jobs().back(), "TReq_Update_LeaderBoard");
   const std::string submit = Sent_Cmd(poster->posts.size() - 1);
   EXPECT_NE(submit.find(R"("Level":7)"), std::string::npos) << submit;
@@ -87,8 +95,9 @@ TEST_F(Flow, TheResultWindowSubmitsAndItsRetryAsksForTheNextPlay) {
   EXPECT_EQ(h->TextOf("Rank_Image_Text"), "");
   poster->Complete(poster->posts.size() - 1, 200,
                    Body("TTitle_Service", "TRet_Update_LeaderBoard",
-                        R"({"Total_LeaderBoard_User_Count":4,"Owner_LeaderBoard_User_Data":{"Idx":1,"Star":3,"Level":7}})"));
+                        R"({"Total_LeaderBoard_User_Count":4,"Owner_LeaderBoard_User_Data":{"Idx":1,"Star":43,"Level":7}})"));
   ASSERT_TRUE(Run_Until([&] { return h->IsActive("Retry_Button"); }, 400));
+  EXPECT_EQ(h->TextOf("Old_Stars_Text"), "43");  // up to the new total
   EXPECT_NE(h->TextOf("Rank_Image_Text").find(TText_Datas::Format(TText_Datas::Instance().Get_Menu_Text(35), {"4", "2"})),
             std::string::npos);
   ASSERT_TRUE(h->Tap("Retry_Button"));

@@ -89,4 +89,16 @@ TEST_F(PlayShot, KeyboardCursor) {
   Shot("Play_Cursor.png");
 }
 
+// Past the board's bottom edge the cursor stands on the power-ups' strip.
+TEST_F(PlayShot, KeyboardCursorOnTheStrip) {
+  for (int i = 0; i < 12 && !window->Cursor_Button(); ++i) {
+    h->GetEngine().Input().QueueKeyDown(engine::Key::Down);
+    h->GetEngine().Input().QueueKeyUp(engine::Key::Down);
+    h->Step();
+  }
+  ASSERT_NE(window->Cursor_Button(), nullptr);
+  h->StepSeconds(0.3f);
+  Shot("Play_Cursor_Strip.png");
+}
+
 }  // namespace

@@ -253,11 +253,12 @@ struct TCursor_Step {
 };
 
 // Over the gaps of the shape: along its line to the next tile, else to the nearest tile
-// ahead, else nowhere; never onto an empty cell.
+// ahead, else nowhere sideways (up and down lead off the board onto the strips, below);
+// never onto an empty cell.
 TEST_F(PlayFixture, TheKeyboardCursorSkipsEmptyCells) {
   Start(6, {{2, 2}, {3, 2}, {2, 5}, {6, 6}});
   const TCursor_Step walk[] = {
-      {engine::Key::Right, {3, 2}}, {engine::Key::Right, {6, 6}}, {engine::Key::Down, {6, 6}},
+      {engine::Key::Right, {3, 2}}, {engine::Key::Right, {6, 6}}, {engine::Key::Right, {6, 6}},
       {engine::Key::Left, {2, 5}},  {engine::Key::Up, {2, 2}},    {engine::Key::Left, {2, 2}},
       {engine::Key::Down, {2, 5}},  {engine::Key::Right, {6, 6}}, {engine::Key::Up, {2, 5}},  // the nearest row first
       {engine::Key::Up, {2, 2}},

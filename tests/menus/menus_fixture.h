@@ -26,7 +26,16 @@
 #include "engine/picture.h"
 #include "engine/preferences.h"
 #include "engine/scroll_view.h"
+#include "base/fader_image.h"
+#include "gameplay/autoplay.h"
+#include "gameplay/pause_game_window.h"
+#include "gameplay/play_game_window.h"
+#include "gameplay/play_level_flow.h"
+#include "gameplay/star_score_window.h"
 #include "menus/leaderboard_user_page.h"
+#include "menus/leaderboard_window.h"
+#include "menus/levels_page_window.h"
+#include "menus/unlocked_level_window.h"
 #include "menus/levels_window.h"
 #include "menus/menus_hand_over.h"
 #include "menus/menus_behaviours.h"
@@ -155,6 +164,17 @@ class MenusTest : public ::testing::Test {
     page->scroller->SetScrollPosition((16 + 480 + 10 + idx * (168 + 10.0f)) / range);
   }
   // Waits for every request to end and its event to be delivered.
+  // The levels window, its page list, the level grid with the unlock window over it,
+  // and the rankings, each handed to check(screen, root name) once it is shown; back at
+  // the levels window at the end.
+  void Visit_Menu_Screens(const std::function<void(const std::string&, std::string_view)>& check);
+
+  // The Play scene on a level, until its board waits for the first tap.
+  void Play(int level);
+  // The pause window opened from the board and closed, then the result card once the
+  // bot has cleared the board (its buttons shown), each handed to check.
+  void Visit_Pause_And_Result(const std::function<void(const std::string&, std::string_view)>& check);
+
   bool Settle() {
     return Until([] { return TSend_Cmd::Pending_Count() == 0 && TEventArgs::EventQueue().empty(); });
   }
@@ -192,3 +212,52 @@ class MenusTest : public ::testing::Test {
         << error;
   }
 };
+
+inline void MenusTest::Visit_Menu_Screens(const std::function<void(const std::string&, std::string_view)>& check) {
+  check("levels", "Levels_Window");
+  ASSERT_TRUE(h->Tap("Dispay_All_Level_Button"));
+  check("page list", "Levels_Window");
+
+  TLevels_Window::Instance()->OnClick_Page(1);
+  ASSERT_TRUE(Until([] { return TLevels_Page_Window::Is_Active(); }));
+  ASSERT_TRUE(Settle());
+  check("level grid", "Levels_Page_Window");
+  TUnlocked_Level_Window::Instance()->Show(nullptr, nullptr);
+  check("unlock window", "Unlocked_Level_Window");
+  h->PressBack();
+  h->PressBack();
+  ASSERT_TRUE(Until([] { return TLevels_Window::Is_Active() && !TFader_Image::Is_Active(); }));
+
+  ASSERT_TRUE(h->Tap("Rank_Button"));
+  ASSERT_TRUE(Until([] { return TLeaderBoard_Window::Is_Active(); }));
+  ASSERT_TRUE(Settle());
+  check("leaderboard", "LeaderBoard_Window");
+  h->PressBack();
+  ASSERT_TRUE(Until([] { return !TLeaderBoard_Window::Is_Active() && !TFader_Image::Is_Active(); }));
+}
+
+inline void MenusTest::Play(int level) {
+  TPlay_Level_Flow::Requested_Level = level;
+  ASSERT_TRUE(h->LoadScene("Play")) << Log_Text();
+  ASSERT_TRUE(Until([] {
+    TPlay_Game_Window* play = TPlay_Game_Window::Instance();
+    return play && play->Is_Active() && play->GameState() == TPlay_Game_Window::TGameState::Wait_Input;
+  })) << Log_Text();
+}
+
+inline void MenusTest::Visit_Pause_And_Result(const std::function<void(const std::string&, std::string_view)>& check) {
+  ASSERT_TRUE(h->Tap("Back_Button"));
+  ASSERT_TRUE(Until([] { return TPause_Game_Window::Is_Active(); }));
+  check("pause", "Pause_Game_Window");
+  h->PressBack();
+  ASSERT_TRUE(Until([] { return !TPause_Game_Window::Is_Active(); }));
+
+  // The bot clears the board through the same taps; the result card stays.
+  TAutoplay::Pace = 0.3f;
+  TAutoplay::Linger = 1000;
+  h->Scene().CreateObject("Autoplay").AddComponent<TAutoplay>();
+  ASSERT_TRUE(Until([] { return TStar_Score_Window::Is_Active(); }, 60)) << Log_Text();
+  ASSERT_TRUE(Settle());
+  h->StepSeconds(8);  // the stars fly in, the server answers, the buttons come
+  check("result", "Star_Score_Window");
+}

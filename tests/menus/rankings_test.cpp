@@ -111,7 +111,7 @@ TEST_F(Rankings, BusyLookOnRowsStillComingAndTheDetailOfAPlayer) {
     EXPECT_EQ(c->Android_Image->Object().ActiveSelf(), want[1]) << c->Entry().Idx();
     EXPECT_EQ(c->Desktop_Image->Object().ActiveSelf(), want[2]) << c->Entry().Idx();
   }
-  EXPECT_NEAR(row0->FSelf_Image->color.r, 0.75f, 1e-3);
+  EXPECT_NEAR(row0->FSelf_Image->color.r, 0.9f, 1e-3);  // unselected: dimmed a little
 
   // A row still on its way: busy look, and a touch highlights it but opens no detail.
   auto pending = TLeaderBoard_Datas::Instance().Get_By_Idx(1);

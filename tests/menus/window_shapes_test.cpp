@@ -8,8 +8,10 @@
 
 #include <cstdlib>
 #include <ostream>
+#include <vector>
 
 #include "base/fader_image.h"
+#include "base/helper_settings.h"
 #include "engine/button.h"
 #include "engine/group_alpha.h"
 #include "engine/input_state.h"
@@ -35,8 +37,9 @@ namespace {
 
 struct TShape {
   int width, height;
+  int text_size = 100;  // percent
 };
-void PrintTo(const TShape& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+void PrintTo(const TShape& s, std::ostream* os) { *os << s.width << "x" << s.height << " text " << s.text_size << "%"; }
 
 bool Empty(const engine::Bounds& b) { return b.max.x <= b.min.x || b.max.y <= b.min.y; }
 bool Inside(const engine::Bounds& inner, const engine::Bounds& outer) {
@@ -88,6 +91,7 @@ class WindowShapes : public MenusTest, public ::testing::WithParamInterface<TSha
     seed.owner_cleared = 1234;
     seed.record_level = {1235};
     Start(seed, 10, wait_menu, renderer, GetParam().width, GetParam().height);
+    THelper::Set_Text_Size(GetParam().text_size);
   }
 
   // Lets the screen's animations end, then checks it under its window object root.
@@ -153,22 +157,13 @@ class WindowShapes : public MenusTest, public ::testing::WithParamInterface<TSha
     std::string name = screen;
     for (char& c : name) c = c == ' ' ? '_' : c;
     const auto file = std::filesystem::path(std::getenv("QUELLOR_SCREENSHOT_DIR")) /
-                      (name + "-" + std::to_string(GetParam().width) + "x" + std::to_string(GetParam().height) + ".png");
+                      (name + "-" + std::to_string(GetParam().width) + "x" + std::to_string(GetParam().height) +
+                       (GetParam().text_size == 100 ? "" : "-" + std::to_string(GetParam().text_size)) + ".png");
     // The last frame may have drawn nothing new: draw it for the picture.
     renderer->Draw(h->Scene());
     engine::sdl::SdlImageCodec codec;
     std::string why;
     EXPECT_TRUE(shot_window->SaveScreenshot(file, codec, why)) << why;
-  }
-
-  // The Play scene on a level, until its board waits for the first tap.
-  void Play(int level) {
-    TPlay_Level_Flow::Requested_Level = level;
-    ASSERT_TRUE(h->LoadScene("Play")) << Log_Text();
-    ASSERT_TRUE(Until([] {
-      TPlay_Game_Window* play = TPlay_Game_Window::Instance();
-      return play && play->Is_Active() && play->GameState() == TPlay_Game_Window::TGameState::Wait_Input;
-    })) << Log_Text();
   }
 
   std::unique_ptr<engine::sdl::SdlWindow> shot_window;
@@ -177,26 +172,8 @@ class WindowShapes : public MenusTest, public ::testing::WithParamInterface<TSha
 
 TEST_P(WindowShapes, MenuScreens) {
   Start_Game(true);
-  Check("levels", "Levels_Window");
-  ASSERT_TRUE(h->Tap("Dispay_All_Level_Button"));
-  Check("page list", "Levels_Window");
-
-  TLevels_Window::Instance()->OnClick_Page(1);
-  ASSERT_TRUE(Until([] { return TLevels_Page_Window::Is_Active(); }));
-  ASSERT_TRUE(Settle());
-  Check("level grid", "Levels_Page_Window");
-  TUnlocked_Level_Window::Instance()->Show(nullptr, nullptr);
-  Check("unlock window", "Unlocked_Level_Window");
-  h->PressBack();
-  h->PressBack();
-  ASSERT_TRUE(Until([] { return TLevels_Window::Is_Active() && !TFader_Image::Is_Active(); }));
-
-  ASSERT_TRUE(h->Tap("Rank_Button"));
-  ASSERT_TRUE(Until([] { return TLeaderBoard_Window::Is_Active(); }));
-  ASSERT_TRUE(Settle());
-  Check("leaderboard", "LeaderBoard_Window");
-  h->PressBack();
-  ASSERT_TRUE(Until([] { return !TLeaderBoard_Window::Is_Active() && !TFader_Image::Is_Active(); }));
+  Visit_Menu_Screens([this](const std::string& screen, std::string_view root) { Check(screen, root); });
+  if (HasFatalFailure()) return;
 
   // A desktop window: the options offer the full-screen switch.
   bool full = false;
@@ -230,27 +207,28 @@ TEST_P(WindowShapes, PlayScreens) {
   Play(1);  // a small shape
   Check("play small shape", "TPlay_Game_Window");
   Check_Board("play small shape");
-  ASSERT_TRUE(h->Tap("Back_Button"));
-  ASSERT_TRUE(Until([] { return TPause_Game_Window::Is_Active(); }));
-  Check("pause", "Pause_Game_Window", true);
-  h->PressBack();
-  ASSERT_TRUE(Until([] { return !TPause_Game_Window::Is_Active(); }));
-
-  // The bot clears the board through the same taps; the result card stays.
-  TAutoplay::Pace = 0.3f;
-  TAutoplay::Linger = 1000;
-  h->Scene().CreateObject("Autoplay").AddComponent<TAutoplay>();
-  ASSERT_TRUE(Until([] { return TStar_Score_Window::Is_Active(); }, 60)) << Log_Text();
-  ASSERT_TRUE(Settle());
-  h->StepSeconds(4);  // the stars fly in
-  Check("result", "Star_Score_Window");
+  Visit_Pause_And_Result([this](const std::string& screen, std::string_view root) {
+    Check(screen, root, screen == "pause");
+  });
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapes,
-                         ::testing::Values(TShape{360, 640}, TShape{450, 800}, TShape{800, 600}, TShape{1280, 720},
-                                           TShape{1920, 1080}, TShape{2560, 1080}, TShape{1080, 1920}),
+// Every shape at every text size the options offer.
+std::vector<TShape> Shapes_And_Text_Sizes() {
+  std::vector<TShape> all;
+  for (int text_size : {100, 125, 150}) {
+    for (TShape s : {TShape{360, 640}, TShape{450, 800}, TShape{800, 600}, TShape{1280, 720}, TShape{1920, 1080},
+                     TShape{2560, 1080}, TShape{1080, 1920}}) {
+      s.text_size = text_size;
+      all.push_back(s);
+    }
+  }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapes, ::testing::ValuesIn(Shapes_And_Text_Sizes()),
                          [](const ::testing::TestParamInfo<TShape>& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+                                  (info.param.text_size == 100 ? "" : "_text" + std::to_string(info.param.text_size));
                          });
 
 }  // namespace
