@@ -306,13 +306,18 @@ ReplicaSet::Standby* ReplicaSet::Pick(int64_t player_id) {
 
 bool ReplicaSet::ReadNearby(int64_t player_id, const Work& work) {
   if (Standby* s = Pick(player_id)) {
-    if (s->reader.load()->ReadOne(work)) {
-      s->reads.fetch_add(1, std::memory_order_relaxed);
-      return true;
+    try {
+      if (s->reader.load()->ReadOne(work)) {
+        s->reads.fetch_add(1, std::memory_order_relaxed);
+        return true;
+      }
+      // Lost, or a statement cancelled by the replay: the next probe says whether it
+      // is back; meanwhile the primary answers.
+      s->up = false;
+    } catch (const SessionMoved&) {
+      // The standby has not replayed the player's sessions as this process kept them
+      // (a login through another process): the primary says whether the session holds.
     }
-    // Lost, or a statement cancelled by the replay: the next probe says whether it is
-    // back; meanwhile the primary answers.
-    s->up = false;
   }
   primary_reads_.fetch_add(1, std::memory_order_relaxed);
   return primary_->ReadOne(work);
