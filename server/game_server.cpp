@@ -19,6 +19,7 @@
 #include "server/static_site.h"
 #include "server/work_lane.h"
 #include "server/pg_storage.h"
+#include "server/replica_set.h"
 
 namespace quellor::server {
 namespace {
@@ -242,6 +243,10 @@ HttpResponse GameServer::Admin(const HttpRequest& request, size_t* route) {
     f.session_hits = sessions.hits;
     f.session_misses = sessions.misses;
     f.database_failures = parts_->storage->Failures();
+    if (const auto* replicas = dynamic_cast<const ReplicaSet*>(parts_->storage.get())) {
+      for (const auto& s : replicas->Standbys()) f.standbys.push_back({s.where, s.up, s.lag_ms, s.reads});
+      f.nearby_primary_reads = replicas->PrimaryReads();
+    }
     return Text(200, parts_->metrics.Text(f), "text/plain; version=0.0.4; charset=utf-8");
   }
   return HttpResponse{0, {}, {}, {}, {}};  // not an operators' route
@@ -281,7 +286,12 @@ void GameServer::HandleAsync(HttpRequest request, HttpResponder respond_now) {
     if (CommandDispatch::IsSlow(*ready)) lane = parts_->slow.get();
     else if (CommandDispatch::Writes(*ready)) lane = parts_->writes.get();
     else return respond(parts_->dispatch->Run(*ready));
-    work = [this, ready] { return parts_->dispatch->Run(*ready); };
+    work = [this, ready] {
+      auto response = parts_->dispatch->Run(*ready);
+      // After the commit: the player's next reads see what it just wrote.
+      if (ready->ctx.player_id != 0) parts_->storage->NoteWrite(ready->ctx.player_id);
+      return response;
+    };
   } else if (parts_->site && StaticSite::Owns(path)) {
     // Kept files are answered here; one to read or compress waits on a slow thread.
     if (auto cached = parts_->site->Serve(request, true)) return respond(std::move(*cached));
@@ -373,7 +383,16 @@ std::unique_ptr<Storage> OpenStorage(const GameServerSettings& settings, std::st
     pg.url = settings.postgres_url;
     pg.rank_row_cache_ms = settings.rank_row_cache_ms;
     pg.pool_size = std::max(settings.sqlite.pool_size, settings.http.threads);
-    return PgStorage::Open(pg, error);
+    auto primary = PgStorage::Open(pg, error);
+    if (!primary || settings.postgres_replicas.empty()) return primary;
+    ReplicaSettings replicas;
+    replicas.urls = settings.postgres_replicas;
+    replicas.max_lag_ms = settings.replica_max_lag_ms;
+    return std::make_unique<ReplicaSet>(std::move(primary), pg, std::move(replicas));
+  }
+  if (!settings.postgres_replicas.empty()) {
+    if (error) *error = "standbys (--db-replica) need a PostgreSQL database (--db postgres://...)";
+    return nullptr;
   }
   SqliteSettings sqlite = settings.sqlite;
   sqlite.path = settings.db_path;

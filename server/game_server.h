@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/http_front.h"
 #include "server/mail_sender.h"
@@ -26,6 +27,10 @@ struct GameServerSettings {
   std::string postgres_url;
   // How long a process answers the player at a ranking position from memory there.
   int rank_row_cache_ms = 1000;
+  // Streaming standbys of that database, for the title data and the ranking rows; one
+  // further behind the primary than replica_max_lag_ms is skipped for the primary.
+  std::vector<std::string> postgres_replicas;
+  int replica_max_lag_ms = 1000;
   // Empty: "http://" (or "https://" with TLS) + the listen address, with the port
   // actually bound.
   std::string public_url;

@@ -1164,7 +1164,19 @@ std::string PgStorage::Describe(const std::string& url) {
   return host + (port.empty() ? "" : ":" + port) + "/" + db;
 }
 
+bool PgStorage::Parses(const std::string& url) {
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(url.c_str(), &error);
+  if (error) PQfreemem(error);
+  if (options) PQconninfoFree(options);
+  return options != nullptr;
+}
+
 std::unique_ptr<PgStorage> PgStorage::Open(const PgSettings& settings, std::string* error) {
+  if (!Parses(settings.url)) {
+    if (error) *error = "the PostgreSQL connection string does not parse";
+    return nullptr;
+  }
   std::unique_ptr<PgStorage> storage(new PgStorage());
   storage->pool_ = std::make_unique<Pool>();
   Pool& pool = *storage->pool_;
@@ -1175,6 +1187,13 @@ std::unique_ptr<PgStorage> PgStorage::Open(const PgSettings& settings, std::stri
   pool.writers = std::make_unique<WriteBatcher>(WriteBatcher::kMaxBatch, static_cast<size_t>(std::max(1, settings.write_batches)));
   try {
     auto first = pool.OpenConnection();
+    if (settings.standby) {
+      // The primary migrates; a standby replays that.
+      pool.idle.push_back(std::move(first));
+      for (int i = 1; i < settings.pool_size; ++i) pool.idle.push_back(pool.OpenConnection());
+      quellor::DebugLog("storage: postgres standby " + pool.where);
+      return storage;
+    }
     // Processes starting at once migrate one after the other.
     first->Exec("BEGIN");
     // A migration may take long on a large database, and a process starting beside
@@ -1220,6 +1239,7 @@ int PgStorage::SchemaVersion() {
 }
 
 bool PgStorage::Run(const Work& work, bool write, bool lone) {
+  if (write && pool_->settings.standby) return false;
   if (write) {
     bool moved = false;
     const bool ok = pool_->writers->Run(work, [this](auto batch) { pool_->RunBatch(batch); }, &moved);

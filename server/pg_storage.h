@@ -45,6 +45,8 @@ struct PgSettings {
   // places while its figures stay as they were, from memory (0: never): another
   // player's change shows within that time.
   int rank_row_cache_ms = 1000;
+  // A streaming standby, read only: no schema migration at opening and no writers.
+  bool standby = false;
   // Milliseconds of a monotonic clock, for that time (tests set their own).
   std::function<int64_t()> clock_ms;
 };
@@ -67,6 +69,8 @@ class PgStorage : public Storage {
 
   // "host:port/dbname" of a connection string: what may be logged of it.
   static std::string Describe(const std::string& url);
+  // Whether libpq reads it; its word on one it does not may quote the password.
+  static bool Parses(const std::string& url);
 
   struct Connection;
 

@@ -130,6 +130,21 @@ std::string ServerMetrics::Text(const Figures& f) const {
   out += "# HELP quellor_database_failures_total Transactions the database failed.\n";
   out += "# TYPE quellor_database_failures_total counter\n";
   out += "quellor_database_failures_total " + std::to_string(f.database_failures) + "\n";
+  if (f.standbys.empty()) return out;
+  out += "# HELP quellor_replica_reads_total Title data and ranking rows read, by the database that answered.\n";
+  out += "# TYPE quellor_replica_reads_total counter\n";
+  out += "quellor_replica_reads_total{database=\"primary\"} " + std::to_string(f.nearby_primary_reads) + "\n";
+  for (const auto& s : f.standbys)
+    out += "quellor_replica_reads_total{database=\"" + Label(s.where) + "\"} " + std::to_string(s.reads) + "\n";
+  out += "# HELP quellor_standby_up 1 while a standby follows the primary and is read.\n";
+  out += "# TYPE quellor_standby_up gauge\n";
+  for (const auto& s : f.standbys)
+    out += "quellor_standby_up{database=\"" + Label(s.where) + "\"} " + (s.up ? "1" : "0") + "\n";
+  out += "# HELP quellor_standby_lag_seconds How far a standby was behind the primary at its last probe.\n";
+  out += "# TYPE quellor_standby_lag_seconds gauge\n";
+  for (const auto& s : f.standbys)
+    if (s.lag_ms >= 0)
+      out += "quellor_standby_lag_seconds{database=\"" + Label(s.where) + "\"} " + Number(s.lag_ms / 1000.0) + "\n";
   return out;
 }
 

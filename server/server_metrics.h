@@ -39,6 +39,15 @@ class ServerMetrics {
     uint64_t slow_refused = 0, write_refused = 0;
     uint64_t player_hits = 0, player_misses = 0, session_hits = 0, session_misses = 0;
     uint64_t database_failures = 0;
+    // With standbys: the reads they may answer that the primary answered, and each one.
+    struct Standby {
+      std::string where;
+      bool up = false;
+      int64_t lag_ms = -1;  // -1: unknown
+      uint64_t reads = 0;
+    };
+    std::vector<Standby> standbys;
+    uint64_t nearby_primary_reads = 0;
   };
   std::string Text(const Figures& figures) const;
 

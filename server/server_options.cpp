@@ -96,6 +96,28 @@ const std::vector<Option>& Options() {
          o.db_given = true;
          return true;
        }},
+      {"db-replica", "URL",
+       "a streaming standby of the PostgreSQL database (postgres://...; several: the option again, or in the "
+       "settings file one key with the urls apart by spaces) that answers title data and ranking rows",
+       [](ServerOptions& o, const std::string& v, std::string* error) {
+         std::istringstream urls(v);
+         std::string url;
+         bool any = false;
+         while (urls >> url) {
+           if (url.rfind("postgres://", 0) != 0 && url.rfind("postgresql://", 0) != 0) {
+             *error = "postgres://... expected";
+             return false;
+           }
+           o.settings.postgres_replicas.push_back(url);
+           any = true;
+         }
+         if (!any) *error = "postgres://... expected";
+         return any;
+       }},
+      {"replica-max-lag-ms", "MS",
+       "a standby further behind the primary than this is skipped for the primary (default " +
+           std::to_string(d.replica_max_lag_ms) + ")",
+       Whole(0, 3'600'000, [](ServerOptions& o, long long n) { o.settings.replica_max_lag_ms = static_cast<int>(n); })},
       {"data-dir", "DIR", "folder of the default database (default ./quellor-data)",
        Text([](ServerOptions& o, const std::string& v) { o.data_dir = v; })},
       {"new-database", nullptr, "use an existing empty database file as a new database (else it is refused)",
@@ -284,6 +306,8 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* out
   // The file first, wherever --config stands, so that the command line wins.
   for (size_t i = 0; i + 1 < args.size(); ++i)
     if (args[i] == "--config" && !ReadConfig(args[i + 1], out, error)) return false;
+  // Standbys named on the command line replace the file's.
+  bool replicas_from_command_line = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     // The separator a launcher puts before the program's own options ("./dev server --
@@ -302,6 +326,10 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* out
       if (error) *error = "unknown option " + arg + " (see --help)";
       return false;
     }
+    if (std::string_view(option->name) == "db-replica" && !replicas_from_command_line) {
+      out->settings.postgres_replicas.clear();
+      replicas_from_command_line = true;
+    }
     std::string value;
     if (option->value) {
       if (i + 1 >= args.size()) {
@@ -319,6 +347,10 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* out
   }
   if (!out->settings.mail.url.empty() && !IsEmail(out->settings.mail.from)) {
     if (error) *error = "--smtp-url needs --smtp-from with the sender's address";
+    return false;
+  }
+  if (!out->settings.postgres_replicas.empty() && out->settings.postgres_url.empty()) {
+    if (error) *error = "--db-replica needs --db postgres://...";
     return false;
   }
   if (!out->db_given)

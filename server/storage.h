@@ -245,6 +245,17 @@ class Storage {
   // transaction around it: over a network, one round trip instead of three.
   virtual bool ReadOne(const Work& work) { return Read(work); }
   virtual bool Write(const Work& work) = 0;
+  // A read of one statement that a standby of the database may answer: behind the
+  // primary by at most a set time, never behind the player's own writes noted below.
+  // What the standby has not replayed yet (a player or session just made through
+  // another process) is missing from its answer: a caller that misses a row asks
+  // again with ReadOne.
+  virtual bool ReadNearby(int64_t player_id, const Work& work) {
+    (void)player_id;
+    return ReadOne(work);
+  }
+  // The player's write has committed: its next reads are to see it.
+  virtual void NoteWrite(int64_t player_id) { (void)player_id; }
   // True when the database answers.
   virtual bool Ping() = 0;
   // Transactions that failed; look-ups of the player rows kept in memory, if any.

@@ -109,10 +109,12 @@ void TTitle_Service::FillRanking(const Player& player, const RankFigures& ranks,
 
 CommandResult TTitle_Service::Title_Data(const TReq_Title_Data&, const CommandContext& ctx) {
   TRet_Title_Data ret;
-  const bool ok = storage_.ReadOne([&](StorageTx& tx) {
+  bool found = false;
+  const auto read = [&](StorageTx& tx) {
     ctx.ConfirmSession(tx);
     auto figures = tx.TitleFiguresOf(ctx.player_id, kPage_Size);
-    if (!figures) throw StorageError("no such player");
+    found = figures.has_value();
+    if (!found) return;
     FillRanking(figures->player, figures->ranks, ret);
     const int pages = (catalogue_.Level_Count() + kPage_Size - 1) / kPage_Size;
     std::vector<TCmd_Level_Page_Data> list(static_cast<size_t>(pages));
@@ -120,8 +122,11 @@ CommandResult TTitle_Service::Title_Data(const TReq_Title_Data&, const CommandCo
     for (const auto& count : figures->pages)
       if (count.page >= 0 && count.page < pages) list[static_cast<size_t>(count.page)].Level_Pass_CC = count.cleared;
     ret.Level_Page_Data_ary = std::move(list);
-  });
-  if (!ok) return CommandResult::Refuse(503, "database unavailable");
+  };
+  bool ok = storage_.ReadNearby(ctx.player_id, read);
+  // A standby may not have replayed a player just made: the primary says.
+  if (ok && !found) ok = storage_.ReadOne(read);
+  if (!ok || !found) return CommandResult::Refuse(503, "database unavailable");
   ret.Total_Level_Count = catalogue_.Level_Count();
   ret.Title_Memo = settings_.title_memo;
   return CommandResult::Reply(std::move(ret));
@@ -163,7 +168,7 @@ CommandResult TTitle_Service::Level_Page_Data(const TReq_Level_Page_Data& req, c
 CommandResult TTitle_Service::LeaderBoard_Data(const TReq_LeaderBoard_Data& req, const CommandContext& ctx) {
   TRet_LeaderBoard_Data ret;
   ret.Idx = req.Idx;
-  const bool ok = storage_.ReadOne([&](StorageTx& tx) {
+  const bool ok = storage_.ReadNearby(ctx.player_id, [&](StorageTx& tx) {
     ctx.ConfirmSession(tx);
     if (req.Idx < 0) return;
     if (auto p = tx.LevelRankAt(req.Idx)) ret.Rank_Data = LevelRankRow(*p, req.Idx, settings_);
@@ -175,7 +180,7 @@ CommandResult TTitle_Service::LeaderBoard_Data(const TReq_LeaderBoard_Data& req,
 CommandResult TTitle_Service::LeaderBoard_Data1(const TReq_LeaderBoard_Data1& req, const CommandContext& ctx) {
   TRet_LeaderBoard_Data1 ret;
   ret.Idx = req.Idx;
-  const bool ok = storage_.ReadOne([&](StorageTx& tx) {
+  const bool ok = storage_.ReadNearby(ctx.player_id, [&](StorageTx& tx) {
     ctx.ConfirmSession(tx);
     if (req.Idx < 0) return;
     if (auto p = tx.WinRankAt(req.Idx)) ret.Rank_Data = WinRankRow(*p, req.Idx, settings_);

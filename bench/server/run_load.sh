@@ -20,6 +20,10 @@
 # by COMPARE_BUILD's seeder when set, then vacuumed): a position and a ranking row in process
 # (bench_server's BM_Rank*), then title data and ranking rows spread over the whole
 # ranking, for each build in turn.
+# bench/server/run_load.sh [seconds] [workers] postgres-standby: the four processes on
+# PostgreSQL as above, title data and ranking rows, first on the primary alone, then
+# with a streaming standby of it (pg_basebackup -R, on this machine too) given to each
+# process (--db-replica), in one run.
 # Everything on 127.0.0.1.
 set -euo pipefail
 
@@ -36,6 +40,7 @@ WORK="$(mktemp -d)"
 cleanup() {
   [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
   for pid in ${SERVER_PIDS:-}; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
+  [ -n "${STANDBY_PID:-}" ] && kill -INT "$STANDBY_PID" 2>/dev/null && wait "$STANDBY_PID" 2>/dev/null || true
   [ -n "${PG_PID:-}" ] && kill -INT "$PG_PID" 2>/dev/null && wait "$PG_PID" 2>/dev/null || true
   [ -n "${PG_DIR:-}" ] && rm -rf "$PG_DIR"
   [ -f "$WORK/nginx.pid" ] && kill "$(cat "$WORK/nginx.pid")" 2>/dev/null || true
@@ -98,7 +103,7 @@ run() {  # name, wrk args...
 }
 
 echo "$WORKERS workers, $CONNECTIONS connections, ${SECONDS_EACH}s each, $(nproc) cores"
-if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ]; then
+if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ] || [ "$KIND" = postgres-standby ]; then
   PG_BIN="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)"
   [ -x "$PG_BIN/postgres" ] || { echo "no PostgreSQL (/usr/lib/postgresql/*/bin): ./dev setup installs it" >&2; exit 1; }
   PG_DIR="$(mktemp -d /tmp/quellor-load-pg.XXXXXX)"
@@ -118,18 +123,22 @@ if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ]; then
     # As autovacuum leaves a table after a bulk load: counted along the index alone.
     "$PG_BIN/psql" -q -h 127.0.0.1 -p "$PG_PORT" -U quellor -d quellor -c "VACUUM ANALYZE"
   fi
-  start_processes() {  # four servers of build $1 on the database
+  start_processes() {  # four servers of build $1 on the database, more server args...
+    local build="$1"
+    shift
     PORTS=""
+    ADMIN_PORTS=""
     SERVER_PIDS=""
-    SERVER_BIN="$1/server/quellor-server"
+    SERVER_BIN="$build/server/quellor-server"
     for i in 1 2 3 4; do
-      start_server --db "$DB"
+      start_server --db "$DB" "$@"
       PORTS="$PORTS${PORTS:+,}$PORT"
+      ADMIN_PORTS="$ADMIN_PORTS $(sed -n "s/^operators' endpoints on port \([0-9]*\).*/\1/p" "$WORK/server.out")"
       SERVER_PIDS="$SERVER_PIDS $SERVER_PID"
       SERVER_PID=""
       mv "$WORK/server.out" "$WORK/server-$i.out"
     done
-    echo "four quellor-server processes of $1 on 127.0.0.1 ports $PORTS, one PostgreSQL database"
+    echo "four quellor-server processes of $build on 127.0.0.1 ports $PORTS, one PostgreSQL database"
     echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"
     export QUELLOR_LOAD_PORTS="$PORTS"
   }
@@ -138,6 +147,42 @@ if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ]; then
     SERVER_PIDS=""
     unset QUELLOR_LOAD_PORTS
   }
+  if [ "$KIND" = postgres-standby ]; then
+    "${as_pg[@]}" "$PG_BIN/pg_basebackup" -h 127.0.0.1 -p "$PG_PORT" -U quellor -D "$PG_DIR/standby" -R -X stream
+    STANDBY_PORT="$(free_port)"
+    "${as_pg[@]}" "$PG_BIN/postgres" -D "$PG_DIR/standby" -p "$STANDBY_PORT" -k "$PG_DIR" \
+      -c listen_addresses=127.0.0.1 -c max_connections=200 -c shared_buffers=256MB > "$WORK/standby.log" 2>&1 &
+    STANDBY_PID=$!
+    for _ in $(seq 500); do "$PG_BIN/pg_isready" -q -h 127.0.0.1 -p "$STANDBY_PORT" && break; sleep 0.02; done
+    STANDBY="postgres://quellor@127.0.0.1:$STANDBY_PORT/quellor"
+    alone() {
+      start_processes "$BUILD"
+      [ -f "$WORK/sessions" ] || "$BUILD/bench/quellor_load_setup" "$PORT" 256 "$WORK/sessions" "$WORK/records"
+      run "title data, 4 processes, primary alone" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
+      run "ranking row, 4 processes, primary alone" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions"
+      stop_processes
+    }
+    with_standby() {
+      start_processes "$BUILD" --db-replica "$STANDBY"
+      [ -f "$WORK/sessions" ] || "$BUILD/bench/quellor_load_setup" "$PORT" 256 "$WORK/sessions" "$WORK/records"
+      sleep 1  # the first probes
+      run "title data, 4 processes, primary + standby" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
+      run "ranking row, 4 processes, primary + standby" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions"
+      echo "== title data and ranking rows read, by the database that answered (the four processes' /metrics)"
+      for port in $ADMIN_PORTS; do curl -s "http://127.0.0.1:$port/metrics"; done | \
+        awk '/^quellor_replica_reads_total/ { split($1, k, "\""); n[k[2]] += $2 } END { for (d in n) print d, n[d] }'
+      stop_processes
+    }
+    # Alternated, the first of each round in turn (ROUNDS=N in the environment, 2 by
+    # default), so that a machine whose load changes meanwhile weighs on both alike.
+    for round in $(seq "${ROUNDS:-2}"); do
+      echo "== round $round"
+      run "nginx, 100-byte file" "http://127.0.0.1:$NGINX_PORT/file"
+      if [ $((round % 2)) = 1 ]; then alone; with_standby; else with_standby; alone; fi
+    done
+    kill -INT "$STANDBY_PID" 2>/dev/null && wait "$STANDBY_PID" 2>/dev/null || true
+    exit 0
+  fi
   if [ "$KIND" = postgres-scale ]; then
     for server in ${COMPARE_BUILD:-} "$BUILD"; do
       echo "== a position and a ranking row at 1000000 players, in process (bench_server of $server)"

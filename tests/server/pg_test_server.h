@@ -4,7 +4,9 @@
 // removed) when the process ends. PostgreSQL refuses to run as root: as root the
 // cluster runs as the system user "nobody", owner of the folder.
 
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace quellor::server::testing {
 
@@ -31,6 +33,33 @@ class PgTestServer {
   std::string dir_;
   int port_ = 0;
   int pid_ = 0;
+  int databases_ = 0;
+};
+
+// A primary and a streaming standby of its own (pg_basebackup -R), each in a folder
+// of its own on a free port, both stopped and removed when it goes. The primary keeps
+// synchronous_commit on, so that an acknowledged commit is one the standby can have.
+class PgStandbyPair {
+ public:
+  // Null when it cannot run here (*why says what is missing or failed).
+  static std::unique_ptr<PgStandbyPair> Start(std::string* why);
+  // The process's pair, started at the first call and removed when the process ends.
+  static PgStandbyPair* Shared(std::string* why);
+  ~PgStandbyPair();
+
+  // A new empty database on the primary, there on the standby as well: the two
+  // connection strings.
+  std::pair<std::string, std::string> NewDatabase();
+  // Until the standby has replayed what the primary has flushed (false after 20 s).
+  bool WaitReplayed();
+  void StopStandby();
+  bool StartStandby();  // on its old port; true when it runs already
+
+ private:
+  PgStandbyPair() = default;
+  std::string bin_, dir_, log_;
+  int primary_port_ = 0, standby_port_ = 0;
+  int primary_pid_ = 0, standby_pid_ = 0;
   int databases_ = 0;
 };
 

@@ -69,6 +69,13 @@ TEST(ServerOptions, APostgresAddressNeverShowsItsPassword) {
     EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
     for (const auto& line : logged) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
   }
+  // One that does not parse: libpq's own message would quote the password.
+  ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseServerOptions({"--db", "postgres://ann:s3cret-pw%zz@127.0.0.1:1/games"}, &o, &error)) << error;
+  EXPECT_FALSE(OpenStorage(o.settings, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
 }
 
 TEST(ServerOptions, RefuseWhatTheyCannotUse) {
@@ -105,11 +112,48 @@ TEST(ServerOptions, TheSettingsFileComesUnderTheCommandLine) {
   EXPECT_FALSE(ParseServerOptions({"--config", path.string()}, &o, &error));
 }
 
+// Standbys come from the option given again, or from one key of the settings file;
+// those of the command line replace the file's, and they need a PostgreSQL primary.
+TEST(ServerOptions, StandbysAreAListThatNeedsPostgres) {
+  std::random_device rd;
+  const auto path = std::filesystem::temp_directory_path() / ("quellor-options-" + std::to_string(rd()) + ".ini");
+  std::ofstream(path) << "[server]\ndb = postgres://q@p:5432/g\n"
+                         "db-replica = postgres://q@s1:5432/g  postgresql://q@s2:5432/g\nreplica-max-lag-ms = 250\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> standbys;  // empty: refused
+  };
+  const std::vector<Case> cases = {
+      {{"--config", path.string()}, {"postgres://q@s1:5432/g", "postgresql://q@s2:5432/g"}},
+      {{"--config", path.string(), "--db-replica", "postgres://q@s3/g", "--db-replica", "postgres://q@s4/g"},
+       {"postgres://q@s3/g", "postgres://q@s4/g"}},
+      {{"--db", "postgres://q@p/g", "--db-replica", "postgres://q@s3/g"}, {"postgres://q@s3/g"}},
+      {{"--db-replica", "postgres://q@s3/g"}, {}},
+      {{"--db", "sqlite:/tmp/x.sqlite", "--db-replica", "postgres://q@s3/g"}, {}},
+      {{"--db", "postgres://q@p/g", "--db-replica", "sqlite:/tmp/x.sqlite"}, {}},
+      {{"--db", "postgres://q@p/g", "--db-replica", " "}, {}},
+  };
+  for (const auto& c : cases) {
+    ServerOptions o;
+    std::string error;
+    const bool ok = ParseServerOptions(c.args, &o, &error);
+    EXPECT_EQ(ok, !c.standbys.empty()) << c.args.back() << ": " << error;
+    if (ok) EXPECT_EQ(o.settings.postgres_replicas, c.standbys) << c.args.back();
+    else EXPECT_FALSE(error.empty());
+  }
+  ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseServerOptions({"--config", path.string()}, &o, &error)) << error;
+  EXPECT_EQ(o.settings.replica_max_lag_ms, 250);
+  EXPECT_EQ(GameServerSettings{}.replica_max_lag_ms, 1000);
+  std::filesystem::remove(path);
+}
+
 TEST(ServerOptions, HelpListsEveryOption) {
   const std::string help = ServerOptionsHelp();
   for (const char* name : {"--listen", "--db", "--data-dir", "--new-database", "--public-url", "--tls-cert",
                            "--tls-key", "--memo", "--threads", "--slow-threads", "--slow-queue", "--write-threads",
-                           "--write-queue", "--player-cache-mib", "--session-cache-mib", "--rank-row-cache-ms", "--hash-passes", "--hash-memory-kib", "--starting-hints",
+                           "--write-queue", "--player-cache-mib", "--session-cache-mib", "--rank-row-cache-ms", "--db-replica", "--replica-max-lag-ms", "--hash-passes", "--hash-memory-kib", "--starting-hints",
                            "--free-hints-grant", "--free-hints-per-day", "--new-accounts-per-hour",
                            "--connections-per-address", "--forget-requests-per-hour", "--config", "--help"})
     EXPECT_NE(help.find(name), std::string::npos) << name;
