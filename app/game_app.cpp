@@ -286,7 +286,9 @@ void ConfigureScreens(const AppOptions& options, const DeploymentSettings& setti
   TLevels_Window::Store_Page_Url = settings.store_page_url;
   TTitle_Manger::On_Menu_Ready = [started] {
     char line[96];
-    std::snprintf(line, sizeof line, "Start-up: menu ready after %.1f ms", MsSince(started));
+    engine::Engine* game = engine::Engine::CurrentOrNull();
+    std::snprintf(line, sizeof line, "Start-up: menu ready after %.1f ms (frame %lld)", MsSince(started),
+                  game ? static_cast<long long>(game->Time().frame_count) : -1LL);
     quellor::DebugLog(line);
   };
   if (options.play_level) TPlay_Level_Flow::Requested_Level = *options.play_level;

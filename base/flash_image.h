@@ -1,6 +1,7 @@
 #pragma once
 // Blinking: TFlash_Image and TFlash_Text stay fully visible for four fifths of each
-// period and fade out in the last fifth, then jump back.
+// period and fade out in the last fifth, then jump back. With no input for
+// Blink_Seconds after being shown they stand still, fully visible, until the next input.
 
 #include "engine/component.h"
 #include "engine/geometry.h"
@@ -16,6 +17,9 @@ float Flash_Alpha(int c);
 
 class TFlash_Image : public engine::Behaviour {
  public:
+  // Real seconds a blink goes on with nobody touching the game.
+  static constexpr double Blink_Seconds = 10;
+
   // Blinks or not; either way the element is switched on, fully visible when not.
   void Show(bool _flag);
   void Hide();
@@ -30,6 +34,7 @@ class TFlash_Image : public engine::Behaviour {
 
  private:
   bool FAction_Flag = false;
+  double Shown_At = 0;
 };
 
 class TFlash_Text : public engine::Behaviour {
@@ -51,4 +56,5 @@ class TFlash_Text : public engine::Behaviour {
 
  private:
   bool FAction_Flag = false;
+  double Shown_At = 0;
 };

@@ -27,8 +27,10 @@ bool THelper::Have_Notch() {
   return FNotch_Flag == 1;
 }
 
+bool THelper::Banner_Configured() { return !ADMOB_BANNERS_AD_UNIT_ID.empty() || !Ad_Settings.banner_unit_id.empty(); }
+
 int THelper::AD_Height() {
-  const bool banner = !Remove_AD_Flag() && !Development_Environment && Show_AdMob_Banner_Flag;
+  const bool banner = !Remove_AD_Flag() && !Development_Environment && Show_AdMob_Banner_Flag && Banner_Configured();
   const engine::DeviceInfo& device = engine::Device();
   // The formula reads the screen as 800 units wide; on a screen wider than the design
   // shape the units are larger, as if the screen were this many pixels wide.

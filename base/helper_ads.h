@@ -50,6 +50,9 @@ bool Remove_AD_Flag();
 bool Have_Notch();
 // Models whose screens have a notch.
 bool Have_Notch_For(std::string_view model);
+// Whether the deployment has a banner unit: without one no banner can ever show, so
+// its room is not kept (a desktop build without an advert network has no dead strip).
+bool Banner_Configured();
 // Height in UI units of the strip every full-screen window leaves free at the top.
 int AD_Height();
 // The figure itself: 50 dp for a notch, 52 dp more while a banner counts, in the

@@ -32,6 +32,7 @@ float TInfo_Window::Grown_Scale() const {
 void TInfo_Window::Show(const std::string& _info) {
   const bool on_screen = Object().ActiveSelf() && Ready();
   if (!Prepare()) return;
+  FHiding = false;
   FSelf_Rect->Stretch({0, 0}, {0, 0});
   Info_Text->SetText(_info);
   Info_Text_Image->Rect().SetWidth(Info_Text->PreferredWidth() + 48);
@@ -62,6 +63,10 @@ void TInfo_Window::Hide() {
   if (!Object().ActiveSelf()) return;
   engine::TweenRunner& tweens = engine::Tweens();
   const float grown = Grown_Scale();
-  tweens.Scale(Object(), {grown, grown, 1}, 0.25f);
-  tweens.Fade(Object(), 0, 0.25f).OnComplete([this] { Object().SetActive(false); });
+  FHiding = true;
+  tweens.Scale(Object(), {grown, grown, 1}, kHide_Seconds);
+  tweens.Fade(Object(), 0, kHide_Seconds).OnComplete([this] {
+    FHiding = false;
+    Object().SetActive(false);
+  });
 }

@@ -27,10 +27,15 @@ class TInfo_Window : public TWindow<TInfo_Window> {
   static constexpr float kEdge_Margin = 16;
   // The scale the line pops in from and grows to on its way out.
   float Grown_Scale() const;
+  // Seconds the line takes to grow and fade out.
+  static constexpr float kHide_Seconds = 0.25f;
+  // Shown and not on its way out.
+  bool Showing() const { return Object().ActiveSelf() && !FHiding; }
 
  protected:
   void Setup(TSetup& s) override;
 
  private:
   engine::RectTransform* FSelf_Rect = nullptr;
+  bool FHiding = false;
 };

@@ -86,6 +86,7 @@ void Engine::Step(float real_seconds) {
   Engine* outer = g_current;
   g_current = this;
   clock_.Advance(real_seconds);
+  if (input_.HasQueued()) last_input_time_ = clock_.real_time;
   input_.ApplyQueued(*world_);
   const uint64_t completed = web_->Completed();
   const bool started = world_->RunFirstFrames();
@@ -122,6 +123,9 @@ void Engine::Step(float real_seconds) {
 }
 
 void Engine::SuspendDrawing(bool suspended) {
+  if (drawing_suspended_ != suspended)
+    quellor::DebugLog(std::string("Drawing: ") + (suspended ? "suspended" : "resumed") + " at frame " +
+                      std::to_string(clock_.frame_count));
   if (drawing_suspended_ && !suspended) redraw_ = true;
   drawing_suspended_ = suspended;
 }

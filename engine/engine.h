@@ -82,6 +82,9 @@ class Engine {
   World& Scene() { return *world_; }
   Clock& Time() { return clock_; }
   InputState& Input() { return input_; }
+  // Real seconds since the last frame that took up input (or since the start): what
+  // only decorates (a blinking badge) comes to rest when nobody is there.
+  double SecondsSinceInput() const { return clock_.real_time - last_input_time_; }
   TweenRunner& Tweens() { return *tweens_; }
   TaskRunner& Tasks() { return *tasks_; }
   ResourceStore& Resources() { return *resources_; }
@@ -175,6 +178,7 @@ class Engine {
   bool quit_ = false;
   bool frame_drawn_ = false, redraw_ = true, drawing_suspended_ = false, frame_busy_ = false;
   uint64_t drawn_signature_ = 0;
+  double last_input_time_ = 0;
   int screen_width_ = 720, screen_height_ = 1280;
 };
 

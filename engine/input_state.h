@@ -111,6 +111,8 @@ class InputState {
 
   // Called by the frame loop.
   void ApplyQueued(World& world);
+  // Whether events wait for the next ApplyQueued.
+  bool HasQueued() const { return !queue_.empty(); }
 
  private:
   struct KeyEvent { Key key; bool down; bool shift; };

@@ -80,20 +80,16 @@ std::string Preferences::GetString(std::string_view key, std::string fallback) c
   return v ? *v : fallback;
 }
 
-void Preferences::SetInt(std::string_view key, int value) {
-  values_.insert_or_assign(std::string(key), value);
-  Write();
-}
-
-void Preferences::SetFloat(std::string_view key, float value) {
-  values_.insert_or_assign(std::string(key), value);
-  Write();
-}
-
-void Preferences::SetString(std::string_view key, std::string value) {
+void Preferences::Set(std::string_view key, Value value) {
+  // The value the file already holds: nothing to write (each write waits for the disk).
+  if (auto it = values_.find(key); it != values_.end() && it->second == value && last_write_ok_) return;
   values_.insert_or_assign(std::string(key), std::move(value));
   Write();
 }
+
+void Preferences::SetInt(std::string_view key, int value) { Set(key, value); }
+void Preferences::SetFloat(std::string_view key, float value) { Set(key, value); }
+void Preferences::SetString(std::string_view key, std::string value) { Set(key, std::move(value)); }
 
 void Preferences::DeleteKey(std::string_view key) {
   auto it = values_.find(key);

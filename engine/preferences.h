@@ -1,7 +1,8 @@
 #pragma once
 // Stored preferences: a persistent table from key to an int, a float or a string, in
 // the player's configuration folder ($XDG_CONFIG_HOME/quellor/preferences.json). Every
-// change is written at once, atomically (atomic_file.h). A file that cannot be read
+// change is written at once, atomically (atomic_file.h); setting the value a key already
+// holds (once written) writes nothing. A file that cannot be read
 // as preferences is kept aside as preferences.json.corrupt, read as empty and
 // reported once in the debug log. Secrets never go here (protected_storage.h).
 
@@ -40,6 +41,7 @@ class Preferences {
  private:
   using Value = std::variant<int, float, std::string>;
   void Load();
+  void Set(std::string_view key, Value value);
   void Write();
 
   std::filesystem::path file_;

@@ -45,25 +45,18 @@ void TFX_Camera::OnCreate() {
 }
 
 void TFX_Camera::Setup(TSetup& s) {
-  FConfetti_FX = s.Object("Confetti_FX");
   FGroup = s.Own<engine::GroupAlpha>();
   for (size_t k = 0; k < FPools.size(); ++k)
     for (int i = 0; i < kPool; ++i) FPools[k][static_cast<size_t>(i)] = s.Child<TFX_Object>(Numbered(kPool_Names[k], i));
   FFX_Data_List.reserve(kRequests);
   Warm_Up();
   // The layout has them on so that they are found; none plays before it is asked for.
-  FConfetti_FX->SetActive(false);
   for (const auto& pool : FPools)
     for (TFX_Object* fx : pool) fx->Hide();
 }
 
-// Each emitter fills its particle list once to its largest size, so that no later play
-// grows it; the shared random source is left as it was, so a warm-up changes no game.
-void TFX_Camera::Warm_Up() {
+void Warm_Up_Emitters(const std::vector<engine::ParticleEffect*>& emitters) {
   const RandomSource saved = RandomSource::Shared();
-  std::vector<engine::ParticleEffect*> emitters = FConfetti_FX->GetComponentsInChildren<engine::ParticleEffect>(true);
-  for (const auto& pool : FPools)
-    for (TFX_Object* fx : pool) emitters.insert(emitters.end(), fx->Emitters().begin(), fx->Emitters().end());
   for (engine::ParticleEffect* e : emitters) {
     const int burst = e->burst;
     e->burst = static_cast<int>(e->max_particles);
@@ -74,16 +67,18 @@ void TFX_Camera::Warm_Up() {
   RandomSource::Shared() = saved;
 }
 
+void TFX_Camera::Warm_Up() {
+  std::vector<engine::ParticleEffect*> emitters;
+  for (const auto& pool : FPools)
+    for (TFX_Object* fx : pool) emitters.insert(emitters.end(), fx->Emitters().begin(), fx->Emitters().end());
+  Warm_Up_Emitters(emitters);
+}
+
 void TFX_Camera::Show() { Object().SetActive(true); }
 
 void TFX_Camera::Add(TFX_Type type, engine::Vec3 pos, float delay) {
   if (!Ready()) return;
   FFX_Data_List.push_back({delay, pos, type});
-}
-
-void TFX_Camera::Display_Confetti_FX(bool _flag) {
-  if (!Ready()) return;
-  FConfetti_FX->SetActive(_flag);
 }
 
 void TFX_Camera::Hold(bool _flag) {

@@ -3,8 +3,8 @@
 // "Canvas" (so effects stand over every window and never count as the front window). Short effects at world
 // positions — the words over a joined pair, a bomber's explosions, aim marks, the press
 // mark of the tutorial hand, fireworks — are queued with a delay and played from pools
-// of ten objects per kind; a request waits while its whole pool is busy. The confetti
-// of the result window is one object switched on and off.
+// of ten objects per kind; a request waits while its whole pool is busy. (The result
+// window's confetti is its own: drawn behind its card.)
 //
 // Everything is made when the layer is built: the pools, their particles (warmed to
 // their largest size) and the request list, so that playing effects allocates nothing.
@@ -20,7 +20,12 @@
 class TFX_Object;
 namespace engine {
 class GroupAlpha;
+class ParticleEffect;
 }
+
+// Each emitter fills its particle list once to its largest size, so that no later play
+// grows it; the shared random source is left as it was, so a warm-up changes no game.
+void Warm_Up_Emitters(const std::vector<engine::ParticleEffect*>& emitters);
 
 class TFX_Camera : public TSetup_Behaviour {
  public:
@@ -45,14 +50,12 @@ class TFX_Camera : public TSetup_Behaviour {
   void Diplay_AirExplode(engine::Vec3 _vec, float _t) { Add(TFX_Type::FX_AirExplode, _vec, _t); }
   void Diplay_Aim(engine::Vec3 _vec, float _t) { Add(TFX_Type::FX_Aim, _vec, _t); }
   void Display_UI_Press_FX(engine::Vec3 _vec, float _t) { Add(TFX_Type::FX_UI_Press, _vec, _t); }
-  void Display_Confetti_FX(bool _flag);
   // Effects stand still with the game while a window holds it (pause); meanwhile they
   // are not drawn over that window.
   void Hold(bool _flag);
 
   const std::vector<TFX_Data>& FX_Data_List() const { return FFX_Data_List; }
   const std::array<TFX_Object*, kPool>& Pool(TFX_Type type) const { return FPools[static_cast<size_t>(type)]; }
-  engine::GameObject* Confetti_FX() const { return FConfetti_FX; }
 
  protected:
   void Setup(TSetup& s) override;
@@ -65,6 +68,5 @@ class TFX_Camera : public TSetup_Behaviour {
   static inline engine::Ref<TFX_Camera> FInstance;
   std::vector<TFX_Data> FFX_Data_List;
   std::array<std::array<TFX_Object*, kPool>, 5> FPools{};
-  engine::GameObject* FConfetti_FX = nullptr;
   engine::GroupAlpha* FGroup = nullptr;
 };

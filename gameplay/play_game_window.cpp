@@ -511,7 +511,12 @@ void TPlay_Game_Window::Enter_Cleared(TGameState state) {
       Next(TGameState::Display_Star_Score, Challenger_Flag >= 1 ? 1.0f : 0.0f);
       break;
     case TGameState::Display_Star_Score:
-      Info_Hide();
+      // The banner leaves first: the result card shows once it has faded.
+      if (auto* info = TInfo_Window::Instance(); info && info->Showing()) {
+        info->Hide();
+        Next(TGameState::Display_Star_Score, TInfo_Window::kHide_Seconds);
+        break;
+      }
       Hand_Over_Result();
       break;
     default:

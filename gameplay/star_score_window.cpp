@@ -14,6 +14,7 @@
 #include "engine/group_alpha.h"
 #include "engine/image.h"
 #include "engine/layout_fields.h"
+#include "engine/particle_effect.h"
 #include "engine/rect_transform.h"
 #include "engine/text.h"
 #include "engine/tween_runner.h"
@@ -40,10 +41,6 @@ double Completion_Time(const TZuvo_Data& record) {
     if (c.Cmd_Type == TCmd_Type::Complete) return c.Time_Tick;
   return TZuvo_Data::kNever_Completes;
 }
-
-void Confetti(bool on) {
-  if (TFX_Camera* fx = TFX_Camera::Instance()) fx->Display_Confetti_FX(on);
-}
 }  // namespace
 
 void TStar_Score_Window::Configure(const engine::LayoutFields& f) {
@@ -69,6 +66,9 @@ void TStar_Score_Window::Setup(TSetup& s) {
   SpeedLine_Image = s.Child<engine::Image>("SpeedLine_Image");
   Waiting_Image = s.Child<engine::Image>("Waiting_Image");
   Waiting_Image_Text = s.Child<engine::Text>("Waiting_Image_Text");
+  FConfetti = s.Object("Confetti_FX");
+  Warm_Up_Emitters(FConfetti->GetComponentsInChildren<engine::ParticleEffect>(true));
+  FConfetti->SetActive(false);
   auto press = [this](std::function<void()> TStar_Score_Window::*callback) {
     return [this, callback] {
       if (auto call = this->*callback) call();
@@ -108,7 +108,11 @@ void TStar_Score_Window::OnDestroy() { TEventArgs::Remove_OnEventArgs(this); }
 void TStar_Score_Window::OnDeactivate() {
   FHiding = false;
   FWaiting = false;
-  Confetti(false);
+  Display_Confetti(false);
+}
+
+void TStar_Score_Window::Display_Confetti(bool on) {
+  if (Ready()) FConfetti->SetActive(on);
 }
 
 bool TStar_Score_Window::Buttons_Shown() const { return Ready() && Next_Button->Object().ActiveSelf(); }
@@ -191,7 +195,7 @@ void TStar_Score_Window::Show(int _level, int _star, float _play_time, int _old_
 void TStar_Score_Window::Hide() {
   if (!Object().ActiveSelf() || FHiding) return;
   FWaiting = false;
-  Confetti(false);
+  Display_Confetti(false);
   FHiding = true;
   engine::Tweens().Kill(Object());
   engine::Tweens().Scale(Object(), {2, 2, 1}, 0.25f);
@@ -257,7 +261,7 @@ void TStar_Score_Window::Stars_Frame(float dt) {
     star->Rect().scale = {s, s, 1};
   }
   if (animating) return;
-  Confetti(true);
+  Display_Confetti(true);
   if (!Next_Button->Object().ActiveSelf() && !FOffline) Waiting_Image->Object().SetActive(true);
   FDisp_Star_Flag = false;
   THelper::PlayMusic("Bgm/Waiting", 2, 2, true);

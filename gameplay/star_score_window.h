@@ -4,7 +4,8 @@
 // stars in with the player's total of stars, shows the place in the level's ranking
 // (and in the win ranking after a challenge) once the server has answered, and then
 // offers Back, Retry and Next. While it waits it shows a waiting image and, from level
-// 2 on, asks for an interstitial — only where an advert network is configured.
+// 2 on, asks for an interstitial — only where an advert network is configured. Its
+// confetti falls behind the card, under the texts and buttons.
 
 #include <array>
 #include <functional>
@@ -43,6 +44,8 @@ class TStar_Score_Window : public TWindow<TStar_Score_Window> {
   bool Buttons_Shown() const;
   int Old_Stars() const { return FOld_Stars; }
   int New_Star() const { return FNew_Star; }
+  // The confetti over the backdrop, behind the card (shown once the stars are in).
+  void Display_Confetti(bool on);
   // Whether an interstitial was asked for since the last Show.
   bool Interstitial_Asked() const { return FInterstitial_Asked; }
 
@@ -69,6 +72,7 @@ class TStar_Score_Window : public TWindow<TStar_Score_Window> {
   void Stars_Frame(float dt);
   engine::RectTransform* FSelf_Rect = nullptr;
   engine::GroupAlpha* FGroup = nullptr;
+  engine::GameObject* FConfetti = nullptr;
   std::function<void()> FBack_callback, FRetry_callback, FNext_callback;
   bool FDisp_Star_Flag = false;
   float FButton_Delay_Time = 0, FAdmob_Delay_Time = 0;

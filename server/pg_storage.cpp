@@ -4,11 +4,14 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <span>
 #include <string_view>
@@ -262,10 +265,32 @@ class RankRowCache {
   std::array<std::unique_ptr<Shard>, kShards> shards_;
 };
 
+// Whether the database answers connections. While it does not (its host cut off or
+// stopped), one connection at a time tries to be made again, and no sooner after a
+// failed try than that try took (a refused one is tried again at once, one that waited
+// out connect_timeout only that long after): the works of the others fail at once
+// (503) instead of queueing behind the tries.
+struct PgLink {
+  std::atomic<bool> unreachable{false};
+  std::atomic<bool> reconnecting{false};
+  std::atomic<int64_t> next_try_ms{0};  // steady clock
+  static int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+};
+
 }  // namespace
 
 struct PgStorage::Connection : public StorageTx {
   PGconn* conn = nullptr;
+  PgLink* link = nullptr;
+  // How long a round trip waits for its answer (0: as long as it takes). Past it the
+  // database is taken to be out of reach (a host cut off drops packets rather than
+  // refusing them, and TCP would hold the statement for tens of seconds): the
+  // connection is shut, its work fails, and it is made anew before its next use.
+  int reply_timeout_ms = 0;
+  bool timed_out = false;  // the last round trip got no answer in time
   // Statement text to the name it was prepared under on this connection; the texts
   // are literals or statics that outlive it.
   std::unordered_map<std::string_view, std::string> prepared;
@@ -313,12 +338,72 @@ struct PgStorage::Connection : public StorageTx {
     throw StorageError(message);
   }
 
+  // Waits until the socket is ready for `events` or the deadline passes (false).
+  bool WaitFor(short events, std::chrono::steady_clock::time_point deadline) const {
+    for (;;) {
+      int wait_ms = -1;
+      if (reply_timeout_ms > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        wait_ms = static_cast<int>(left.count());
+      }
+      pollfd fd{PQsocket(conn), events, 0};
+      const int n = poll(&fd, 1, wait_ms);
+      if (n > 0) return true;
+      if (n == 0) return false;
+      if (errno != EINTR) return true;  // the next read or write tells what went wrong
+    }
+  }
+
+  std::chrono::steady_clock::time_point Deadline() const {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(reply_timeout_ms);
+  }
+
+  // Waits until the next result of what was sent can be taken without blocking; past
+  // the deadline the connection is abandoned (throws).
+  void AwaitResult(std::chrono::steady_clock::time_point deadline) {
+    while (PQisBusy(conn)) {
+      if (!WaitFor(POLLIN, deadline)) Abandon();
+      if (!PQconsumeInput(conn)) return;  // lost: the next result says so
+    }
+  }
+
+  // The answer to what was just sent (the last result of a script, as PQexec gives),
+  // within reply_timeout_ms; null when nothing could be sent.
+  PGresult* Await(int sent) {
+    timed_out = false;
+    if (!sent) return nullptr;
+    const auto deadline = Deadline();
+    for (int flushed; (flushed = PQflush(conn)) != 0;)
+      if (flushed < 0 || !WaitFor(POLLOUT, deadline)) Abandon();
+    std::unique_ptr<PGresult, decltype(&PQclear)> last(nullptr, PQclear);
+    for (;;) {
+      AwaitResult(deadline);
+      PGresult* r = PQgetResult(conn);
+      if (!r) break;
+      last.reset(r);
+    }
+    return last.release();
+  }
+
+  // Shuts a connection whose answer did not come: libpq then reads its end and marks
+  // it lost. Throws, as every failed round trip does.
+  [[noreturn]] void Abandon() {
+    if (PQsocket(conn) >= 0) shutdown(PQsocket(conn), SHUT_RDWR);
+    PQconsumeInput(conn);
+    while (PGresult* r = PQgetResult(conn)) PQclear(r);
+    timed_out = true;
+    if (link) link->unreachable = true;
+    throw StorageError("postgres: no answer within " + std::to_string(reply_timeout_ms) +
+                       " ms; the connection is dropped");
+  }
+
   // A whole script of fixed text (transactions, migrations).
-  void Exec(const char* sql) { Check(PQexec(conn, sql)); }
+  void Exec(const char* sql) { Check(Await(PQsendQuery(conn, sql))); }
 
   void Commit() {
     // PostgreSQL answers the COMMIT of a transaction in error with ROLLBACK, not an error.
-    if (Check(PQexec(conn, "COMMIT")).Command() != "COMMIT")
+    if (Check(Await(PQsendQuery(conn, "COMMIT"))).Command() != "COMMIT")
       throw StorageError("postgres: the transaction was rolled back");
   }
 
@@ -330,14 +415,14 @@ struct PgStorage::Connection : public StorageTx {
     auto it = prepared.find(sql);
     if (it == prepared.end()) {
       std::string name = "q" + std::to_string(prepared.size());
-      Check(PQprepare(conn, name.c_str(), std::string(sql).c_str(), 0, nullptr));
+      Check(Await(PQsendPrepare(conn, name.c_str(), std::string(sql).c_str(), 0, nullptr)));
       it = prepared.emplace(sql, std::move(name)).first;
     }
     std::vector<const char*> values;
     std::vector<int> lengths;
     params.Arrays(values, lengths);
-    return Check(PQexecPrepared(conn, it->second.c_str(), params.Count(), values.data(), lengths.data(),
-                                params.Formats(), binary_result ? 1 : 0));
+    return Check(Await(PQsendQueryPrepared(conn, it->second.c_str(), params.Count(), values.data(), lengths.data(),
+                                           params.Formats(), binary_result ? 1 : 0)));
   }
 
   std::optional<Player> OnePlayer(std::string_view sql, const PgParams& params) {
@@ -767,13 +852,19 @@ struct PgStorage::Pool {
   std::condition_variable available;
   std::vector<std::unique_ptr<Connection>> idle;
   std::atomic<uint64_t> failures{0};
+  PgLink link;
   // Writers of this process queue here; a few batches run at once, each one
   // transaction and one commit for its writers.
   std::unique_ptr<WriteBatcher> writers;
 
   void RunBatch(std::span<WriteBatcher::Job* const> batch);
   void RollBack(Connection& c) {
-    if (PQstatus(c.conn) == CONNECTION_OK) PQclear(PQexec(c.conn, "ROLLBACK"));
+    if (Lost(c)) return;
+    try {
+      c.Exec("ROLLBACK");
+    } catch (const StorageError&) {
+      // Lost meanwhile: the database ends the transaction with the connection.
+    }
   }
 
   // The session's settings travel in the connection's options, so that a connection
@@ -796,6 +887,8 @@ struct PgStorage::Pool {
   std::unique_ptr<Connection> OpenConnection() {
     auto c = std::make_unique<Connection>();
     c->rank_rows = rank_rows.get();
+    c->link = &link;
+    c->reply_timeout_ms = ReplyTimeoutMs();
     // Ours first, then the url's own, which override them; this process probes the
     // database the same way, so a dead database host is noticed too.
     const std::string options = SessionOptions();
@@ -820,25 +913,40 @@ struct PgStorage::Pool {
     return c;
   }
 
+  // A statement's longest wait (a lock's included) is statement_timeout, after which
+  // the database answers with the error; beyond that and a margin, nothing is coming.
+  int ReplyTimeoutMs() const { return settings.statement_timeout_ms + 2000; }
+
   // A connection that was lost (or could not be made again while the database was
-  // away) is made anew before it is used; its statements are to prepare again.
-  static void Revive(Connection& c) {
-    if (PQstatus(c.conn) == CONNECTION_OK) return;
+  // away) is made anew before it is used; its statements are to prepare again. While
+  // the database is out of reach only one connection tries at a time: the others stay
+  // lost, and their works fail at once.
+  void Revive(Connection& c) {
+    if (!Lost(c)) return;
+    const bool unreachable = link.unreachable;
+    if (unreachable && (PgLink::NowMs() < link.next_try_ms || link.reconnecting.exchange(true))) return;
+    const int64_t start = PgLink::NowMs();
     PQreset(c.conn);
     c.prepared.clear();
+    const int64_t end = PgLink::NowMs();
+    if (Lost(c)) link.next_try_ms = end + (end - start);
+    link.unreachable = Lost(c);
+    if (unreachable) link.reconnecting = false;
   }
   static bool Lost(const Connection& c) { return PQstatus(c.conn) != CONNECTION_OK; }
 
   // Begins a transaction (true, or throws). A connection that looked whole may have
   // been dropped while it sat idle (the database restarted): nothing has run on it
   // yet, so the transaction begins on a new one instead of failing while the database
-  // answers.
+  // answers. One that was already lost, or whose answer did not come, is not tried
+  // again: the database is away, and the work fails now.
   bool Begin(Connection& c, const char* begin) {
+    const bool whole = !Lost(c);
     try {
       c.Exec(begin);
       return true;
     } catch (const StorageError&) {
-      if (!Lost(c)) throw;
+      if (!whole || !Lost(c) || c.timed_out) throw;
     }
     Revive(c);
     c.Exec(begin);
@@ -901,9 +1009,10 @@ std::unique_ptr<PgStorage> PgStorage::Open(const PgSettings& settings, std::stri
     auto first = pool.OpenConnection();
     // Processes starting at once migrate one after the other.
     first->Exec("BEGIN");
+    // A migration may take long on a large database, and a process starting beside
+    // another waits for that one's: no limit on either.
+    first->reply_timeout_ms = 0;
     try {
-      // A migration may take long on a large database, and a process starting beside
-      // another waits for that one's: no limit on either.
       first->Exec("SET LOCAL lock_timeout = 0; SET LOCAL statement_timeout = 0");
       first->Exec(kMigrationLock);
       first->Exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
@@ -919,9 +1028,10 @@ std::unique_ptr<PgStorage> PgStorage::Open(const PgSettings& settings, std::stri
       }
       first->Exec("COMMIT");
     } catch (...) {
-      PQclear(PQexec(first->conn, "ROLLBACK"));
+      pool.RollBack(*first);
       throw;
     }
+    first->reply_timeout_ms = pool.ReplyTimeoutMs();
     pool.idle.push_back(std::move(first));
     // The readers' connections, and one for each batch of writers that may run.
     for (int i = 1; i < settings.pool_size + settings.write_batches; ++i) pool.idle.push_back(pool.OpenConnection());
@@ -944,6 +1054,7 @@ int PgStorage::SchemaVersion() {
 bool PgStorage::Run(const Work& work, bool write, bool lone) {
   if (write) return pool_->writers->Run(work, [this](auto batch) { pool_->RunBatch(batch); });
   auto c = pool_->Acquire();
+  const bool whole = !Pool::Lost(*c);
   bool ok = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
     c->lone_statement = lone;
@@ -957,8 +1068,8 @@ bool PgStorage::Run(const Work& work, bool write, bool lone) {
     } catch (...) {
       // A lone statement on a connection dropped while it sat idle (the database
       // restarted) failed before anything was read: it runs once more on a new one.
-      if (attempt == 0 && lone && c->statements <= 1 && Pool::Lost(*c)) {
-        Pool::Revive(*c);
+      if (attempt == 0 && lone && whole && !c->timed_out && c->statements <= 1 && Pool::Lost(*c)) {
+        pool_->Revive(*c);
         if (!Pool::Lost(*c)) continue;
       }
       LogStorageFailure();

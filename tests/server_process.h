@@ -32,8 +32,12 @@ class ServerProcess {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string bin = QUELLOR_SERVER_BIN;
     // Its clients submit at once the plays their simulator made in no time.
-    std::vector<std::string> args = {bin,       "--listen", listen, "--data-dir",         data_dir,
-                                     "--threads", "2",      "--play-time-slack", "1000000"};
+    std::vector<std::string> args = wrapper;
+    for (const std::string& a : {bin, std::string("--listen"), listen, std::string("--data-dir"), data_dir,
+                                 std::string("--threads"), std::string("2"), std::string("--play-time-slack"),
+                                 std::string("1000000")})
+      args.push_back(a);
+    const std::string program = args.front();
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -59,7 +63,7 @@ class ServerProcess {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, bin.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     if (fd_limit > 0) setrlimit(RLIMIT_NOFILE, &own);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
@@ -107,6 +111,9 @@ class ServerProcess {
   // Its address as it printed it ("http://127.0.0.1:PORT/", https with a certificate).
   const std::string& Url() const { return url_; }
   std::string listen = "127.0.0.1:0";  // the --listen of the next Start
+  // A command the program runs through (entering a network namespace), which execs it
+  // in the same process; empty: the program itself.
+  std::vector<std::string> wrapper;
 
  private:
   pid_t pid_ = 0;

@@ -3,14 +3,16 @@
 # and no input, measured over SECONDS (default 20) after a settling time, once headless
 # (offscreen video) and once in a real window on a virtual X display (Xvfb). Prints the
 # share of one core (user + system time of the game process over the wall time), and
-# the frames run and drawn, from the game's log.
-# Run by hand: bench/app/idle_cpu.sh [seconds] [WxH]
+# the frames run and drawn, from the game's log. The levels window's badges blink for
+# their first 10 s with no input and then stand still: a settling time of 12 s measures
+# the game at rest, the default 4 s includes the blinking.
+# Run by hand: bench/app/idle_cpu.sh [seconds] [WxH] [settle seconds]
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 SECONDS_MEASURED="${1:-20}"
 WINDOW="${2:-450x800}"
-SETTLE=4
+SETTLE="${3:-4}"
 GAME="$ROOT/build/release/app/quellor"
 [ -x "$GAME" ] || (cd "$ROOT" && ./dev build release >/dev/null)
 WORK="$(mktemp -d)"

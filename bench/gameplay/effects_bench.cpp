@@ -17,6 +17,7 @@
 #include "gameplay/fx_camera.h"
 #include "gameplay/pa_image.h"
 #include "gameplay/play_game_window.h"
+#include "gameplay/star_score_window.h"
 #include "net/title_client.h"
 
 namespace {
@@ -79,6 +80,13 @@ TPlay_Game_Window* Challenge_Board(engine::Engine& e) {
   TPlay_Game_Window* window = Full_Board_Window(e);
   e.Instantiate("Window/FX_Camera", nullptr);
   if (!window || !TFX_Camera::Instance()) return nullptr;
+  // The confetti is the result window's own, behind its card: the window stands over
+  // the board as it does when the confetti falls.
+  engine::GameObject* result = e.Instantiate("Window/Star_Score_Window", nullptr);
+  if (!result) return nullptr;
+  result->SetActive(true);
+  e.Step(kDt);
+  if (!TStar_Score_Window::Instance()) return nullptr;
   TZuvo_Data::Instance0().Clear();
   TZuvo_Data::Instance0().User = nullptr;  // the computer
   TTitle_Client::Instance().Play_Game_Cmd_State = 3;
@@ -89,7 +97,8 @@ TPlay_Game_Window* Challenge_Board(engine::Engine& e) {
   return window;
 }
 
-// Ten fireworks over the board, a bomber's six explosions and aims, and the confetti.
+// Ten fireworks over the board, a bomber's six explosions and aims, and the result
+// window's confetti.
 void Busiest_Moment(TPlay_Game_Window& window) {
   TFX_Camera& fx = *TFX_Camera::Instance();
   for (int i = 0; i < 10; ++i) fx.Diplay_Fire_Work(window.Pa_Image_ary[static_cast<size_t>(i * 9)]->Rect().WorldPosition(), 0);
@@ -98,7 +107,7 @@ void Busiest_Moment(TPlay_Game_Window& window) {
     fx.Diplay_Aim(at, 0.125f * static_cast<float>(j));
     fx.Diplay_AirExplode(at, 0.75f);
   }
-  fx.Display_Confetti_FX(true);
+  TStar_Score_Window::Instance()->Display_Confetti(true);
   for (auto* pa : window.Pa_Image_ary) pa->BomberPa();
 }
 

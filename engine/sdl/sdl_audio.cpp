@@ -23,10 +23,12 @@ constexpr int kEffectChannels = 16;
 bool OpenDevice(const std::string& driver) {
   SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  // SDL's dummy driver sleeps one buffer's length between callbacks and two more before
-  // its thread ends, none of which can be woken: with 1024 samples closing it took up
-  // to 70 ms. It plays nothing, so it gets a small buffer (128 samples: under 9 ms).
-  const int samples = driver == "dummy" ? 128 : 1024;
+  // SDL's dummy driver sleeps one buffer's length (rounded down to whole ms) between
+  // callbacks and two more before its thread ends, none of which can be woken: with
+  // 1024 samples closing it took up to 70 ms; with 128 it woke 500 times a second and
+  // mixed 1.45 times faster than real time, most of an idle game's CPU. 512 samples:
+  // 90 wake-ups a second, closing within 35 ms.
+  const int samples = driver == "dummy" ? 512 : 1024;
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, samples) == 0) return true;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return false;

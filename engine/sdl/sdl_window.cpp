@@ -6,6 +6,8 @@
 #include <string>
 #include <fstream>
 
+#include <dlfcn.h>
+
 #include "common/debug_log.h"
 #include "engine/image_codec.h"
 
@@ -14,6 +16,41 @@ namespace {
 
 bool IsOffscreenDriver(const char* driver) {
   return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// Whether a window manager runs on the X display (an EWMH one names its check window
+// on the root window): only then is a full-screen request acted on. Xlib is loaded as
+// SDL itself loads it, so a build for a system without X needs none of it.
+bool X11WindowManagerRuns() {
+  static void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);  // kept open
+  if (!xlib) return true;  // cannot tell: leave it to the request
+  using Display = void;
+  using XId = unsigned long;
+  auto open = reinterpret_cast<Display* (*)(const char*)>(dlsym(xlib, "XOpenDisplay"));
+  auto close = reinterpret_cast<int (*)(Display*)>(dlsym(xlib, "XCloseDisplay"));
+  auto root = reinterpret_cast<XId (*)(Display*)>(dlsym(xlib, "XDefaultRootWindow"));
+  auto atom = reinterpret_cast<XId (*)(Display*, const char*, int)>(dlsym(xlib, "XInternAtom"));
+  auto property = reinterpret_cast<int (*)(Display*, XId, XId, long, long, int, XId, XId*, int*, unsigned long*,
+                                           unsigned long*, unsigned char**)>(dlsym(xlib, "XGetWindowProperty"));
+  auto release = reinterpret_cast<int (*)(void*)>(dlsym(xlib, "XFree"));
+  if (!open || !close || !root || !atom || !property || !release) return true;
+  Display* display = open(nullptr);
+  if (!display) return true;
+  bool found = false;
+  const XId check = atom(display, "_NET_SUPPORTING_WM_CHECK", 1);
+  if (check != 0) {
+    XId type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    constexpr XId kAnyPropertyType = 0;
+    if (property(display, root(display), check, 0, 1, 0, kAnyPropertyType, &type, &format, &count, &after, &data) ==
+        0)
+      found = count > 0;
+    if (data) release(data);
+  }
+  close(display);
+  return found;
 }
 
 // Whether a window there would show at least its top strip on a display now attached
@@ -70,7 +107,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
 
   std::unique_ptr<SdlWindow> w(new SdlWindow());
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Without a window manager the window covers the display once it is open.
+  const bool cover_later = options.fullscreen && driver && std::strcmp(driver, "x11") == 0 && !X11WindowManagerRuns();
+  if (options.fullscreen && !cover_later) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (offscreen) flags |= SDL_WINDOW_HIDDEN;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
   if (options.x && options.y && !offscreen && OnSomeDisplay(*options.x, *options.y, options.width, options.height)) {
@@ -78,7 +117,10 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
     y = *options.y;
   }
   w->window_ = SDL_CreateWindow(options.title.c_str(), x, y, options.width, options.height, flags);
-  if (options.fullscreen && w->window_) {
+  // A move made while the new window is being mapped is lost: it covers the display
+  // once its first frame is shown.
+  w->cover_pending_ = cover_later;
+  if (options.fullscreen && !cover_later && w->window_) {
     // Opened full screen: the window to return to is the one asked for.
     SDL_Rect d{0, 0, options.width, options.height};
     SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w->window_)), &d);
@@ -106,6 +148,16 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
     error = std::string("SDL renderer: ") + SDL_GetError();
     return nullptr;
   }
+  if (offscreen && options.headless_density > 1) {
+    // The renderer's output size is its target's: the frame is drawn at the density.
+    w->dense_target_ = SDL_CreateTexture(w->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                         options.width * options.headless_density,
+                                         options.height * options.headless_density);
+    if (!w->dense_target_ || SDL_SetRenderTarget(w->renderer_, w->dense_target_) != 0) {
+      error = std::string("SDL high-density target: ") + SDL_GetError();
+      return nullptr;
+    }
+  }
   SDL_SetRenderDrawBlendMode(w->renderer_, SDL_BLENDMODE_BLEND);
   SDL_StopTextInput();  // on only while an input field has focus
   quellor::DebugLog("Window: video " + w->VideoDriver() + ", renderer " + w->RendererName() + ", " +
@@ -114,6 +166,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
 }
 
 SdlWindow::~SdlWindow() {
+  if (dense_target_) SDL_DestroyTexture(dense_target_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -178,11 +231,33 @@ void SdlWindow::ToggleFullscreen() { SetFullscreen(!Fullscreen()); }
 
 void SdlWindow::SetFullscreen(bool on) {
   if (on == Fullscreen()) return;
+  if (cover_pending_) {  // left before it ever covered the display
+    cover_pending_ = false;
+    return;
+  }
   if (on) {
     SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
     SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
   }
-  SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (on && VideoDriver() == "x11" && !X11WindowManagerRuns()) {
+    SDL_Rect d{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &d) != 0 || d.w <= 0) return;
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowSize(window_, d.w, d.h);
+    SDL_SetWindowPosition(window_, d.x, d.y);
+    covering_ = true;
+  } else if (!on && covering_) {
+    covering_ = false;
+    SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+  } else {
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  quellor::DebugLog(std::string("Window: full screen ") + (on ? "on" : "off") + ", " + std::to_string(w) + "x" +
+                    std::to_string(h));
 }
 
 SdlWindow::Place SdlWindow::CurrentPlace() const {
@@ -199,7 +274,8 @@ SdlWindow::Place SdlWindow::CurrentPlace() const {
 }
 
 bool SdlWindow::Fullscreen() const {
-  return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+  return covering_ || cover_pending_ ||
+         (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
 }
 
 std::optional<Picture> SdlWindow::ReadPixels() const {
@@ -235,6 +311,12 @@ bool SdlWindow::SaveScreenshot(const std::filesystem::path& file, ImageCodec& co
   return true;
 }
 
-void SdlWindow::Present() { SDL_RenderPresent(renderer_); }
+void SdlWindow::Present() {
+  SDL_RenderPresent(renderer_);
+  if (cover_pending_) {
+    cover_pending_ = false;
+    SetFullscreen(true);
+  }
+}
 
 }  // namespace engine::sdl

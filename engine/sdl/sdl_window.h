@@ -28,6 +28,9 @@ struct WindowOptions {
   bool fullscreen = false;
   // Offscreen video driver and dummy audio: no display needed.
   bool headless = false;
+  // Headless only: the drawable has this many pixels per window point, as on a
+  // high-density display (the frame is drawn into a picture of that size).
+  int headless_density = 1;
   std::string title = "Quellor";
 };
 
@@ -60,6 +63,9 @@ class SdlWindow {
   // The window's icon: a square cut from picture (left, top, side in pixels).
   void SetIcon(const Picture& picture, int left, int top, int side);
 
+  // Full screen on the window's display: through the window manager where one runs;
+  // on an X display without one (a kiosk, a bare Xvfb) nobody would act on that
+  // request, so the window itself goes borderless over the whole display and back.
   void ToggleFullscreen();
   void SetFullscreen(bool on);
   bool Fullscreen() const;
@@ -80,7 +86,10 @@ class SdlWindow {
   SdlWindow() = default;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* dense_target_ = nullptr;  // the headless high-density drawable
   Place windowed_;  // the window's place before it went full screen
+  bool covering_ = false;  // full screen without a window manager: borderless over the display
+  bool cover_pending_ = false;  // opened so, it covers the display after its first frame
 };
 
 }  // namespace engine::sdl

@@ -50,6 +50,7 @@ class GalleryRender : public ::testing::Test {
     RandomSource::Shared().Seed(7);
     engine::sdl::WindowOptions wo;
     wo.headless = true;
+    wo.headless_density = Density();
     std::string error;
     window_ = engine::sdl::SdlWindow::Open(wo, error);
     ASSERT_TRUE(window_) << error;
@@ -69,6 +70,8 @@ class GalleryRender : public ::testing::Test {
     RegisterGameBehaviours();
     ASSERT_TRUE(engine_->LoadSceneNow("gallery"));
   }
+  // Drawable pixels per window point.
+  virtual int Density() const { return 1; }
   void TearDown() override {
     engine_.reset();
     renderer_.reset();
@@ -402,6 +405,17 @@ struct SdlEvents {
     e.button.y = static_cast<Sint32>(px.y);
     return e;
   }
+  // A finger's press and lift at a point normalised over the window.
+  static void Touch(engine::sdl::SdlInput& input, float x, float y) {
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 3;
+    finger.tfinger.x = x;
+    finger.tfinger.y = y;
+    input.Handle(finger);
+    finger.type = SDL_FINGERUP;
+    input.Handle(finger);
+  }
   static SDL_Event Key(Uint32 type, SDL_Keycode key) {
     SDL_Event e{};
     e.type = type;
@@ -425,14 +439,7 @@ TEST_F(GalleryRender, MouseTouchKeysTextAndWheelReachTheModel) {
   Step();
   EXPECT_EQ(audio_->started.size(), 1u);
   // A finger (normalised coordinates) is the same pointer.
-  SDL_Event finger{};
-  finger.type = SDL_FINGERDOWN;
-  finger.tfinger.fingerId = 3;
-  finger.tfinger.x = button.x / 450;
-  finger.tfinger.y = button.y / 800;
-  input.Handle(finger);
-  finger.type = SDL_FINGERUP;
-  input.Handle(finger);
+  SdlEvents::Touch(input, button.x / 450, button.y / 800);
   Step();
   EXPECT_EQ(audio_->started.size(), 2u);
 
@@ -499,6 +506,45 @@ TEST_F(GalleryRender, MouseTouchKeysTextAndWheelReachTheModel) {
   wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
   input.Handle(wheel);
   EXPECT_LT(scroll->VerticalPosition(), before);
+}
+
+// A high-density display: the window is 450 x 800 points, its drawable twice that.
+class GalleryRenderDense : public GalleryRender {
+ protected:
+  int Density() const override { return 2; }
+};
+
+// The frame is drawn at the drawable's pixels (not drawn small and scaled up), with the
+// elements where the model puts them; a click or a touch given in window points lands
+// on the element drawn there.
+TEST_F(GalleryRenderDense, DrawsAtTheDrawablesPixelsAndTapsLandWhereDrawn) {
+  EXPECT_EQ(window_->PixelWidth(), 900);
+  EXPECT_EQ(window_->PixelHeight(), 1600);
+  EXPECT_FLOAT_EQ(window_->PixelDensity(), 2);
+  Step(3);
+  engine::Picture frame = Frame();
+  ASSERT_EQ(frame.Width(), 900);
+  ASSERT_EQ(frame.Height(), 1600);
+  ExpectColor(PixelAt(frame, Centre("Plain_Image")), {0.9f, 0.3f, 0.35f}, "plain image");
+  ExpectColor(PixelAt(frame, {-320 + 460 * 0.3f, 60}), {0.35f, 0.75f, 1}, "slider fill");
+  ExpectColor(PixelAt(frame, {-320 + 460 * 0.9f, 60}), {0.25f, 0.27f, 0.36f}, "slider track");
+
+  engine::sdl::SdlInput input(*window_, *engine_);
+  const Vec2 pixel = engine_->CanvasToScreen(Centre("Sound_Button"));
+  const Vec2 point{pixel.x / 2, pixel.y / 2};
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONDOWN, point));
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONUP, point));
+  Step();
+  EXPECT_EQ(audio_->started.size(), 1u) << "a click at the button's window point";
+  SdlEvents::Touch(input, point.x / 450, point.y / 800);  // normalised, whatever the density
+  Step();
+  EXPECT_EQ(audio_->started.size(), 2u) << "a touch on the button";
+  // The slider set where it was clicked: a quarter along its track.
+  const Vec2 quarter = engine_->CanvasToScreen({-320 + 460 * 0.25f, 60});
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONDOWN, {quarter.x / 2, quarter.y / 2}));
+  input.Handle(SdlEvents::Mouse(SDL_MOUSEBUTTONUP, {quarter.x / 2, quarter.y / 2}));
+  Step();
+  EXPECT_EQ(TextOf("Slider_Value_Text"), "Volume 音量 25%");
 }
 
 }  // namespace

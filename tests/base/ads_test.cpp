@@ -20,6 +20,7 @@ class Ads : public BaseScene {
  protected:
   void SetUp() override {
     BaseScene::SetUp();
+    THelper::Ad_Settings.banner_unit_id = "banner-unit";  // a deployment with an advert network
     ads().script.show_card = false;
     ads().Initialize();
   }
@@ -33,6 +34,19 @@ TEST_F(Ads, StripHeightForA1080PixelWide480DpiScreen) {
   EXPECT_EQ(THelper::AD_Height(), 116);
   THelper::Development_Environment = true;
   EXPECT_EQ(THelper::AD_Height(), 0) << "no banner in a developer's run";
+}
+
+// Without a banner unit no banner can show: its room is not kept.
+TEST_F(Ads, NoBannerUnitKeepsNoBannerRoom) {
+  THelper::Ad_Settings.banner_unit_id.clear();
+  THelper::Show_AdMob_Banner_Flag = true;
+  EXPECT_EQ(THelper::AD_Height(), 0);
+  Strip()->Show();
+  Strip()->Hide();
+  EXPECT_FALSE(h.IsActive("TAD_Image")) << "a dark strip over nothing";
+  THelper::Ad_Settings.banner_unit_id = "banner-unit";
+  THelper::Show_AdMob_Banner_Flag = true;
+  EXPECT_EQ(THelper::AD_Height(), 116) << "the same with a banner unit";
 }
 
 TEST_F(Ads, NoNotchAndBannerRemovedUsesTheFullScreen) {

@@ -149,6 +149,36 @@ TEST_F(Flash, ShowFalseLeavesItSteadyAndVisible) {
   EXPECT_TRUE(h.IsActive("Flash_Text"));
 }
 
+// The lowest alpha of both blinking elements over `seconds` of frames.
+float LowestAlpha(engine::Harness& h, TFlash_Image& image, TFlash_Text& text, double seconds) {
+  float lowest = 1;
+  const double end = h.GetEngine().Time().game_time + seconds;
+  while (h.GetEngine().Time().game_time < end) {
+    h.Step();
+    lowest = std::min({lowest, image.color().a, text.color().a});
+  }
+  return lowest;
+}
+
+// Left alone, a blink comes to rest fully visible (nothing changes, so nothing is drawn);
+// the next input, or showing it again, starts it anew.
+TEST_F(Flash, BlinkingRestsWithoutInputAndWakesOnInput) {
+  auto* image = Get("Flash_Image").GetComponent<TFlash_Image>();
+  auto* text = Get("Flash_Text").GetComponent<TFlash_Text>();
+  image->Show(true);
+  text->Show(true);
+  EXPECT_LT(LowestAlpha(h, *image, *text, 2.5), 0.5f) << "blinks at first";
+  StepTo(h.GetEngine().Time().game_time + TFlash_Image::Blink_Seconds);
+  EXPECT_FLOAT_EQ(LowestAlpha(h, *image, *text, 2.5), 1) << "at rest with nobody there";
+  h.PressKey(engine::Key::Tab);
+  EXPECT_LT(LowestAlpha(h, *image, *text, 2.5), 0.5f) << "a key wakes it";
+  StepTo(h.GetEngine().Time().game_time + TFlash_Image::Blink_Seconds);
+  ASSERT_FLOAT_EQ(LowestAlpha(h, *image, *text, 2.5), 1);
+  image->Show(true);
+  text->Show(true);
+  EXPECT_LT(LowestAlpha(h, *image, *text, 2.5), 0.5f) << "shown again, it blinks again";
+}
+
 // With reduced motion a blinking element shows steadily; without, it blinks.
 TEST_F(Flash, ReducedMotionShowsBlinkingElementsSteadily) {
   for (const bool reduce : {false, true}) {
@@ -158,12 +188,7 @@ TEST_F(Flash, ReducedMotionShowsBlinkingElementsSteadily) {
     auto* text = Get("Flash_Text").GetComponent<TFlash_Text>();
     image->Show(true);
     text->Show(true);
-    float lowest = 1;
-    const double end = h.GetEngine().Time().game_time + 2.5;
-    while (h.GetEngine().Time().game_time < end) {
-      h.Step();
-      lowest = std::min({lowest, image->color().a, text->color().a});
-    }
+    const float lowest = LowestAlpha(h, *image, *text, 2.5);
     if (reduce) EXPECT_FLOAT_EQ(lowest, 1);
     else EXPECT_LT(lowest, 0.5f);
   }

@@ -137,6 +137,7 @@ TEST_F(Windows, MessageBackdropDarkensInAQuarterSecond) {
 }
 
 TEST_F(Windows, MessageLeavesTheBannerStripFree) {
+  THelper::Ad_Settings.banner_unit_id = "banner-unit";
   THelper::Show_AdMob_Banner_Flag = true;
   TMessage_Window::Instance()->Show("Hi", "OK", nullptr, "", nullptr);
   const auto& rect = Get("Message_Window").Rect();

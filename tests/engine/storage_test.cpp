@@ -46,6 +46,28 @@ TEST_F(Storage, PreferencesPersistTypedValuesAcrossRuns) {
   EXPECT_FALSE(engine::Preferences(file).HasKey("Music_Flag"));
 }
 
+// A value set again unchanged is not written again (the file, taken away here, stays
+// away); a changed one is.
+TEST_F(Storage, PreferencesWriteOnlyChanges) {
+  engine::Preferences p(file);
+  p.SetInt("Music_Flag", 1);
+  p.SetFloat("Music_Volume", 0.5f);
+  p.SetString("Login_Name", "ada");
+  ASSERT_TRUE(fs::remove(file));
+  p.SetInt("Music_Flag", 1);
+  p.SetFloat("Music_Volume", 0.5f);
+  p.SetString("Login_Name", "ada");
+  EXPECT_FALSE(fs::exists(file));
+  p.SetFloat("Music_Volume", 0.25f);
+  ASSERT_TRUE(fs::exists(file));
+  engine::Preferences again(file);
+  EXPECT_EQ(again.GetInt("Music_Flag"), 1);
+  EXPECT_EQ(again.GetFloat("Music_Volume"), 0.25f);
+  EXPECT_EQ(again.GetString("Login_Name"), "ada");
+  again.SetString("Music_Flag", "1");  // another type is a change
+  EXPECT_EQ(engine::Preferences(file).GetString("Music_Flag"), "1");
+}
+
 TEST_F(Storage, CrashMidWriteKeepsTheLastCompleteFile) {
   engine::Preferences p(file);
   p.SetInt("Select_Page", 2);

@@ -234,11 +234,15 @@ TEST_F(PlayFixture, ABombShakesTheBoardOnlyWithFullMotion) {
     ASSERT_NE(board, nullptr);
     const engine::Vec2 rest = board->Rect().anchored_position;
     const engine::Vec2 window_rest = window->Rect().anchored_position;
+    const engine::Vec3 timer_rest = h->WorldPositionOf("Timer_Group");
+    const engine::Vec3 power_rest = h->WorldPositionOf("Power_Group");
     ASSERT_TRUE(h->Tap("Bomber_Button"));
     float furthest = 0;
     for (int i = 0; i < 180; ++i) {
       h->Step();
       EXPECT_EQ(window->Rect().anchored_position, window_rest);
+      EXPECT_EQ(h->WorldPositionOf("Timer_Group"), timer_rest);
+      EXPECT_EQ(h->WorldPositionOf("Power_Group"), power_rest);
       const engine::Vec2 d = board->Rect().anchored_position - rest;
       furthest = std::max(furthest, std::fabs(d.x) + std::fabs(d.y));
     }
@@ -348,7 +352,20 @@ TEST_P(Verdict, WordsAfterMissionCompleteAndTheSubmittedGameState) {
   ASSERT_TRUE(Run_Until([&] { return window->GameState() == TGameState::Display_Mission_Complete2; }, 300));
   h->Step(2);
   EXPECT_EQ(h->TextOf("Info_Text"), GetParam().words);
-  ASSERT_TRUE(Run_Until([&] { return h->IsActive("Star_Score_Window"); }, 300));
+  // Frame by frame: the banner's plate stays inside the window as it grows on its way
+  // out, and it is gone before the result card shows.
+  int outside = 0;
+  ASSERT_TRUE(Run_Until([&] {
+    const bool result = h->IsActive("Star_Score_Window");
+    if (engine::GameObject* plate = h->Find("Info_Text_Image")) {
+      EXPECT_FALSE(result) << "the banner stands over the result card";
+      const engine::Bounds b = plate->Rect().WorldRect();
+      const engine::Bounds w = h->Find("Info_Window")->Parent()->Rect().WorldRect();
+      if (b.min.x < w.min.x - 0.5f || b.max.x > w.max.x + 0.5f) ++outside;
+    }
+    return result;
+  }, 300));
+  EXPECT_EQ(outside, 0) << "frames with the banner past the window's edges";
   const std::string submit = Sent_Cmd(poster->posts.size() - 1);
   EXPECT_NE(submit.find(GetParam().game_state), std::string::npos) << submit;
 }

@@ -13,6 +13,7 @@
 #include "challenge_fixture.h"
 #include "engine/audio_system.h"
 #include "engine/button.h"
+#include "engine/particle_effect.h"
 #include "engine/text.h"
 #include "engine/tween_runner.h"
 #include "engine/world.h"
@@ -161,6 +162,33 @@ TEST_F(StarScoreWindow, TheStarsCountInUpToTheServersTotal) {
   }
   EXPECT_EQ(counts, (std::vector<std::string>{"10", "11", "12"}));
   EXPECT_TRUE(h->IsActive("Confetti_FX"));
+}
+
+// Whether `o` is `name` or inside it.
+bool Under(const engine::GameObject& o, std::string_view name) {
+  for (const engine::GameObject* p = &o; p; p = p->Parent())
+    if (p->Name() == name) return true;
+  return false;
+}
+
+// The confetti falls over the backdrop and behind the card: every emitter is drawn
+// before the first of the card's texts and buttons.
+TEST_F(StarScoreWindow, ConfettiIsDrawnBehindTheCardsTextsAndButtons) {
+  Until_Result_Button("Next_Button");
+  ASSERT_TRUE(h->IsActive("Confetti_FX"));
+  int order = 0, last_confetti = -1, first_card_text = -1, emitters = 0;
+  h->GetEngine().Scene().VisitDrawOrder([&](engine::GameObject& o) {
+    ++order;
+    if (Under(o, "Confetti_FX") && o.GetComponent<engine::ParticleEffect>()) {
+      last_confetti = order;
+      ++emitters;
+    }
+    const bool text_or_button = o.GetComponent<engine::Text>() || o.GetComponent<engine::Button>();
+    if (first_card_text < 0 && Under(o, "Score_Panel") && text_or_button) first_card_text = order;
+  });
+  ASSERT_GT(emitters, 0);
+  ASSERT_GT(first_card_text, 0);
+  EXPECT_LT(last_confetti, first_card_text);
 }
 
 struct TButton_Case {

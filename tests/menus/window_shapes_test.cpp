@@ -190,6 +190,13 @@ TEST_P(WindowShapes, MenuScreens) {
   Visit_Menu_Screens([this](const std::string& screen, std::string_view root) { Check(screen, root); });
   if (HasFatalFailure()) return;
 
+  // The leave-the-game question: the shared message dialog.
+  ASSERT_TRUE(h->Tap("Exit_Button"));
+  ASSERT_TRUE(Until([&] { return h->IsActive("Message_Window"); })) << Log_Text();
+  Check("message", "Message_Window");
+  h->PressBack();
+  ASSERT_TRUE(Until([&] { return !h->IsActive("Message_Window"); }));
+
   // A desktop window: the options offer the full-screen switch.
   bool full = false;
   h->GetEngine().Device().SetFullscreenControl([&] { return full; }, [&](bool on) { full = on; });
@@ -232,7 +239,7 @@ std::vector<TShape> Shapes_And_Text_Sizes() {
   std::vector<TShape> all;
   for (int text_size : {100, 125, 150}) {
     for (TShape s : {TShape{360, 640}, TShape{450, 800}, TShape{800, 600}, TShape{1280, 720}, TShape{1920, 1080},
-                     TShape{2560, 1080}, TShape{1080, 1920}}) {
+                     TShape{2560, 1080}, TShape{1080, 1920}, TShape{960, 540}}) {
       s.text_size = text_size;
       all.push_back(s);
     }

@@ -23,10 +23,16 @@ namespace http = beast::http;
 HttpReply HttpExchange(uint16_t port, const std::string& method, const std::string& target,
                         const std::string& content_type, const std::string& body,
                         const std::map<std::string, std::string>& headers, int timeout_ms) {
+  return HttpExchangeAt("127.0.0.1", port, method, target, content_type, body, headers, timeout_ms);
+}
+
+HttpReply HttpExchangeAt(const std::string& host, uint16_t port, const std::string& method, const std::string& target,
+                         const std::string& content_type, const std::string& body,
+                         const std::map<std::string, std::string>& headers, int timeout_ms) {
   asio::io_context ioc;
   beast::tcp_stream stream(ioc);
   http::request<http::string_body> req(http::string_to_verb(method), target, 11);
-  req.set(http::field::host, "127.0.0.1");
+  req.set(http::field::host, host);
   if (!content_type.empty()) req.set(http::field::content_type, content_type);
   for (const auto& [k, v] : headers) req.set(k, v);
   req.body() = body;
@@ -36,7 +42,7 @@ HttpReply HttpExchange(uint16_t port, const std::string& method, const std::stri
   parser.body_limit(64 * 1024 * 1024);
   HttpReply reply;
   stream.expires_after(std::chrono::milliseconds(timeout_ms));
-  stream.async_connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port),
+  stream.async_connect(asio::ip::tcp::endpoint(asio::ip::make_address(host), port),
                        [&](beast::error_code ec) {
                          if (ec) return;
                          http::async_write(stream, req, [&](beast::error_code ec2, size_t) {
@@ -74,8 +80,13 @@ std::pair<std::string, std::string> CommandForm(const std::string& session, cons
 
 unsigned PostCommand(uint16_t port, const std::string& session, const std::string& cmd_json,
                      const std::optional<std::string>& image, std::string* job, std::string* cmd) {
+  return PostCommandAt("127.0.0.1", port, session, cmd_json, image, job, cmd);
+}
+
+unsigned PostCommandAt(const std::string& host, uint16_t port, const std::string& session, const std::string& cmd_json,
+                       const std::optional<std::string>& image, std::string* job, std::string* cmd) {
   const auto [type, body] = CommandForm(session, cmd_json, image);
-  const HttpReply reply = HttpExchange(port, "POST", "/", type, body);
+  const HttpReply reply = HttpExchangeAt(host, port, "POST", "/", type, body);
   if (reply.status != 200) return reply.status;
   const auto text = quellor::wire::Inflate(reply.body);
   if (!text) return 0;

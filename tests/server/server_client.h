@@ -32,6 +32,11 @@ HttpReply HttpExchange(uint16_t port, const std::string& method, const std::stri
                         const std::string& content_type = "", const std::string& body = "",
                         const std::map<std::string, std::string>& headers = {}, int timeout_ms = 20000);
 
+// The same to another address (a host in a network namespace of the test's own).
+HttpReply HttpExchangeAt(const std::string& host, uint16_t port, const std::string& method, const std::string& target,
+                         const std::string& content_type = "", const std::string& body = "",
+                         const std::map<std::string, std::string>& headers = {}, int timeout_ms = 20000);
+
 // The form a game posts: urlencoded, or multipart with an "ImageData" file part.
 std::pair<std::string, std::string> CommandForm(const std::string& session, const std::string& cmd_json,
                                                 const std::optional<std::string>& image);
@@ -39,6 +44,9 @@ std::pair<std::string, std::string> CommandForm(const std::string& session, cons
 // Posts a command; on 200, *cmd is the reply envelope's Cmd and *job its Job_Id.
 unsigned PostCommand(uint16_t port, const std::string& session, const std::string& cmd_json,
                      const std::optional<std::string>& image, std::string* job, std::string* cmd);
+
+unsigned PostCommandAt(const std::string& host, uint16_t port, const std::string& session, const std::string& cmd_json,
+                       const std::optional<std::string>& image, std::string* job, std::string* cmd);
 
 template <class TRet, class TReq>
 std::optional<TRet> Send(uint16_t port, const std::string& session, const TReq& req,

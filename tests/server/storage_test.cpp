@@ -1163,6 +1163,41 @@ TEST_F(PgProcesses, ADatabaseOutageIsUnavailableNotALostSession) {
   server.Stop();
 }
 
+// A database that stops answering without refusing anything (its host cut off by a
+// firewall that drops packets): every command is told 503 rather than held until TCP
+// gives up, and the process serves again by itself once the database answers.
+TEST_F(PgProcesses, ADatabaseThatStopsAnsweringIsUnavailableNotAHang) {
+  const size_t colon = url_.rfind(':'), slash = url_.rfind('/');
+  TcpProxy proxy(static_cast<uint16_t>(std::stoi(url_.substr(colon + 1, slash - colon - 1))));
+  GameServerSettings settings =
+      InProcess(url_.substr(0, colon + 1) + std::to_string(proxy.Port()) + url_.substr(slash) + "?connect_timeout=2");
+  settings.postgres.statement_timeout_ms = 500;  // the answer awaited 2.5 s
+  GameServer server(settings);
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  const std::string session = GuestSession(server.Port(), "phone");
+  ASSERT_FALSE(session.empty());
+  TReq_Use_Hint hint;
+  hint.Use_Hint = 1;
+  const std::pair<const char*, std::function<unsigned()>> commands[] = {
+      {"title data", [&] { return StatusOf(server.Port(), session, TReq_Title_Data{}); }},
+      {"hint", [&] { return StatusOf(server.Port(), session, hint); }},
+      {"health check", [&] { return HttpExchange(server.AdminPort(), "GET", "/healthz").status; }},
+  };
+  for (const auto& [what, send] : commands) EXPECT_EQ(send(), 200u) << what;
+  proxy.SetSilent(true);
+  for (const auto& [what, send] : commands) EXPECT_EQ(send(), 503u) << what << ", the database silent";
+  proxy.SetSilent(false);
+  unsigned health = 0;
+  for (int i = 0; i < 100 && health != 200; ++i) {  // after the wait the last failed try set
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    health = HttpExchange(server.AdminPort(), "GET", "/healthz").status;
+  }
+  EXPECT_EQ(health, 200u);
+  for (const auto& [what, send] : commands) EXPECT_EQ(send(), 200u) << what << ", the database answering again";
+  server.Stop();
+}
+
 // A process starting while another migrates waits for it however long it takes: the
 // lock time-out of commands does not apply to the migration.
 TEST_F(PgProcesses, AMigrationWaitsForAnotherWithoutTheLockTimeOut) {

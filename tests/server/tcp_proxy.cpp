@@ -34,6 +34,7 @@ TcpProxy::TcpProxy(uint16_t target_port) : target_port_(target_port) {
 TcpProxy::~TcpProxy() {
   stop_ = true;
   SetDown(true);
+  SetSilent(false);
   acceptor_.join();
   for (auto& t : pumps_) t.join();
   close(listener_);
@@ -46,6 +47,14 @@ void TcpProxy::SetDown(bool down) {
   for (int fd : open_) shutdown(fd, SHUT_RDWR);
 }
 
+void TcpProxy::SetSilent(bool silent) {
+  silent_ = silent;
+  if (silent) return;
+  std::lock_guard lock(mutex_);
+  for (int fd : held_) close(fd);
+  held_.clear();
+}
+
 void TcpProxy::AcceptLoop() {
   while (!stop_) {
     pollfd p{listener_, POLLIN, 0};
@@ -54,6 +63,11 @@ void TcpProxy::AcceptLoop() {
     if (client < 0) continue;
     if (down_) {
       close(client);
+      continue;
+    }
+    if (silent_) {
+      std::lock_guard lock(mutex_);
+      held_.push_back(client);
       continue;
     }
     const int server = socket(AF_INET, SOCK_STREAM, 0);
@@ -74,7 +88,10 @@ void TcpProxy::Pump(int client, int server) {
   char buffer[16384];
   for (bool open = true; open && !stop_;) {
     pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-    if (poll(p, 2, 20) <= 0) continue;
+    if (silent_ || poll(p, 2, 20) <= 0) {
+      if (silent_) poll(nullptr, 0, 20);
+      continue;
+    }
     for (int i = 0; i < 2 && open; ++i) {
       if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       const ssize_t n = recv(p[i].fd, buffer, sizeof buffer, 0);

@@ -20,6 +20,10 @@ class TcpProxy {
 
   uint16_t Port() const { return port_; }
   void SetDown(bool down);
+  // While silent, nothing is forwarded either way and new connections are taken but
+  // never answered, as a database host cut off by a firewall that drops packets looks
+  // (nothing is refused or reset); after it, the connections taken meanwhile are closed.
+  void SetSilent(bool silent);
 
  private:
   void AcceptLoop();
@@ -30,6 +34,8 @@ class TcpProxy {
   int listener_ = -1;
   std::atomic<bool> stop_{false};
   std::atomic<bool> down_{false};
+  std::atomic<bool> silent_{false};
+  std::vector<int> held_;  // connections taken while silent
   std::mutex mutex_;
   std::vector<int> open_;  // both ends of every forwarded connection
   std::vector<std::thread> pumps_;
