@@ -139,6 +139,34 @@ TEST(TextElement, TheTextScaleGrowsALabelAsFarAsItsBoxAllows) {
   }
 }
 
+// A run with a size of its own grows in step with the label: a large count beside a
+// small word keeps its proportions at every text size (to the label's rounded size), and both stay as designed at 100 %.
+TEST(TextElement, SizedRunsGrowWithTheTextScale) {
+  engine::Harness h(TestAssetsOptions());
+  engine::GameObject& canvas = h.Scene().CreateObject("Canvas");
+  canvas.SetCanvas(true);
+  engine::GameObject& o = h.Scene().CreateObject("Label", &canvas);
+  auto& text = o.AddComponent<engine::Text>();
+  text.font_size = 30;
+  text.rich_text = true;
+  text.SetText("<size=60>12</size><size=20> piece</size> left");
+  o.Rect().size_delta = {2000, 400};
+  struct TCase {
+    float scale;
+    int count, word, rest;
+  };
+  for (const TCase c : {TCase{1, 60, 20, 30}, TCase{1.25f, 76, 25, 38}, TCase{1.5f, 90, 30, 45}}) {
+    SCOPED_TRACE(c.scale);
+    h.GetEngine().SetTextScale(c.scale);
+    const std::vector<engine::TextRun> runs = text.Runs();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].size, c.count);
+    EXPECT_EQ(runs[1].size, c.word);
+    EXPECT_EQ(runs[2].size, c.rest);
+  }
+  h.GetEngine().SetTextScale(1);
+}
+
 TEST(Shaping, EveryScriptDrawsFromAFaceThatHasItInTheOrderItIsRead) {
   engine::sdl::TtfTextMeasurer m;
   ASSERT_TRUE(m.Ok());

@@ -138,8 +138,8 @@ class WindowShapes : public MenusTest, public ::testing::WithParamInterface<TSha
     const float share = Median_Text_Size_Share(root);
     std::printf("text growth %s %dx%d %d%%: %.2f\n", screen.c_str(), GetParam().width, GetParam().height,
                 GetParam().text_size, share);
-    static const std::set<std::string> kRoomy = {"levels",      "page list", "level grid",
-                                                 "leaderboard", "options",   "challenger selection"};
+    static const std::set<std::string> kRoomy = {"levels",  "page list",            "level grid",      "leaderboard",
+                                                 "options", "challenger selection", "play full board", "play small shape"};
     if (GetParam().text_size > 100 && kRoomy.count(screen)) {
       EXPECT_GE(share, 0.8f) << "the median label reaches " << share << " of the size asked";
     }
