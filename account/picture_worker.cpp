@@ -12,7 +12,13 @@ TPicture_Worker& TPicture_Worker::Instance() {
   return *worker;
 }
 
+#ifdef __EMSCRIPTEN__
+// The page runs without threads (they would need cross-origin isolation): the jobs run
+// at once on the main thread, their results still handed over in the async phase.
+TPicture_Worker::TPicture_Worker() = default;
+#else
 TPicture_Worker::TPicture_Worker() : thread_([this] { Loop(); }) { thread_.detach(); }
+#endif
 
 void TPicture_Worker::Close() {
   std::unique_lock lock(mutex_);
@@ -22,6 +28,10 @@ void TPicture_Worker::Close() {
 }
 
 void TPicture_Worker::Queue(std::function<void()> job) {
+#ifdef __EMSCRIPTEN__
+  if (!closed_) job();
+  return;
+#endif
   {
     std::lock_guard lock(mutex_);
     if (closed_) return;

@@ -33,10 +33,23 @@
 #include "net/game_net_glue.h"
 #include "net/net_glue.h"
 #include "net/send_cmd.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/sdl/browser_page.h"
+#else
 #include "server/game_server.h"
+#endif
 
 namespace quellor::app {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// No server runs inside a web page: the page plays against the server that served it.
+struct EmbeddedServer {
+  void Stop() {}
+};
+#else
+using EmbeddedServer = server::GameServer;
+#endif
 
 double MsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
@@ -134,17 +147,20 @@ bool LoadSettings(const AppOptions& options, const engine::AppPaths& paths, Depl
 
 // No server address: the game's own server on 127.0.0.1, its database in the data
 // folder. The link and the advert glue read their deployment settings from here.
-std::unique_ptr<server::GameServer> ConnectServer(const DeploymentSettings& settings,
-                                                  const engine::AppPaths& paths, RunReport& r) {
-  std::unique_ptr<server::GameServer> embedded;
+std::unique_ptr<EmbeddedServer> ConnectServer(const DeploymentSettings& settings, const engine::AppPaths& paths,
+                                              RunReport& r) {
+  std::unique_ptr<EmbeddedServer> embedded;
   // A refused address is named on screen as the server that cannot be reached; it is
   // never replaced by ours.
-  const std::string server_url =
-      settings.refused_server_url.empty() ? settings.server_url : settings.refused_server_url;
+  std::string server_url = settings.refused_server_url.empty() ? settings.server_url : settings.refused_server_url;
+#ifdef __EMSCRIPTEN__
+  if (server_url.empty()) server_url = engine::sdl::PageOrigin();
+#endif
   r.server_url = server_url;
   if (!settings.refused_server_url.empty()) {
     quellor::DebugLog("Server: " + server_url + " is refused by the address rule");
   } else if (server_url.empty()) {
+#ifndef __EMSCRIPTEN__
     std::string url, error;
     embedded = server::StartEmbeddedServer(paths.data.string(), &url, &error);
     if (embedded) {
@@ -153,6 +169,7 @@ std::unique_ptr<server::GameServer> ConnectServer(const DeploymentSettings& sett
     } else {
       quellor::Log(quellor::LogLevel::kError, "the game's own server did not start: " + error);
     }
+#endif
   } else {
     quellor::DebugLog("Server: " + server_url);
   }
@@ -345,50 +362,6 @@ class Screenshots {
   bool failed_ = false;
 };
 
-// Frames until the game quits or the run's frames, seconds or picture are done.
-void RunFrames(const AppOptions& options, std::chrono::steady_clock::time_point started, engine::Engine& game,
-               const Backends& b, RunReport& r, Screenshots& shots) {
-  engine::sdl::SdlInput input(*b.window, game);
-  engine::sdl::FramePacer pacer;
-  // Headless with a fixed frame time runs as fast as it can: nobody watches.
-  const bool paced = !(options.headless && options.fixed_dt);
-  double next_shot = options.screenshot_every > 0 ? 0 : -1;
-  pacer.Tick();
-  while (!game.QuitRequested()) {
-    input.PollAll();
-    if (game.QuitRequested()) break;
-    float measured = pacer.Tick();
-    game.Step(options.fixed_dt ? *options.fixed_dt : (r.frames == 0 ? 0.0f : measured));
-    input.SyncTextInput();
-    ++r.frames;
-    if (game.FrameDrawn()) ++r.frames_drawn;
-    r.game_seconds = game.Time().game_time;
-    if (r.first_frame_ms < 0) {
-      r.first_frame_ms = MsSince(started);
-      char line[96];
-      std::snprintf(line, sizeof line, "Start-up: first frame drawn after %.1f ms", r.first_frame_ms);
-      quellor::DebugLog(line);
-    }
-    if (next_shot >= 0 && r.game_seconds + 1e-6 >= next_shot) {
-      char name[32];
-      std::snprintf(name, sizeof name, "frame-%05d.png", r.screenshots);
-      shots.Save(std::filesystem::path(options.screenshot_dir) / name, game);
-      next_shot += options.screenshot_every;
-    }
-    bool done = (options.frames && r.frames >= *options.frames) ||
-                (options.seconds && r.game_seconds + 1e-6 >= *options.seconds);
-    if (done && !options.screenshot.empty()) {
-      shots.Save(options.screenshot, game);
-      break;
-    }
-    if (game.FrameDrawn()) b.window->Present();
-    if (done) break;
-    if (paced) pacer.Rest(game, b.window->CanWaitForEvents());
-  }
-  quellor::DebugLog("Frames: " + std::to_string(r.frames) + " run, " + std::to_string(r.frames_drawn) + " drawn in " +
-                    std::to_string(static_cast<int>(MsSince(started))) + " ms");
-}
-
 // A bot that did not finish fails the run, and so does a picture not written.
 int ExitStatus(const AppOptions& options, const Screenshots& shots) {
   if (options.autoplay && !options.play_level) {
@@ -402,52 +375,150 @@ int ExitStatus(const AppOptions& options, const Screenshots& shots) {
   return shots.Failed() ? 1 : 0;
 }
 
-}  // namespace
 
-int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point started, RunReport* report) {
-  LogTarget log(options.log_file, options.verbose);
-  RunReport local;
-  RunReport& r = report ? *report : local;
+// One run of the game: set up, then frame after frame until it quits or the run's
+// frames, seconds or picture are done, then the end. Everything the frames use is held
+// here, so that a browser's frames (called long after the set-up returned) find it.
+class GameRun {
+ public:
+  GameRun(const AppOptions& options, std::chrono::steady_clock::time_point started, RunReport* report)
+      : options_(options), started_(started), log_(options.log_file, options.verbose), r_(report ? *report : local_) {}
 
-  const engine::AppPaths paths = ResolvePaths(options);
+  // 0 once the first scene is loaded, else the run's exit status.
+  int Start();
+  // One frame; false when the run is over.
+  bool Frame();
+  // Between frames on a desktop: the pacer's rest.
+  void Rest() {
+    if (paced_) pacer_.Rest(*game_, backends_.window->CanWaitForEvents());
+  }
+  int Finish();
+
+ private:
+  const AppOptions options_;
+  const std::chrono::steady_clock::time_point started_;
+  LogTarget log_;
+  RunReport local_;
+  RunReport& r_;
+  engine::AppPaths paths_;
+  std::unique_ptr<DataFolderLock> lock_;
+  DeploymentSettings settings_;
+  std::unique_ptr<EmbeddedServer> embedded_;
+  Backends backends_;
+  std::unique_ptr<engine::Engine> game_;
+  std::unique_ptr<Screenshots> shots_;
+  std::unique_ptr<engine::sdl::SdlInput> input_;
+  engine::sdl::FramePacer pacer_;
+  // Headless with a fixed frame time runs as fast as it can: nobody watches.
+  bool paced_ = true;
+  double next_shot_ = -1;
+};
+
+int GameRun::Start() {
+  paths_ = ResolvePaths(options_);
   // One game per data folder: a second would share its database and its player.
-  const DataFolderLock lock(paths.data);
-  if (!lock.Held()) {
-    std::cerr << "quellor: " << lock.Problem() << "\n";
+  lock_ = std::make_unique<DataFolderLock>(paths_.data);
+  if (!lock_->Held()) {
+    std::cerr << "quellor: " << lock_->Problem() << "\n";
     return 1;
   }
-  DeploymentSettings settings;
-  if (!LoadSettings(options, paths, settings)) return 2;
-  std::unique_ptr<server::GameServer> embedded = ConnectServer(settings, paths, r);
+  if (!LoadSettings(options_, paths_, settings_)) return 2;
+  embedded_ = ConnectServer(settings_, paths_, r_);
   // Without its own server the game has no levels to offer: it says why (in use by
   // another game or server, a database it cannot open) and stops.
-  if (settings.server_url.empty() && !embedded) return 1;
-  Backends backends;
-  if (!OpenBackends(options, paths, backends)) return 1;
-  engine::Engine game(EngineOptionsFor(paths, backends, settings));
-  game.Device().SetScreen(backends.window->PixelWidth(), backends.window->PixelHeight(),
-                          96 * backends.window->PixelDensity());
-  SetWindowIcon(game, *backends.window);
-  if (!options.headless && backends.window->CanWaitForEvents()) {
-    engine::sdl::SdlWindow* window = backends.window.get();
+#ifdef __EMSCRIPTEN__
+  if (r_.server_url.empty()) return 1;
+#else
+  if (settings_.server_url.empty() && !embedded_) return 1;
+#endif
+  if (!OpenBackends(options_, paths_, backends_)) return 1;
+  game_ = std::make_unique<engine::Engine>(EngineOptionsFor(paths_, backends_, settings_));
+  engine::Engine& game = *game_;
+  game.Device().SetScreen(backends_.window->PixelWidth(), backends_.window->PixelHeight(),
+                          96 * backends_.window->PixelDensity());
+  SetWindowIcon(game, *backends_.window);
+  if (!options_.headless && backends_.window->CanWaitForEvents()) {
+    engine::sdl::SdlWindow* window = backends_.window.get();
     game.Device().SetFullscreenControl([window] { return window->Fullscreen(); },
                                        [window](bool on) { window->SetFullscreen(on); });
   }
-  ConfigureScreens(options, settings, started);
-  if (!LoadFirstScene(options, game)) return 1;
+  ConfigureScreens(options_, settings_, started_);
+  if (!LoadFirstScene(options_, game)) return 1;
+  shots_ = std::make_unique<Screenshots>(backends_, r_);
+  input_ = std::make_unique<engine::sdl::SdlInput>(*backends_.window, game);
+  paced_ = !(options_.headless && options_.fixed_dt);
+  next_shot_ = options_.screenshot_every > 0 ? 0 : -1;
+  pacer_.Tick();
+  return 0;
+}
 
-  Screenshots shots(backends, r);
-  RunFrames(options, started, game, backends, r, shots);
-  if (game.QuitRequested() && !options.screenshot.empty()) {
-    // Closed from outside: draw the last state once more for the picture.
-    backends.renderer->Draw(game.Scene());
-    backends.renderer->DrawOverlay(game.Overlay());
-    shots.Save(options.screenshot, game);
+bool GameRun::Frame() {
+  engine::Engine& game = *game_;
+  if (game.QuitRequested()) return false;
+  input_->PollAll();
+  if (game.QuitRequested()) return false;
+  float measured = pacer_.Tick();
+  game.Step(options_.fixed_dt ? *options_.fixed_dt : (r_.frames == 0 ? 0.0f : measured));
+  input_->SyncTextInput();
+  ++r_.frames;
+  if (game.FrameDrawn()) ++r_.frames_drawn;
+  r_.game_seconds = game.Time().game_time;
+  if (r_.first_frame_ms < 0) {
+    r_.first_frame_ms = MsSince(started_);
+    char line[96];
+    std::snprintf(line, sizeof line, "Start-up: first frame drawn after %.1f ms", r_.first_frame_ms);
+    quellor::DebugLog(line);
   }
-  KeepWindowPlace(options, game, *backends.window);
-  if (embedded) embedded->Stop();
+  if (next_shot_ >= 0 && r_.game_seconds + 1e-6 >= next_shot_) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%05d.png", r_.screenshots);
+    shots_->Save(std::filesystem::path(options_.screenshot_dir) / name, game);
+    next_shot_ += options_.screenshot_every;
+  }
+  bool done = (options_.frames && r_.frames >= *options_.frames) ||
+              (options_.seconds && r_.game_seconds + 1e-6 >= *options_.seconds);
+  if (done && !options_.screenshot.empty()) {
+    shots_->Save(options_.screenshot, game);
+    return false;
+  }
+  if (game.FrameDrawn()) backends_.window->Present();
+  return !done;
+}
+
+int GameRun::Finish() {
+  engine::Engine& game = *game_;
+  quellor::DebugLog("Frames: " + std::to_string(r_.frames) + " run, " + std::to_string(r_.frames_drawn) +
+                    " drawn in " + std::to_string(static_cast<int>(MsSince(started_))) + " ms");
+  if (game.QuitRequested() && !options_.screenshot.empty()) {
+    // Closed from outside: draw the last state once more for the picture.
+    backends_.renderer->Draw(game.Scene());
+    backends_.renderer->DrawOverlay(game.Overlay());
+    shots_->Save(options_.screenshot, game);
+  }
+  KeepWindowPlace(options_, game, *backends_.window);
+  if (embedded_) embedded_->Stop();
   TNet_Glue::Set_Current(nullptr);
-  return ExitStatus(options, shots);
+  return ExitStatus(options_, *shots_);
+}
+
+}  // namespace
+
+int RunGame(const AppOptions& options, std::chrono::steady_clock::time_point started, RunReport* report) {
+#ifdef __EMSCRIPTEN__
+  // The page calls for the frames after this has returned: the run lives as long as the page.
+  auto* run = new GameRun(options, started, report);
+  if (const int status = run->Start(); status != 0) return status;
+  engine::sdl::RunEveryAnimationFrame([run] {
+    if (run->Frame()) return true;
+    std::cout << "quellor: the run ended with status " << run->Finish() << std::endl;
+    return false;
+  });
+#else
+  GameRun run(options, started, report);
+  if (const int status = run.Start(); status != 0) return status;
+  while (run.Frame()) run.Rest();
+  return run.Finish();
+#endif
 }
 
 }  // namespace quellor::app

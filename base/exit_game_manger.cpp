@@ -13,6 +13,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <cstdio>
 
 #include "base/helper_scene.h"
+#include "engine/device_info.h"
 #include "engine/engine.h"
 #include "engine/text.h"
 
@@ -30,8 +31,7 @@ double TFPSDisplay::Allocated_Bytes() {
   // The sanitizer's allocator keeps its own books.
   return static_cast<double>(__sanitizer_get_current_allocated_bytes());
 #else
-  const struct mallinfo2 info = mallinfo2();
-  return static_cast<double>(info.uordblks + info.hblkhd);
+  return static_cast<double>(engine::DeviceInfo::AllocatedBytes());
 #endif
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/float_chars.h"
 #include "common/ini_file.h"
 #include "common/state_reset.h"
 #include "common/text_utf8.h"
@@ -12,9 +13,7 @@ namespace quellor {
 
 std::string FormatFloat7(float value) {
   char buffer[32];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
-  std::string text(buffer, result.ptr);
+  std::string text(buffer, ToCharsGeneral(buffer, buffer + sizeof buffer, value, 7));
   for (char& c : text) {
     if (c == 'e') c = 'E';
   }
@@ -26,7 +25,7 @@ std::optional<float> ParseFloat(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty() || text.front() == '+') return std::nullopt;
   float value = 0.0f;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto [end, ec] = FromChars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
     return std::nullopt;
   }

@@ -1,8 +1,12 @@
 #include "engine/device_info.h"
 
 #include <malloc.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +18,9 @@
 
 #include "common/ascii_text.h"
 
+#ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
 
 namespace engine {
 namespace {
@@ -27,6 +33,14 @@ std::string ReadLine(const std::filesystem::path& file) {
   return line;
 }
 
+#ifdef __EMSCRIPTEN__
+// A new tab of the player's browser, detached from this page (so window.open gives
+// nothing back to check).
+bool LaunchBrowser(const std::string& url) {
+  EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener,noreferrer"); }, url.c_str());
+  return true;
+}
+#else
 bool LaunchBrowser(const std::string& url) {
   std::vector<char*> argv{const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
   pid_t pid = 0;
@@ -38,6 +52,8 @@ bool LaunchBrowser(const std::string& url) {
   }).detach();
   return true;
 }
+
+#endif
 
 }  // namespace
 
@@ -93,7 +109,11 @@ DeviceInfo::DeviceInfo() {
 }
 
 size_t DeviceInfo::AllocatedBytes() {
+#ifdef __EMSCRIPTEN__
+  struct mallinfo info = mallinfo();
+#else
   struct mallinfo2 info = mallinfo2();
+#endif
   return info.uordblks + info.hblkhd;
 }
 

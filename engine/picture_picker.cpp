@@ -44,6 +44,9 @@ void PicturePicker::FileDropped(const std::filesystem::path& file) {
 }
 
 bool PicturePicker::StartChooser() {
+#ifdef __EMSCRIPTEN__
+  return false;  // a page starts no programs
+#else
   for (const auto& args : choosers) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
@@ -68,6 +71,7 @@ bool PicturePicker::StartChooser() {
     return true;
   }
   return false;
+#endif
 }
 
 void PicturePicker::StopChooser() {

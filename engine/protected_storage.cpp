@@ -1,8 +1,10 @@
 #include "engine/protected_storage.h"
 
+#include <sys/stat.h>
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
 #include <libsecret/secret.h>
-#include <sys/stat.h>
+#endif
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -26,6 +28,7 @@ nlohmann::json ReadSecrets(const std::filesystem::path& file) {
   return nlohmann::json::object();
 }
 
+#ifndef __EMSCRIPTEN__
 // libsecret, loaded at run time so the game starts where it is not installed.
 class SecretServiceStorage : public ProtectedStorage {
  public:
@@ -119,6 +122,7 @@ class SecretServiceStorage : public ProtectedStorage {
   FreePasswordFn free_password_ = nullptr;
   FreeErrorFn free_error_ = nullptr;
 };
+#endif
 
 }  // namespace
 
@@ -144,11 +148,16 @@ bool FileProtectedStorage::Remove(std::string_view key) {
 
 std::unique_ptr<ProtectedStorage> ProtectedStorage::Open(const std::filesystem::path& data_folder,
                                                          bool use_secret_service) {
+#ifdef __EMSCRIPTEN__
+  // In the browser the data folder is the page's own IndexedDB store.
+  (void)use_secret_service;
+#else
   // Without a session bus, libsecret would try to start one; the file is the answer then.
   const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (use_secret_service && bus && *bus) {
     if (auto s = SecretServiceStorage::Connect()) return s;
   }
+#endif
   return std::make_unique<FileProtectedStorage>(data_folder / "protected" / "secrets.json");
 }
 

@@ -3,11 +3,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "common/debug_log.h"
 #include "common/web_address.h"
+#include "engine/web_file_address.h"
 
 namespace engine {
 
@@ -60,41 +59,6 @@ int BeforeRequest(void* user, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-int Hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string PercentDecode(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    int hi = -1, lo = -1;
-    if (s[i] == '%' && i + 2 < s.size() && (hi = Hex(s[i + 1])) >= 0 && (lo = Hex(s[i + 2])) >= 0) {
-      out += static_cast<char>(hi * 16 + lo);
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-bool IsUnder(const std::filesystem::path& file, const std::filesystem::path& root) {
-  std::error_code ec;
-  auto f = std::filesystem::weakly_canonical(file, ec);
-  if (ec) return false;
-  auto r = std::filesystem::weakly_canonical(root, ec);
-  if (ec) return false;
-  auto fi = f.begin();
-  for (auto ri = r.begin(); ri != r.end(); ++ri, ++fi) {
-    if (ri->empty()) continue;  // a trailing separator
-    if (fi == f.end() || *fi != *ri) return false;
-  }
-  return true;
-}
-
 WebFailure FailureOf(CURLcode code) {
   switch (code) {
     case CURLE_COULDNT_CONNECT:
@@ -143,23 +107,7 @@ RequestId WebClient::Start(std::unique_ptr<Transfer> t, const std::string& url) 
   t->limit = settings_.max_response_bytes;
   RequestId id = t->id;
   if (url.rfind("file://", 0) == 0) {
-    // Local files: only inside the allowed folders.
-    std::filesystem::path file = PercentDecode(std::string_view(url).substr(7));
-    bool allowed = false;
-    for (const auto& root : settings_.file_roots) allowed = allowed || IsUnder(file, root);
-    std::ifstream in(file, std::ios::binary);
-    if (!allowed) {
-      t->response.error = "file address outside the allowed folders";
-      t->response.failure = WebFailure::Other;
-    } else if (!in) {
-      t->response.error = "file not found";
-      t->response.failure = WebFailure::Other;
-    } else {
-      std::ostringstream body;
-      body << in.rdbuf();
-      t->response.body = body.str();
-      t->response.status = 200;
-    }
+    ReadFileAddress(url, settings_.file_roots, t->response);
     local_done_.push_back(std::move(t));
     return id;
   }

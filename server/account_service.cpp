@@ -146,25 +146,44 @@ bool AccountService::AllowNewAccount(StorageTx& tx, const std::string& address, 
 }
 
 std::optional<SessionRow> AccountService::CheckSession(const std::string& token, std::string* digest_out,
-                                                       bool* to_confirm, bool* unavailable) {
+                                                       std::optional<int64_t>* to_confirm, bool* unavailable) {
   if (unavailable) *unavailable = false;
+  if (to_confirm) to_confirm->reset();
   if (token.empty() || token.size() > 128) return std::nullopt;
   const std::string digest = TokenDigest(token);
   if (digest_out) *digest_out = digest;
+  return CheckDigest(digest, cache_sessions_ || to_confirm, to_confirm, unavailable);
+}
+
+std::optional<SessionRow> AccountService::RecheckSession(const std::string& digest, bool* unavailable) {
+  if (unavailable) *unavailable = false;
+  sessions_.Forget(digest);
+  return CheckDigest(digest, false, nullptr, unavailable);
+}
+
+std::optional<SessionRow> AccountService::CheckDigest(const std::string& digest, bool from_memory,
+                                                      std::optional<int64_t>* to_confirm, bool* unavailable) {
   const int64_t now = clock_();
   // Before any look-up: a session ended after this is not cached again.
   const uint64_t generation = sessions_.Generation();
-  std::optional<SessionRow> row = cache_sessions_ || to_confirm ? sessions_.Find(digest) : std::nullopt;
-  if (to_confirm) *to_confirm = row && !cache_sessions_;
+  std::optional<SessionRow> row = from_memory ? sessions_.Find(digest) : std::nullopt;
   if (row && now - row->last_seen < settings_.session_touch_seconds &&
-      now - row->created_at <= settings_.session_absolute_seconds)
+      now - row->created_at <= settings_.session_absolute_seconds) {
+    if (!cache_sessions_) *to_confirm = row->generation;
     return row;
+  }
+  // On a database of several processes another may have used the session since this
+  // one kept it: it is read again before it is touched or found idle.
+  if (row && !cache_sessions_) row.reset();
   if (!row) {
     if (!storage_.ReadOne([&](StorageTx& tx) { row = tx.FindSession(digest); })) {
       if (unavailable) *unavailable = true;
       return std::nullopt;
     }
-    if (!row) return std::nullopt;
+    if (!row) {
+      if (from_memory) sessions_.Forget(digest);
+      return std::nullopt;
+    }
   }
   const bool expired = now - row->last_seen > settings_.session_idle_seconds ||
                        now - row->created_at > settings_.session_absolute_seconds;
@@ -179,7 +198,8 @@ std::optional<SessionRow> AccountService::CheckSession(const std::string& token,
     std::lock_guard lock(pending_mutex_);
     pending_touches_[digest] = now;
   }
-  // On a database of several processes it is kept for the commands that confirm it.
+  // On a database of several processes the next commands confirm it in their own
+  // first statements, by the generation read with it.
   sessions_.Fill(digest, *row, generation);
   return row;
 }
@@ -324,6 +344,7 @@ CommandResult AccountService::Set_Login(const TReq_Set_Login& req, const Command
   }
   const std::string hash = valid ? hasher_.Hash(key) : std::string();
   const bool ok = storage_.Write([&](StorageTx& tx) {
+    ctx.ConfirmSession(tx);
     auto me = tx.FindPlayer(ctx.player_id);
     if (!me) return;
     ret.Login_Name = me->login_name;
@@ -359,6 +380,7 @@ CommandResult AccountService::Get_Login(const TReq_Get_Login& req, const Command
   std::string token;
   std::vector<std::string> ended{ctx.session_digest};
   const bool ok = storage_.Write([&](StorageTx& tx) {
+    ctx.ConfirmSession(tx);
     auto p = tx.FindPlayer(found->id);
     if (!p) throw StorageError("account vanished");
     p->login_at = now;
@@ -388,6 +410,7 @@ CommandResult AccountService::Forget_Login(const TReq_Forget_Login& req, const C
   const int64_t now = clock_();
   int64_t recorded = 0;
   const bool ok = storage_.Write([&](StorageTx& tx) {
+    ctx.ConfirmSession(tx);
     if (tx.CountForgetRequests(ctx.peer_address, now - 3600) >= settings_.forget_requests_per_hour) return;
     auto player = tx.FindPlayerByLoginName(name);
     tx.AddForgetRequest(name, player ? player->id : 0, ctx.peer_address, now);
@@ -449,6 +472,7 @@ CommandResult AccountService::Update_ProFile(const TReq_Update_ProFile& req, con
   const int64_t now = clock_();
   Player player;
   const bool ok = storage_.Write([&](StorageTx& tx) {
+    ctx.ConfirmSession(tx);
     auto p = tx.FindPlayer(ctx.player_id);
     if (!p) throw StorageError("no such player");
     if (nickname) p->nickname = *nickname;

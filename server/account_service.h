@@ -29,13 +29,20 @@ class AccountService {
   // expired session is removed) or when the database could not be read (then
   // *unavailable is set: that is no answer about the session). The token's digest goes
   // to digest_out when given.
-  // With `to_confirm`, a caller whose command's own statement confirms that the session
-  // still holds may be answered from memory on a database of several processes too;
-  // *to_confirm then says whether it was.
+  // With `to_confirm`, a caller whose command confirms the session in its own first
+  // statement (CommandContext::ConfirmSession) may be answered from memory on a
+  // database of several processes too: *to_confirm is then the player's session
+  // generation as kept (nothing when the session was read from the database just now).
   std::optional<SessionRow> CheckSession(const std::string& token, std::string* digest_out = nullptr,
-                                         bool* to_confirm = nullptr, bool* unavailable = nullptr);
-  // A session that a command found ended.
-  void ForgetSession(const std::string& digest) { sessions_.Forget(digest); }
+                                         std::optional<int64_t>* to_confirm = nullptr, bool* unavailable = nullptr);
+  // A session kept in memory whose player's sessions changed since, asked of the
+  // database again.
+  std::optional<SessionRow> RecheckSession(const std::string& digest, bool* unavailable);
+  // Confirms a command's session from memory by itself (a command that read nothing);
+  // false when the database could not be read. Throws SessionMoved like a work.
+  bool ConfirmSession(const CommandContext& ctx) {
+    return storage_.ReadOne([&](StorageTx& tx) { ctx.ConfirmSession(tx); });
+  }
 
   // Writes the queued last_seen touches and removes the expired sessions, in one
   // transaction, off the requests' path. Touches queued when the process dies are
@@ -53,6 +60,8 @@ class AccountService {
   KeyReset ResetKey(const std::string& token, const std::string& key);
 
  private:
+  std::optional<SessionRow> CheckDigest(const std::string& digest, bool from_memory,
+                                        std::optional<int64_t>* to_confirm, bool* unavailable);
   enum class KeyCheck { Match, Wrong, Locked };
   // Verifies a login name and key under the lockout rules, recording the outcome.
   KeyCheck CheckKey(const std::string& name, const std::string& key, const std::string& address,
@@ -70,8 +79,8 @@ class AccountService {
 
   // Sessions recently seen, so that most commands need no look-up. When this process
   // alone writes sessions a cached one holds until it is forgotten; on a database of
-  // several processes only a command that confirms it in its own statement may use it,
-  // every other look-up asks the database.
+  // several processes a command that uses one confirms its player's session
+  // generation in its own first statement.
   SessionCache sessions_;
   bool cache_sessions_ = true;
   std::mutex pending_mutex_;

@@ -128,11 +128,8 @@ std::variant<CommandDispatch::Ready, HttpResponse> CommandDispatch::Check(const 
   if (image) ctx.image = image->value;
   if (request_id) ready.request_id = request_id->value;
   if (!is_login) {
-    // The title data confirms its session in its own statement (one round trip).
-    const bool confirms = std::holds_alternative<TReq_Title_Data>(ready.command);
     bool unavailable = false;
-    const auto row = account_.CheckSession(session->value, &ctx.session_digest,
-                                           confirms ? &ctx.session_to_confirm : nullptr, &unavailable);
+    const auto row = account_.CheckSession(session->value, &ctx.session_digest, &ctx.session_generation, &unavailable);
     // A session that could not be read is not a lost one: the game would log in again.
     if (unavailable) return Refused(503, "database unavailable", peer);
     if (!row) return Refused(401, "missing, unknown or expired session", peer);
@@ -160,8 +157,7 @@ HttpResponse CommandDispatch::Run(Ready& ready) {
   }
   HttpResponse response;
   try {
-    const CommandResult result = Run(ready.command, ready.ctx);
-    if (result.status == 401 && ready.ctx.session_to_confirm) account_.ForgetSession(ready.ctx.session_digest);
+    const CommandResult result = RunConfirmed(ready);
     response = result.reply ? HttpResponse{200, "application/octet-stream",
                                            DeflateReply(quellor::wire::Encode_Envelope(*result.reply)), {}, "no-store"}
                             : Refused(result.status, result.reason, ready.ctx.peer_address);
@@ -171,6 +167,30 @@ HttpResponse CommandDispatch::Run(Ready& ready) {
   }
   if (once) replies_->Finish(ready.ctx.player_id, ready.request_id, response.status == 200, response.body);
   return response;
+}
+
+CommandResult CommandDispatch::RunConfirmed(Ready& ready) {
+  CommandContext& ctx = ready.ctx;
+  std::optional<CommandResult> result;
+  try {
+    result = Run(ready.command, ctx);
+    // A command whose works asked nothing of the database confirms its session alone.
+    if (!ctx.session_generation || ctx.session_confirmed) return std::move(*result);
+    if (!account_.ConfirmSession(ctx)) return CommandResult::Refuse(503, "database unavailable");
+    return std::move(*result);
+  } catch (const SessionMoved&) {
+  }
+  // A session of the player began or ended since this one was kept (on this process
+  // or another): this one is asked of the database. A command whose work was rolled
+  // back for it runs again on what the database says; one that had run (its session
+  // confirmed alone, after it) keeps its result while the session holds.
+  bool unavailable = false;
+  const auto row = account_.RecheckSession(ctx.session_digest, &unavailable);
+  if (unavailable) return CommandResult::Refuse(503, "database unavailable");
+  if (!row || row->player_id != ctx.player_id) return CommandResult::Refuse(401, "session ended");
+  if (result) return std::move(*result);
+  ctx.session_generation.reset();
+  return Run(ready.command, ctx);
 }
 
 bool CommandDispatch::IsSlow(const Ready& ready) {

@@ -40,6 +40,8 @@ class CommandDispatch {
 
  private:
   CommandResult Run(const quellor::wire::TAny_Req& command, CommandContext& ctx);
+  // Runs it with its session confirmed: refused 401 when the session ended.
+  CommandResult RunConfirmed(Ready& ready);
 
   AccountService& account_;
   TTitle_Service& title_;

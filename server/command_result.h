@@ -7,6 +7,7 @@
 #include <string>
 
 #include "net/wire/cmd_catalogue.h"
+#include "server/storage.h"
 
 namespace quellor::server {
 
@@ -15,11 +16,20 @@ struct CommandContext {
   int64_t player_id = 0;          // 0 before login
   std::string session_digest;     // of the session the command came with
   std::string device_id;          // the session's device
-  // The session came from memory on a database of several processes: the command's
-  // statement confirms it still holds, else the command is refused 401.
-  bool session_to_confirm = false;
+  // The session came from memory on a database of several processes: its player's
+  // session generation as it was then, which the command's first statement confirms.
+  std::optional<int64_t> session_generation;
+  mutable bool session_confirmed = false;  // a work of the command has confirmed it
   std::string peer_address;
   std::optional<std::string> image;  // the form's "ImageData" part
+
+  // Called first in a command's work: a session from memory is confirmed by the
+  // work's first statement (StorageTx::ConfirmSession).
+  void ConfirmSession(StorageTx& tx) const {
+    if (!session_generation) return;
+    tx.ConfirmSession(player_id, *session_generation);
+    session_confirmed = true;
+  }
 };
 
 struct CommandResult {

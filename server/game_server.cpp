@@ -16,6 +16,7 @@
 #include "server/title_service.h"
 #include "server/forgotten_key.h"
 #include "server/server_metrics.h"
+#include "server/static_site.h"
 #include "server/work_lane.h"
 #include "server/pg_storage.h"
 
@@ -60,6 +61,7 @@ struct GameServer::Parts {
   std::unique_ptr<ForgottenKey> forgotten_key;
   std::unique_ptr<RequestReplies> replies;
   std::unique_ptr<CommandDispatch> dispatch;
+  std::unique_ptr<StaticSite> site;  // the web page, when served
   std::unique_ptr<WorkLane> slow;
   std::unique_ptr<WorkLane> writes;
   ServerMetrics metrics;  // before the fronts, whose threads count into it: it outlives them
@@ -85,6 +87,13 @@ bool GameServer::Start(std::string* error) {
     return false;
   }
   if (settings_.sqlite.pool_size < settings_.http.threads) settings_.sqlite.pool_size = settings_.http.threads;
+  if (!settings_.web_dir.empty()) {
+    parts_->site = StaticSite::Open(settings_.web_dir, settings_.web_cache_bytes, error);
+    if (!parts_->site) {
+      if (error) *error = "--web-dir: " + *error;
+      return false;
+    }
+  }
   if (settings_.postgres_url.empty()) {
     parts_->lock = DatabaseLock::Take(settings_.db_path, error);
     if (!parts_->lock) return false;
@@ -247,6 +256,7 @@ size_t GameServer::RouteOf(std::string_view path) const {
   if (path == "/") return ServerMetrics::kRefusedCommand;
   if (path.rfind("/pictures/", 0) == 0) return ServerMetrics::kLevelPicture;
   if (path.rfind("/profile/", 0) == 0) return ServerMetrics::kProfilePicture;
+  if (parts_->site && StaticSite::Owns(path)) return ServerMetrics::kWebPage;
   if (path == "/healthz") return ServerMetrics::kHealth;
   if (path == "/metrics") return ServerMetrics::kMetrics;
   return ServerMetrics::kOther;
@@ -272,6 +282,11 @@ void GameServer::HandleAsync(HttpRequest request, HttpResponder respond_now) {
     else if (CommandDispatch::Writes(*ready)) lane = parts_->writes.get();
     else return respond(parts_->dispatch->Run(*ready));
     work = [this, ready] { return parts_->dispatch->Run(*ready); };
+  } else if (parts_->site && StaticSite::Owns(path)) {
+    // Kept files are answered here; one to read or compress waits on a slow thread.
+    if (auto cached = parts_->site->Serve(request, true)) return respond(std::move(*cached));
+    lane = parts_->slow.get();
+    work = [this, r = std::make_shared<HttpRequest>(std::move(request))] { return *parts_->site->Serve(*r, false); };
   } else if (path == ForgottenKey::kPath && ForgottenKey::IsSlow(request)) {
     lane = parts_->slow.get();
     work = [this, r = std::make_shared<HttpRequest>(std::move(request))] { return parts_->forgotten_key->Page(*r); };
@@ -313,6 +328,7 @@ HttpResponse GameServer::Handle(const HttpRequest& request) {
     return parts_->dispatch->Handle(request);
   }
   if (path == ForgottenKey::kPath) return parts_->forgotten_key->Page(request);
+  if (parts_->site && StaticSite::Owns(path)) return *parts_->site->Serve(request, false);
   if (request.method != "GET") return Text(405, "only GET here\n");
   if (auto name = FileName(path, "/pictures/0/")) {
     const int index = PictureMaker::IndexOf(*name);

@@ -36,6 +36,10 @@ struct GameServerSettings {
   std::string admin_host;
   uint16_t admin_port = 0;
   int level_count = 3000;
+  // The built web page served at /play/; empty: none. At most web_cache_bytes of its
+  // files (and their compressed forms) are kept in memory.
+  std::string web_dir;
+  size_t web_cache_bytes = 128u << 20;
   HttpSettings http;
   // Threads for the slow commands (key hashing, picture encoding), so that they hold
   // up no connection of the HTTP threads; beyond the queue limit they get 503.
@@ -85,7 +89,7 @@ class GameServer {
   const std::string& Url() const;
 
   // Every route: POST / (commands), GET /healthz, /pictures/0/<name>.png,
-  // /profile/<name>.png. Handle answers on the caller's thread; the front's requests
+  // /profile/<name>.png, and the web page under /play/ when web_dir is set. Handle answers on the caller's thread; the front's requests
   // go through HandleAsync, which runs the slow ones on the slow threads.
   HttpResponse Handle(const HttpRequest& request);
   void HandleAsync(HttpRequest request, HttpResponder respond);

@@ -213,6 +213,7 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     request.target = std::string(req.target());
     request.content_type = std::string(req[http::field::content_type]);
     request.if_none_match = std::string(req[http::field::if_none_match]);
+    request.accept_encoding = std::string(req[http::field::accept_encoding]);
     request.body = std::move(req.body());
     request.peer_address = peer_;
 
@@ -220,6 +221,7 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     busy_ = true;
     const bool keep_alive = req.keep_alive() && !front_.stopping;
     const unsigned version = req.version();
+    const bool head = req.method() == http::verb::head;
     // The first answer takes the connection out; a responder kept after it holds none.
     struct Pending {
       std::mutex mutex;
@@ -227,7 +229,7 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     };
     auto pending = std::make_shared<Pending>();
     pending->connection = shared_from_this();
-    auto respond = [pending, keep_alive, version](HttpResponse response) {
+    auto respond = [pending, keep_alive, version, head](HttpResponse response) {
       std::shared_ptr<Session> self;
       {
         std::lock_guard lock(pending->mutex);
@@ -235,8 +237,8 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
       }
       if (!self) return;
       // Inline when already on the connection's thread, else queued to it.
-      asio::dispatch(self->stream_.get_executor(), [self, keep_alive, version, r = std::move(response)]() mutable {
-        self->Send(std::move(r), keep_alive && !self->front_.stopping, version);
+      asio::dispatch(self->stream_.get_executor(), [self, keep_alive, version, head, r = std::move(response)]() mutable {
+        self->Send(std::move(r), keep_alive && !self->front_.stopping, version, head);
       });
     };
     try {
@@ -276,7 +278,7 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
 
   // The head is written by hand into a buffer the connection keeps: Beast's serializer
   // costs more per reply than the rest of the write. The values are the server's own.
-  void Send(HttpResponse response, bool keep_alive, unsigned version) {
+  void Send(HttpResponse response, bool keep_alive, unsigned version, bool head = false) {
     const unsigned status = response.status;
     head_.clear();
     head_ += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
@@ -290,18 +292,26 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     AddHeader("Cache-Control", response.cache_control);
     AddHeader("Content-Security-Policy", response.content_security_policy);
     AddHeader("X-Frame-Options", response.frame_options);
+    for (const auto& [name, value] : response.headers)
+      if (name.find_first_of("\r\n:") == std::string::npos && value.find_first_of("\r\n") == std::string::npos)
+        AddHeader(name, value);
     const bool bodiless = status < 200 || status == 204 || status == 304;
-    if (!bodiless) AddHeader("Content-Length", std::to_string(response.body.size()));
+    shared_body_ = std::move(response.shared_body);
+    const std::string& body = shared_body_ ? *shared_body_ : response.body;
+    if (!bodiless) AddHeader("Content-Length", std::to_string(body.size()));
     if (version == 10 && keep_alive) head_ += "Connection: keep-alive\r\n";
     if (version != 10 && !keep_alive) head_ += "Connection: close\r\n";
     head_ += "\r\n";
-    body_ = bodiless ? std::string() : std::move(response.body);
+    if (bodiless || head) shared_body_.reset();
+    body_ = bodiless || head || shared_body_ ? std::string() : std::move(response.body);
     keep_alive_ = keep_alive;
     busy_ = true;
     Tcp().expires_after(front_.settings.write_timeout);
-    const std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body_)};
+    const std::array<asio::const_buffer, 2> buffers{asio::buffer(head_),
+                                                    asio::buffer(shared_body_ ? *shared_body_ : body_)};
     asio::async_write(stream_, buffers, [self = shared_from_this()](beast::error_code ec, size_t) {
       self->busy_ = false;
+      self->shared_body_.reset();
       if (!ec && self->lingering_) return self->Linger();
       if (ec || !self->keep_alive_ || self->front_.stopping) return self->Close();
       self->WaitForRequest();
@@ -329,6 +339,7 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
   std::string peer_;
   std::string head_;  // the reply being written
   std::string body_;
+  std::shared_ptr<const std::string> shared_body_;  // sent instead of body_ when set
   bool keep_alive_ = false;
   bool busy_ = false;
   bool lingering_ = false;

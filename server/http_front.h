@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quellor::server {
 
@@ -19,6 +21,7 @@ struct HttpRequest {
   std::string target;
   std::string content_type;
   std::string if_none_match;
+  std::string accept_encoding;
   std::string body;
   std::string peer_address;
 };
@@ -33,9 +36,14 @@ struct HttpResponse {
   // as a header, not in the page's own meta element).
   std::string content_security_policy = {};
   std::string frame_options = {};  // X-Frame-Options, for browsers before frame-ancestors
+  // Further fields, in order; one whose name or value holds a line break is not sent.
+  std::vector<std::pair<std::string, std::string>> headers = {};
+  // Sent instead of body when set: bytes a cache keeps, written without a copy.
+  std::shared_ptr<const std::string> shared_body = {};
 };
 
-// Takes the answer to one request, once, from any thread.
+// Takes the answer to one request, once, from any thread. The answer to a HEAD request
+// is written without its body, its Content-Length that of the body.
 using HttpResponder = std::function<void(HttpResponse)>;
 using HttpHandler = std::function<void(HttpRequest, HttpResponder)>;
 

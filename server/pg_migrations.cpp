@@ -332,6 +332,17 @@ END $$;
 
 }  // namespace
 
+// A player's session generation moves whenever one of its sessions ends (or changes
+// hands), in the ending's own transaction: a process that keeps sessions in memory
+// compares it in the command's first statement, so a session ended through any process
+// is refused by every other from that commit on.
+// A player's positions as functions too, for a statement that counts them only now
+// and then: a function's plan is made when it is first called, where a subquery's
+// plan is set up at every execution of its statement, counted or not.
+//
+// The player count is kept in one row, counted inside each COMMIT like the ranking
+// blocks (whose counts take their turn there already), instead of summed over the
+// blocks by every title data.
 std::span<const char* const> PgMigrations() {
   static const std::vector<std::string> generated = {RankingBlocksMigration(), R"sql(
 CREATE TABLE request_replies(
@@ -342,7 +353,43 @@ CREATE TABLE request_replies(
   PRIMARY KEY(player_id, request_id));
 CREATE INDEX request_replies_started ON request_replies(started_at);
 )sql",
-      RankingBlocksAtCommitSql(kLevelColumns) + RankingBlocksAtCommitSql(kWinColumns)};
+      RankingBlocksAtCommitSql(kLevelColumns) + RankingBlocksAtCommitSql(kWinColumns), R"sql(
+ALTER TABLE players ADD COLUMN session_gen BIGINT NOT NULL DEFAULT 0;
+CREATE FUNCTION sessions_generation() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  UPDATE players SET session_gen = session_gen + 1 WHERE id = OLD.player_id;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER sessions_ended AFTER DELETE OR UPDATE OF player_id ON sessions
+  FOR EACH ROW EXECUTE FUNCTION sessions_generation();
+)sql", R"sql(
+CREATE TABLE player_count(players BIGINT NOT NULL);
+INSERT INTO player_count SELECT COUNT(*) FROM players;
+CREATE FUNCTION players_counted() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  UPDATE player_count SET players = players + CASE TG_OP WHEN 'INSERT' THEN 1 ELSE -1 END;
+  RETURN NULL;
+END $$;
+CREATE CONSTRAINT TRIGGER players_counted AFTER INSERT OR DELETE ON players
+  DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION players_counted();
+)sql", R"sql(
+CREATE FUNCTION level_rank_position(BIGINT, BIGINT, DOUBLE PRECISION, BIGINT, BIGINT) RETURNS BIGINT
+  LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (
+    SELECT (SELECT COALESCE(SUM(x.players), 0) FROM level_rank_blocks x WHERE (x.level_key_stars, x.level_key_top, x.time_total, x.level_reach_at, x.id) < (b.level_key_stars, b.level_key_top, b.time_total, b.level_reach_at, b.id))
+    + (SELECT COUNT(*) FROM (SELECT level_key_stars, level_key_top, time_total, level_reach_at, id FROM players WHERE (level_key_stars, level_key_top, time_total, level_reach_at, id) >= (b.level_key_stars, b.level_key_top, b.time_total, b.level_reach_at, b.id) ORDER BY level_key_stars, level_key_top, time_total, level_reach_at, id LIMIT b.players) w WHERE (w.level_key_stars, w.level_key_top, w.time_total, w.level_reach_at, w.id) < ($1, $2, $3, $4, $5))
+    FROM (SELECT * FROM level_rank_blocks WHERE (level_key_stars, level_key_top, time_total, level_reach_at, id) <= ($1, $2, $3, $4, $5) ORDER BY level_key_stars DESC, level_key_top DESC, time_total DESC, level_reach_at DESC, id DESC LIMIT 1) b);
+END $$;
+CREATE FUNCTION win_rank_position(BIGINT, DOUBLE PRECISION, BIGINT, BIGINT) RETURNS BIGINT
+  LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (
+    SELECT (SELECT COALESCE(SUM(x.players), 0) FROM win_rank_blocks x WHERE (x.win_key, x.win_time, x.win_reach_at, x.id) < (b.win_key, b.win_time, b.win_reach_at, b.id))
+    + (SELECT COUNT(*) FROM (SELECT win_key, win_time, win_reach_at, id FROM players WHERE (win_key, win_time, win_reach_at, id) >= (b.win_key, b.win_time, b.win_reach_at, b.id) ORDER BY win_key, win_time, win_reach_at, id LIMIT b.players) w WHERE (w.win_key, w.win_time, w.win_reach_at, w.id) < ($1, $2, $3, $4))
+    FROM (SELECT * FROM win_rank_blocks WHERE (win_key, win_time, win_reach_at, id) <= ($1, $2, $3, $4) ORDER BY win_key DESC, win_time DESC, win_reach_at DESC, id DESC LIMIT 1) b);
+END $$;
+)sql"};
   static const std::vector<const char*> all = [] {
     std::vector<const char*> out(std::begin(kMigrations), std::end(kMigrations));
     for (const auto& sql : generated) out.push_back(sql.c_str());

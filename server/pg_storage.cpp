@@ -16,6 +16,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/ascii_text.h"
@@ -152,6 +153,7 @@ class PgResult {
   PgResult(const PgResult&) = delete;
   PgResult& operator=(const PgResult&) = delete;
 
+  PGresult* Release() { return std::exchange(r_, nullptr); }
   int Rows() const { return PQntuples(r_); }
   int64_t Affected() const { return std::atoll(PQcmdTuples(r_)); }
   std::string_view Command() const { return PQcmdStatus(r_); }
@@ -213,11 +215,13 @@ LevelProgress ReadProgress(const PgResult& s, int row) {
 void IgnoreNotice(void*, const char*) {}
 
 
-// The players at ranking positions as read lately, each for a short time: the rows of
-// a leaderboard are asked for by every player looking at it.
-class RankRowCache {
+// What was read lately, each entry for a short time (`ttl_ms`, 0: nothing is kept), by
+// a number: sharded, each shard dropping its least recently used entries when over its
+// share of the memory.
+template <class TValue>
+class RecentCache {
  public:
-  RankRowCache(int ttl_ms, std::function<int64_t()> clock_ms, size_t capacity_bytes)
+  RecentCache(int ttl_ms, std::function<int64_t()> clock_ms, size_t capacity_bytes)
       : ttl_ms_(ttl_ms), clock_ms_(std::move(clock_ms)) {
     if (!clock_ms_)
       clock_ms_ = [] {
@@ -229,41 +233,59 @@ class RankRowCache {
   }
   bool Enabled() const { return ttl_ms_ > 0; }
   int64_t Now() const { return clock_ms_(); }
-  // The player at position idx of ranking `which`, when read within the time.
-  std::optional<Player> Find(int which, int64_t idx) const {
-    Shard& shard = ShardOf(idx);
+  // read(the value kept for the key), when it was read within the time.
+  template <class Read>
+  auto Find(int64_t key, Read read) const -> std::optional<decltype(read(std::declval<const TValue&>()))> {
+    Shard& shard = ShardOf(key);
     std::lock_guard lock(shard.mutex);
-    const Row* row = shard.rows.Find(Key(which, idx));
-    if (!row || Now() - row->read_at >= ttl_ms_) return std::nullopt;
-    return PlayerCache::Unpack(row->player.View()).player;
+    const Entry* entry = shard.entries.Find(key);
+    if (!entry || Now() - entry->read_at >= ttl_ms_) return std::nullopt;
+    return read(entry->value);
   }
   // Kept from `read_at`, the time before the statement that read it was sent.
-  void Fill(int which, int64_t idx, const Player& player, int64_t read_at) {
-    Shard& shard = ShardOf(idx);
+  void Fill(int64_t key, TValue value, int64_t read_at) {
+    Shard& shard = ShardOf(key);
     std::lock_guard lock(shard.mutex);
-    shard.rows.Put(Key(which, idx), Row{PlayerCache::Pack({player, 0, std::nullopt}), read_at});
+    shard.entries.Put(key, Entry{std::move(value), read_at});
   }
 
  private:
-  struct Row {
-    PackedBytes player;
+  struct Entry {
+    TValue value;
     int64_t read_at = 0;
   };
   struct Weigh {
-    size_t operator()(int64_t, const Row& row) const { return sizeof(int64_t) + sizeof(Row) + 24 + row.player.HeapSize(); }
+    size_t operator()(int64_t, const Entry& entry) const {
+      size_t heap = 0;
+      if constexpr (requires { entry.value.HeapSize(); }) heap = entry.value.HeapSize();
+      return sizeof(int64_t) + sizeof(Entry) + 24 + heap;
+    }
   };
   struct Shard {
-    explicit Shard(size_t capacity) : rows(capacity) {}
+    explicit Shard(size_t capacity) : entries(capacity) {}
     mutable std::mutex mutex;
-    LruMap<int64_t, Row, Weigh> rows;
+    LruMap<int64_t, Entry, Weigh> entries;
   };
   static constexpr size_t kShards = 16;
-  static int64_t Key(int which, int64_t idx) { return idx * 2 + which; }
-  Shard& ShardOf(int64_t idx) const { return *shards_[static_cast<uint64_t>(idx) % kShards]; }
+  Shard& ShardOf(int64_t key) const { return *shards_[static_cast<uint64_t>(key) % kShards]; }
   int64_t ttl_ms_;
   std::function<int64_t()> clock_ms_;
   std::array<std::unique_ptr<Shard>, kShards> shards_;
 };
+
+// The players at ranking positions (position * 2 + ranking): the rows of a leaderboard
+// are asked for by every player looking at it.
+using RankRowCache = RecentCache<PackedBytes>;
+
+// A player's places as counted lately, with the figures they were counted for: a
+// player whose figures changed since (its own write) is counted again.
+struct KeptPlaces {
+  int stars_total = 0, level_top = 0, wins = 0;
+  double time_total = 0, win_time = 0;
+  int64_t level_reach_at = 0, win_reach_at = 0;
+  int64_t level_position = 0, win_position = 0;
+};
+using PlaceCache = RecentCache<KeptPlaces>;
 
 // Whether the database answers connections. While it does not (its host cut off or
 // stopped), one connection at a time tries to be made again, and no sooner after a
@@ -300,16 +322,19 @@ struct PgStorage::Connection : public StorageTx {
   int statements = 0;
   bool begun = false;
   RankRowCache* rank_rows = nullptr;
+  PlaceCache* places = nullptr;
 
   // The player at a position: from the cache of a read, else by `sql`.
   std::optional<Player> PlayerAt(int which, const std::string& sql, int64_t idx) {
     if (idx < 0) return std::nullopt;
     const bool cached = lone_statement && !begun && rank_rows && rank_rows->Enabled();
+    const int64_t key = idx * 2 + which;
     if (cached)
-      if (auto hit = rank_rows->Find(which, idx)) return hit;
+      if (auto hit = rank_rows->Find(key, [](const PackedBytes& row) { return PlayerCache::Unpack(row.View()).player; }))
+        return *hit;
     const int64_t read_at = rank_rows->Now();
     auto player = OnePlayer(sql, PgParams().Add(idx));
-    if (cached && player) rank_rows->Fill(which, idx, *player, read_at);
+    if (cached && player) rank_rows->Fill(key, PlayerCache::Pack({*player, 0, std::nullopt}), read_at);
     return player;
   }
 
@@ -407,22 +432,120 @@ struct PgStorage::Connection : public StorageTx {
       throw StorageError("postgres: the transaction was rolled back");
   }
 
-  PgResult Query(std::string_view sql, const PgParams& params = {}, bool binary_result = false) {
-    if (lone_statement && statements++ == 1) {
-      Exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
-      begun = true;
-    }
+  const std::string& Prepared(std::string_view sql) {
     auto it = prepared.find(sql);
     if (it == prepared.end()) {
       std::string name = "q" + std::to_string(prepared.size());
       Check(Await(PQsendPrepare(conn, name.c_str(), std::string(sql).c_str(), 0, nullptr)));
       it = prepared.emplace(sql, std::move(name)).first;
     }
+    return it->second;
+  }
+
+  PgResult Query(std::string_view sql, const PgParams& params = {}, bool binary_result = false) {
+    // A pipeline a lost connection left behind, the connection made anew since.
+    if (PQpipelineStatus(conn) != PQ_PIPELINE_OFF) PQexitPipelineMode(conn);
+    if (lone_statement && statements++ == 1) {
+      Exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
+      begun = true;
+    }
+    const std::string& name = Prepared(sql);
     std::vector<const char*> values;
     std::vector<int> lengths;
     params.Arrays(values, lengths);
-    return Check(Await(PQsendQueryPrepared(conn, it->second.c_str(), params.Count(), values.data(), lengths.data(),
+    if (confirm) return QueryConfirmed(name, params, values, lengths, binary_result);
+    return Check(Await(PQsendQueryPrepared(conn, name.c_str(), params.Count(), values.data(), lengths.data(),
                                            params.Formats(), binary_result ? 1 : 0)));
+  }
+
+  // A session from memory to confirm (ConfirmSession): the player and its session
+  // generation as kept.
+  struct Confirm {
+    int64_t player_id = 0;
+    int64_t generation = 0;
+  };
+  std::optional<Confirm> confirm;
+  static constexpr const char* kGenerationSql = "SELECT session_gen FROM players WHERE id = $1";
+
+  void ConfirmSession(int64_t player_id, int64_t generation) override { confirm = Confirm{player_id, generation}; }
+
+  // The generation read for the pending confirmation (nothing: no such player).
+  void Confirmed(std::optional<int64_t> read) {
+    const Confirm wanted = *confirm;
+    confirm.reset();
+    if (read != wanted.generation) throw SessionMoved();
+  }
+
+  // A work that ran no statement confirms its session by itself.
+  void ConfirmPending() {
+    if (!confirm) return;
+    const Confirm wanted = *confirm;
+    confirm.reset();
+    const std::string player = std::to_string(wanted.player_id);
+    const char* values[] = {player.c_str()};
+    auto r = Check(Await(PQsendQueryPrepared(conn, Prepared(kGenerationSql).c_str(), 1, values, nullptr, nullptr, 0)));
+    confirm = wanted;
+    Confirmed(r.Rows() ? std::optional<int64_t>(r.Int(0, 0)) : std::nullopt);
+  }
+
+  // A connection left in pipeline mode would refuse every later statement: one that
+  // cannot leave it is dropped, to be made anew before its next use.
+  void EndPipeline() {
+    if (PQexitPipelineMode(conn)) return;
+    if (PQsocket(conn) >= 0) shutdown(PQsocket(conn), SHUT_RDWR);
+    PQconsumeInput(conn);
+    throw StorageError("postgres: a pipeline could not be ended; the connection is dropped");
+  }
+
+  // The confirmation and the statement sent together (libpq's pipeline): one round
+  // trip, waited for as long as any other. Both run before either answer is read; a
+  // write's statement is taken back with its work when the session moved, a read's has
+  // changed nothing.
+  PgResult QueryConfirmed(const std::string& name, const PgParams& params, const std::vector<const char*>& values,
+                          const std::vector<int>& lengths, bool binary_result) {
+    const std::string& guard = Prepared(kGenerationSql);
+    const std::string player = std::to_string(confirm->player_id);
+    const char* guard_values[] = {player.c_str()};
+    if (!PQenterPipelineMode(conn)) throw StorageError(ErrorOf(nullptr, conn));
+    timed_out = false;
+    const bool sent = PQsendQueryPrepared(conn, guard.c_str(), 1, guard_values, nullptr, nullptr, 0) &&
+                      PQsendQueryPrepared(conn, name.c_str(), params.Count(), values.data(), lengths.data(),
+                                          params.Formats(), binary_result ? 1 : 0) &&
+                      PQpipelineSync(conn);
+    // Each statement's result, then a null; the sync's last.
+    std::vector<PgResult> results;
+    try {
+      const auto deadline = Deadline();
+      for (int flushed; sent && (flushed = PQflush(conn)) != 0;)
+        if (flushed < 0 || !WaitFor(POLLOUT, deadline)) Abandon();
+      for (int nulls = 0; sent && nulls < 2;) {
+        AwaitResult(deadline);
+        PGresult* r = PQgetResult(conn);
+        if (!r) {
+          if (PQstatus(conn) != CONNECTION_OK) break;
+          ++nulls;
+          continue;
+        }
+        nulls = 0;
+        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+          PQclear(r);
+          break;
+        }
+        results.emplace_back(r);
+      }
+    } catch (...) {
+      PQexitPipelineMode(conn);  // a dropped connection is made anew before its next use
+      throw;
+    }
+    if (results.size() != 2) {
+      const std::string lost = ErrorOf(nullptr, conn);
+      EndPipeline();
+      throw StorageError(lost);
+    }
+    EndPipeline();
+    PgResult checked_guard = Check(results[0].Release());
+    Confirmed(checked_guard.Rows() ? std::optional<int64_t>(checked_guard.Int(0, 0)) : std::nullopt);
+    return Check(results[1].Release());
   }
 
   std::optional<Player> OnePlayer(std::string_view sql, const PgParams& params) {
@@ -513,10 +636,11 @@ struct PgStorage::Connection : public StorageTx {
   }
 
   std::optional<SessionRow> FindSession(const std::string& digest) override {
-    auto r = Query("SELECT player_id, device_id, created_at, last_seen FROM sessions WHERE digest = $1",
+    auto r = Query("SELECT s.player_id, s.device_id, s.created_at, s.last_seen, p.session_gen FROM sessions s "
+                   "JOIN players p ON p.id = s.player_id WHERE s.digest = $1",
                    PgParams().Add(digest));
     if (r.Rows() == 0) return std::nullopt;
-    return SessionRow{r.Int(0, 0), r.Text(0, 1), r.Int(0, 2), r.Int(0, 3)};
+    return SessionRow{r.Int(0, 0), r.Text(0, 1), r.Int(0, 2), r.Int(0, 3), r.Int(0, 4)};
   }
 
   void TouchSession(const std::string& digest, int64_t now) override {
@@ -581,12 +705,12 @@ struct PgStorage::Connection : public StorageTx {
     player.cleared_count = static_cast<int>(r.Int(0, 3));
   }
 
-  // Every player has a place in the level ranking: its blocks' counts, a few pages,
-  // rather than a count over the whole table (tens of milliseconds at a million).
+  // The count is kept in one row, counted at each commit, rather than counted over the
+  // whole table (tens of milliseconds at a million).
   // The blocks count a writer's own changes only at its commit: in a write, counts and
   // positions are counted over the rows as the writer sees them, exact but as long as
   // the ranking (the services read positions after their commits).
-  static constexpr const char* kCountSql = "SELECT COALESCE(SUM(players), 0) FROM level_rank_blocks";
+  static constexpr const char* kCountSql = "SELECT players FROM player_count";
   int64_t PlayerCount() override {
     if (writing) return OneInt("SELECT COUNT(*) FROM players", {});
     return OneInt(kCountSql, {});
@@ -611,24 +735,61 @@ struct PgStorage::Connection : public StorageTx {
     return {r.Int(0, 0), r.Int(0, 1), r.Int(0, 2)};
   }
 
-  // The player's row, the count, its positions by its committed figures and its pages
-  // ("page:count,…"), in one statement.
-  std::optional<TitleFigures> TitleFiguresOf(int64_t player_id, int page_size,
-                                             const std::string* session_digest) override {
-    if (page_size <= 0 || writing) return StorageTx::TitleFiguresOf(player_id, page_size, session_digest);
-    static const std::string sql = std::string("SELECT ") + kPlayerColumns + ", (" + kCountSql + "), (" +
-                                   PositionSql(kLevelRanking, "me.") + "), (" + PositionSql(kWinRanking, "me.") +
-                                   "), (SELECT string_agg(g.page || ':' || g.n, ',' ORDER BY g.page) FROM (SELECT "
-                                   "(level - 1) / $2 AS page, COUNT(*) AS n FROM progress WHERE player_id = $1 AND "
-                                   "level >= 1 GROUP BY page) g), $3::text IS NULL OR EXISTS(SELECT 1 FROM sessions WHERE digest = "
-                                   "$3 AND player_id = $1) FROM players me WHERE me.id = $1";
+  // The player's row, the count, its positions by its committed figures, its pages
+  // ("page:count,…") and its session generation, in one statement, which confirms a
+  // pending session of the player by itself. A read alone takes the positions from
+  // the places kept when they were counted for the figures the player still has: its
+  // statement compares them ($3 to $9) and answers -1 instead of counting again, by
+  // the position functions, which cost nothing while they are not called.
+  std::optional<TitleFigures> TitleFiguresOf(int64_t player_id, int page_size) override {
+    if (page_size <= 0 || writing) return StorageTx::TitleFiguresOf(player_id, page_size);
+    static const std::string pages_and_generation =
+        ", (SELECT string_agg(g.page || ':' || g.n, ',' ORDER BY g.page) FROM (SELECT (level - 1) / $2 AS page, "
+        "COUNT(*) AS n FROM progress WHERE player_id = $1 AND level >= 1 GROUP BY page) g), me.session_gen FROM "
+        "players me WHERE me.id = $1";
+    static const std::string counted = std::string("SELECT ") + kPlayerColumns + ", (" + kCountSql + "), (" +
+                                       PositionSql(kLevelRanking, "me.") + "), (" + PositionSql(kWinRanking, "me.") +
+                                       ")" + pages_and_generation;
+    static const std::string kept_figures =
+        "(me.level_key_stars, me.level_key_top, me.time_total, me.level_reach_at, me.win_key, me.win_time, "
+        "me.win_reach_at) = ($3, $4, $5, $6, $7, $8, $9)";
+    static const std::string if_moved =
+        std::string("SELECT ") + kPlayerColumns + ", (" + kCountSql + "), CASE WHEN " + kept_figures +
+        " THEN -1 ELSE level_rank_position(me.level_key_stars, me.level_key_top, me.time_total, me.level_reach_at, "
+        "me.id) END, CASE WHEN " + kept_figures +
+        " THEN -1 ELSE win_rank_position(me.win_key, me.win_time, me.win_reach_at, me.id) END" + pages_and_generation;
+    std::optional<Confirm> mine;
+    if (confirm && confirm->player_id == player_id) std::swap(mine, confirm);
+    const bool keeps = lone_statement && !begun && places && places->Enabled();
+    const auto kept = keeps ? places->Find(player_id, [](const KeptPlaces& k) { return k; }) : std::nullopt;
     PgParams params;
     params.Add(player_id).Add(page_size);
-    if (session_digest) params.Add(*session_digest);
-    else params.AddNull();
-    auto r = Query(sql, params);
+    if (kept)
+      params.Add(-static_cast<int64_t>(kept->stars_total))
+          .Add(-static_cast<int64_t>(kept->level_top))
+          .Add(kept->time_total)
+          .Add(kept->level_reach_at)
+          .Add(-static_cast<int64_t>(kept->wins))
+          .Add(kept->win_time)
+          .Add(kept->win_reach_at);
+    const int64_t read_at = keeps ? places->Now() : 0;
+    auto r = Query(kept ? if_moved : counted, params);
+    if (mine) {
+      confirm = mine;
+      Confirmed(r.Rows() ? std::optional<int64_t>(r.Int(0, 28)) : std::nullopt);
+    }
     if (r.Rows() == 0) return std::nullopt;
-    TitleFigures out{ReadPlayer(r, 0), {r.Int(0, 24), r.Int(0, 25), r.Int(0, 26)}, {}, r.Text(0, 28) == "t"};
+    TitleFigures out{ReadPlayer(r, 0), {r.Int(0, 24), r.Int(0, 25), r.Int(0, 26)}, {}};
+    if (kept && out.ranks.level_position < 0) {
+      out.ranks.level_position = kept->level_position;
+      out.ranks.win_position = kept->win_position;
+    } else if (keeps) {
+      const Player& p = out.player;
+      places->Fill(player_id,
+                   {p.stars_total, p.level_top, p.wins, p.time_total, p.win_time, p.level_reach_at, p.win_reach_at,
+                    out.ranks.level_position, out.ranks.win_position},
+                   read_at);
+    }
     const std::string pages = r.Text(0, 27);
     for (size_t at = 0; at < pages.size();) {
       const size_t end = std::min(pages.find(',', at), pages.size());
@@ -847,6 +1008,7 @@ struct PgStorage::Connection : public StorageTx {
 struct PgStorage::Pool {
   PgSettings settings;
   std::unique_ptr<RankRowCache> rank_rows;
+  std::unique_ptr<PlaceCache> places;
   std::string where;  // what may be logged of the connection string
   std::mutex mutex;
   std::condition_variable available;
@@ -887,6 +1049,7 @@ struct PgStorage::Pool {
   std::unique_ptr<Connection> OpenConnection() {
     auto c = std::make_unique<Connection>();
     c->rank_rows = rank_rows.get();
+    c->places = places.get();
     c->link = &link;
     c->reply_timeout_ms = ReplyTimeoutMs();
     // Ours first, then the url's own, which override them; this process probes the
@@ -1003,6 +1166,7 @@ std::unique_ptr<PgStorage> PgStorage::Open(const PgSettings& settings, std::stri
   Pool& pool = *storage->pool_;
   pool.settings = settings;
   pool.rank_rows = std::make_unique<RankRowCache>(settings.rank_row_cache_ms, settings.clock_ms, size_t{16} << 20);
+  pool.places = std::make_unique<PlaceCache>(settings.rank_row_cache_ms, settings.clock_ms, size_t{16} << 20);
   pool.where = Describe(settings.url);
   pool.writers = std::make_unique<WriteBatcher>(WriteBatcher::kMaxBatch, static_cast<size_t>(std::max(1, settings.write_batches)));
   try {
@@ -1052,19 +1216,30 @@ int PgStorage::SchemaVersion() {
 }
 
 bool PgStorage::Run(const Work& work, bool write, bool lone) {
-  if (write) return pool_->writers->Run(work, [this](auto batch) { pool_->RunBatch(batch); });
+  if (write) {
+    bool moved = false;
+    const bool ok = pool_->writers->Run(work, [this](auto batch) { pool_->RunBatch(batch); }, &moved);
+    if (moved) throw SessionMoved();
+    return ok;
+  }
   auto c = pool_->Acquire();
   const bool whole = !Pool::Lost(*c);
   bool ok = false;
+  bool moved = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
     c->lone_statement = lone;
     c->statements = 0;
     c->begun = false;
+    c->confirm.reset();
     try {
       if (!lone) c->begun = pool_->Begin(*c, "BEGIN ISOLATION LEVEL REPEATABLE READ");
       work(*c);
+      c->ConfirmPending();
       if (c->begun) c->Commit();
       ok = true;
+    } catch (const SessionMoved&) {
+      moved = true;
+      if (c->begun) pool_->RollBack(*c);
     } catch (...) {
       // A lone statement on a connection dropped while it sat idle (the database
       // restarted) failed before anything was read: it runs once more on a new one.
@@ -1080,7 +1255,9 @@ bool PgStorage::Run(const Work& work, bool write, bool lone) {
   }
   c->lone_statement = false;
   c->begun = false;
+  c->confirm.reset();
   pool_->Release(std::move(c));
+  if (moved) throw SessionMoved();
   return ok;
 }
 
@@ -1096,11 +1273,16 @@ void PgStorage::Pool::RunBatch(std::span<WriteBatcher::Job* const> batch) {
     // the writers of other players go on beside it.
     begun = Begin(*c, "BEGIN");
     for (WriteBatcher::Job* job : batch) {
+      c->confirm.reset();
       try {
         c->Exec("SAVEPOINT work");
         (*job->work)(*c);
+        c->ConfirmPending();
         c->Exec("RELEASE work");
         job->ok = true;
+      } catch (const SessionMoved&) {
+        job->session_moved = true;
+        c->Exec("ROLLBACK TO SAVEPOINT work; RELEASE work");
       } catch (...) {
         LogStorageFailure();
         failures.fetch_add(1, std::memory_order_relaxed);

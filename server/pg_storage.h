@@ -1,10 +1,12 @@
 #pragma once
 // Storage on a PostgreSQL database (libpq), shared by several server processes.
 //
-// Kept beside the database is only the player at a ranking position, for at most
-// `rank_row_cache_ms`: every process reads player rows, sessions and a player's own
-// positions from the database, so a change committed by one process is what the next
-// command of any other sees. The writers of a process are batched as SQLite's are:
+// Kept beside the database are only the player at a ranking position and a player's
+// places as counted for its figures, each for at most `rank_row_cache_ms`: every
+// process reads player rows and a player's own positions after its own change from the
+// database, and confirms a session it keeps by its player's session generation in the
+// command's first statement, so a change committed by one process is what the next
+// command of any other sees (others' moves in the rankings within that time). The writers of a process are batched as SQLite's are:
 // one transaction, each work under its own savepoint, one commit; a few batches run at
 // once. A writer locks the player row it reads to change (and the device, login name
 // or address it counts by), so writes of one player take turns across every process
@@ -39,8 +41,9 @@ struct PgSettings {
   int keepalive_count = 3;
   int tcp_user_timeout_ms = 30000;
   int connect_timeout_seconds = 5;
-  // How long this process answers the player at a ranking position from memory (0:
-  // never): another process's change shows within that time.
+  // How long this process answers the player at a ranking position, and a player's
+  // places while its figures stay as they were, from memory (0: never): another
+  // player's change shows within that time.
   int rank_row_cache_ms = 1000;
   // Milliseconds of a monotonic clock, for that time (tests set their own).
   std::function<int64_t()> clock_ms;

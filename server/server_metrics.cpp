@@ -14,6 +14,7 @@ std::string RouteName(size_t route) {
     case ServerMetrics::kLevelPicture: return "level_picture";
     case ServerMetrics::kProfilePicture: return "profile_picture";
     case ServerMetrics::kRefusedRequest: return "refused_request";
+    case ServerMetrics::kWebPage: return "web_page";
     default: return "other";
   }
 }

@@ -27,7 +27,8 @@ class ServerMetrics {
   static constexpr size_t kProfilePicture = kRefusedCommand + 4;
   static constexpr size_t kOther = kRefusedCommand + 5;
   static constexpr size_t kRefusedRequest = kRefusedCommand + 6;  // answered by the front, before any route
-  static constexpr size_t kRoutes = kRefusedCommand + 7;
+  static constexpr size_t kWebPage = kRefusedCommand + 7;  // the files under /play/
+  static constexpr size_t kRoutes = kRefusedCommand + 8;
 
   void Count(size_t route, unsigned status, std::chrono::steady_clock::duration took);
   void CountRefusedRecord(const std::string& reason);

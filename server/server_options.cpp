@@ -109,6 +109,10 @@ const std::vector<Option>& Options() {
        Text([](ServerOptions& o, const std::string& v) { o.settings.http.tls_cert_file = v; })},
       {"tls-key", "FILE", "private key for HTTPS",
        Text([](ServerOptions& o, const std::string& v) { o.settings.http.tls_key_file = v; })},
+      {"web-dir", "DIR",
+       "the built web page to serve at /play/, so that the game is played in a browser (default none: not "
+       "served)",
+       Text([](ServerOptions& o, const std::string& v) { o.settings.web_dir = v; })},
       {"memo", "TEXT", "the notice shown on the title screen",
        Text([](ServerOptions& o, const std::string& v) { o.settings.service.title_memo = v; })},
       {"threads", "N", "HTTP threads (default 4)",
@@ -122,7 +126,8 @@ const std::vector<Option>& Options() {
       {"write-queue", "N", "writes queued before 503 (default " + std::to_string(d.write_queue_limit) + ")",
        Whole(1, 1'000'000, [](ServerOptions& o, long long n) { o.settings.write_queue_limit = static_cast<int>(n); })},
       {"rank-row-cache-ms", "MS",
-       "on PostgreSQL, how long a process answers the player at a ranking position from memory (default " +
+       "on PostgreSQL, how long a process answers the player at a ranking position, and a player's unchanged "
+       "places, from memory (default " +
            std::to_string(d.rank_row_cache_ms) + "; 0: never)",
        Whole(0, 1000, [](ServerOptions& o, long long n) { o.settings.rank_row_cache_ms = static_cast<int>(n); })},
       {"player-cache-mib", "N",

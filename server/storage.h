@@ -78,6 +78,9 @@ struct SessionRow {
   std::string device_id;
   int64_t created_at = 0;
   int64_t last_seen = 0;
+  // The player's session generation when the row was read, where several processes
+  // share the database (it moves whenever one of the player's sessions ends).
+  int64_t generation = 0;
 };
 
 // Failed logins of one name or one address.
@@ -112,12 +115,18 @@ struct TitleFigures {
   Player player;
   RankFigures ranks;
   std::vector<PageCount> pages;  // cleared levels per page
-  bool session_held = true;      // the session asked about is still the player's
 };
 
 class StorageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A session confirmed by a work (StorageTx::ConfirmSession) is no longer as it was
+// kept: the storage call that ran the work throws this after rolling it back.
+class SessionMoved : public StorageError {
+ public:
+  SessionMoved() : StorageError("the player's sessions changed") {}
 };
 
 class StorageTx {
@@ -140,6 +149,12 @@ class StorageTx {
   // returned.
   virtual std::vector<std::string> CreateSession(const std::string& digest, const SessionRow& row) = 0;
   virtual std::optional<SessionRow> FindSession(const std::string& digest) = 0;
+  // A session kept in memory, read when its player's session generation was
+  // `generation`: the work's first statement confirms that it still is, in the same
+  // round trip, else the work fails and its storage call throws SessionMoved (some
+  // session of the player began or ended elsewhere; this one may still hold). Where
+  // one process alone writes sessions, its memory is the truth and nothing is asked.
+  virtual void ConfirmSession(int64_t /*player_id*/, int64_t /*generation*/) {}
   virtual void TouchSession(const std::string& digest, int64_t now) = 0;
   virtual void DeleteSession(const std::string& digest) = 0;
 
@@ -164,17 +179,10 @@ class StorageTx {
   virtual RankFigures RanksOf(const Player& player) {
     return {PlayerCount(), LevelRankPosition(player), WinRankPosition(player)};
   }
-  // With session_digest, also whether that session is still the player's.
-  virtual std::optional<TitleFigures> TitleFiguresOf(int64_t player_id, int page_size,
-                                                     const std::string* session_digest) {
+  virtual std::optional<TitleFigures> TitleFiguresOf(int64_t player_id, int page_size) {
     auto player = FindPlayer(player_id);
     if (!player) return std::nullopt;
-    TitleFigures out{*player, RanksOf(*player), ClearedPerPage(player_id, page_size)};
-    if (session_digest) {
-      const auto session = FindSession(*session_digest);
-      out.session_held = session && session->player_id == player_id;
-    }
-    return out;
+    return TitleFigures{*player, RanksOf(*player), ClearedPerPage(player_id, page_size)};
   }
 
   virtual std::optional<PlayRecord> GetRecord(int64_t player_id, int level) = 0;
@@ -231,7 +239,7 @@ class Storage {
   virtual ~Storage() = default;
   using Work = std::function<void(StorageTx&)>;
   // Run work in one transaction; false (with everything rolled back) when the work
-  // or the database failed.
+  // or the database failed. A work whose ConfirmSession fails throws SessionMoved.
   virtual bool Read(const Work& work) = 0;
   // A read of one statement (or of what is kept in memory), which needs no
   // transaction around it: over a network, one round trip instead of three.

@@ -109,11 +109,10 @@ void TTitle_Service::FillRanking(const Player& player, const RankFigures& ranks,
 
 CommandResult TTitle_Service::Title_Data(const TReq_Title_Data&, const CommandContext& ctx) {
   TRet_Title_Data ret;
-  bool session_held = true;
   const bool ok = storage_.ReadOne([&](StorageTx& tx) {
-    auto figures = tx.TitleFiguresOf(ctx.player_id, kPage_Size, ctx.session_to_confirm ? &ctx.session_digest : nullptr);
+    ctx.ConfirmSession(tx);
+    auto figures = tx.TitleFiguresOf(ctx.player_id, kPage_Size);
     if (!figures) throw StorageError("no such player");
-    session_held = figures->session_held;
     FillRanking(figures->player, figures->ranks, ret);
     const int pages = (catalogue_.Level_Count() + kPage_Size - 1) / kPage_Size;
     std::vector<TCmd_Level_Page_Data> list(static_cast<size_t>(pages));
@@ -123,7 +122,6 @@ CommandResult TTitle_Service::Title_Data(const TReq_Title_Data&, const CommandCo
     ret.Level_Page_Data_ary = std::move(list);
   });
   if (!ok) return CommandResult::Refuse(503, "database unavailable");
-  if (!session_held) return CommandResult::Refuse(401, "session ended");
   ret.Total_Level_Count = catalogue_.Level_Count();
   ret.Title_Memo = settings_.title_memo;
   return CommandResult::Reply(std::move(ret));
@@ -139,7 +137,10 @@ CommandResult TTitle_Service::Level_Page_Data(const TReq_Level_Page_Data& req, c
   const int last = std::min(first + kPage_Size - 1, catalogue_.Level_Count());
   if (req.Page >= 0 && first64 <= catalogue_.Level_Count()) {
     std::vector<LevelProgress> rows;
-    if (!storage_.ReadOne([&](StorageTx& tx) { rows = tx.ProgressRange(ctx.player_id, first - 1, last); }))
+    if (!storage_.ReadOne([&](StorageTx& tx) {
+          ctx.ConfirmSession(tx);
+          rows = tx.ProgressRange(ctx.player_id, first - 1, last);
+        }))
       return CommandResult::Refuse(503, "database unavailable");
     std::vector<std::optional<LevelProgress>> by_level(static_cast<size_t>(last - first + 2));
     for (const auto& r : rows) by_level[static_cast<size_t>(r.level - (first - 1))] = r;
@@ -159,10 +160,11 @@ CommandResult TTitle_Service::Level_Page_Data(const TReq_Level_Page_Data& req, c
   return CommandResult::Reply(std::move(ret));
 }
 
-CommandResult TTitle_Service::LeaderBoard_Data(const TReq_LeaderBoard_Data& req, const CommandContext&) {
+CommandResult TTitle_Service::LeaderBoard_Data(const TReq_LeaderBoard_Data& req, const CommandContext& ctx) {
   TRet_LeaderBoard_Data ret;
   ret.Idx = req.Idx;
   const bool ok = storage_.ReadOne([&](StorageTx& tx) {
+    ctx.ConfirmSession(tx);
     if (req.Idx < 0) return;
     if (auto p = tx.LevelRankAt(req.Idx)) ret.Rank_Data = LevelRankRow(*p, req.Idx, settings_);
   });
@@ -170,10 +172,11 @@ CommandResult TTitle_Service::LeaderBoard_Data(const TReq_LeaderBoard_Data& req,
   return CommandResult::Reply(std::move(ret));
 }
 
-CommandResult TTitle_Service::LeaderBoard_Data1(const TReq_LeaderBoard_Data1& req, const CommandContext&) {
+CommandResult TTitle_Service::LeaderBoard_Data1(const TReq_LeaderBoard_Data1& req, const CommandContext& ctx) {
   TRet_LeaderBoard_Data1 ret;
   ret.Idx = req.Idx;
   const bool ok = storage_.ReadOne([&](StorageTx& tx) {
+    ctx.ConfirmSession(tx);
     if (req.Idx < 0) return;
     if (auto p = tx.WinRankAt(req.Idx)) ret.Rank_Data = WinRankRow(*p, req.Idx, settings_);
   });
@@ -202,7 +205,10 @@ CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& 
   // must still be the open one when the result is written.
   std::optional<PlayTicket> judged;
   bool fair = false;
-  if (!storage_.ReadOne([&](StorageTx& tx) { judged = tx.OpenTicket(ctx.player_id, req.Level); }))
+  if (!storage_.ReadOne([&](StorageTx& tx) {
+        ctx.ConfirmSession(tx);
+        judged = tx.OpenTicket(ctx.player_id, req.Level);
+      }))
     return CommandResult::Refuse(503, "database unavailable");
   const int64_t now = clock_();
   if (judged && req.Play_Time > static_cast<float>(now - judged->issued_at + settings_.play_time_slack_seconds)) {
@@ -221,6 +227,7 @@ CommandResult TTitle_Service::Update_LeaderBoard(const TReq_Update_LeaderBoard& 
   // the writers' turn (shared by every process on PostgreSQL) is not spent on them.
   std::optional<Player> ranked;
   const bool ok = storage_.Write([&](StorageTx& tx) {
+    ctx.ConfirmSession(tx);
     auto player = tx.FindPlayer(ctx.player_id);
     if (!player) throw StorageError("no such player");
     ranked = *player;
@@ -282,6 +289,7 @@ CommandResult TTitle_Service::Buy_Item(const TReq_Buy_Item& req, const CommandCo
   ret.Item_Type = item;
   ret.Item_No_ary = std::vector<int>{};
   const bool ok = storage_.Write([&](StorageTx& tx) {
+    ctx.ConfirmSession(tx);
     auto p = tx.FindPlayer(ctx.player_id);
     if (!p) throw StorageError("no such player");
     if (item == "Free_Hints") {
@@ -312,6 +320,7 @@ CommandResult TTitle_Service::Use_Hint(const TReq_Use_Hint& req, const CommandCo
   if (req.Use_Hint <= 0 || req.Use_Hint > 1000) return CommandResult::Refuse(400, "hint spending out of range");
   TRet_Use_Hint ret;
   const bool ok = storage_.Write([&](StorageTx& tx) {
+    ctx.ConfirmSession(tx);
     auto p = tx.FindPlayer(ctx.player_id);
     if (!p) throw StorageError("no such player");
     if (p->hints >= req.Use_Hint) {
@@ -342,6 +351,7 @@ CommandResult TTitle_Service::Play_Game(const TReq_Play_Game& req, const Command
   // rankings stand then.
   std::vector<int64_t> shown;
   const bool ok = storage_.Write([&](StorageTx& tx) {
+    ctx.ConfirmSession(tx);
     shown.clear();
     int level = req.Level;
     if (level == 0) level = std::min(tx.NextUnclearedLevel(ctx.player_id), catalogue_.Level_Count());

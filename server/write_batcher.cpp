@@ -9,7 +9,7 @@
 
 namespace quellor::server {
 
-bool WriteBatcher::Run(const Storage::Work& work, const RunBatchFn& run_batch) {
+bool WriteBatcher::Run(const Storage::Work& work, const RunBatchFn& run_batch, bool* session_moved) {
   Job job;
   job.work = &work;
   std::unique_lock lock(mutex_);
@@ -37,6 +37,7 @@ bool WriteBatcher::Run(const Storage::Work& work, const RunBatchFn& run_batch) {
     --running_;
     batch_done_.notify_all();
   }
+  if (session_moved) *session_moved = job.session_moved;
   return job.ok;
 }
 

@@ -19,6 +19,7 @@ class WriteBatcher {
   struct Job {
     const Storage::Work* work = nullptr;
     bool ok = false;  // set by the batch: the work succeeded and was committed
+    bool session_moved = false;  // set by the batch: the work's session was not confirmed
     bool taken = false;  // in a batch that runs
     bool done = false;
   };
@@ -35,8 +36,9 @@ class WriteBatcher {
   explicit WriteBatcher(size_t max_batch = kMaxBatch, size_t max_running = 1)
       : max_batch_(max_batch), max_running_(max_running) {}
 
-  // Queues the work and returns once a batch has run it: whether it was committed.
-  bool Run(const Storage::Work& work, const RunBatchFn& run_batch);
+  // Queues the work and returns once a batch has run it: whether it was committed;
+  // *session_moved when the batch found the work's session moved (StorageTx::ConfirmSession).
+  bool Run(const Storage::Work& work, const RunBatchFn& run_batch, bool* session_moved = nullptr);
   // Writers waiting for a batch to take them.
   size_t Queued() const;
 

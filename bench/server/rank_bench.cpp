@@ -95,7 +95,7 @@ void BM_RankTitleFigures(benchmark::State& state) {
   MeasureReads(
       state,
       [](quellor::server::StorageTx& tx, int64_t pick) -> int64_t {
-        const auto figures = tx.TitleFiguresOf(pick + 1, 1000, nullptr);
+        const auto figures = tx.TitleFiguresOf(pick + 1, 1000);
         return figures ? figures->ranks.level_position + figures->ranks.win_position : -1;
       },
       /*lone=*/true);

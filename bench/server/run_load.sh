@@ -13,11 +13,13 @@
 # bench/server/run_load.sh [seconds] [workers] postgres: four server processes on one
 # PostgreSQL database (a cluster of the script's own, run as nobody when root), each
 # wrk thread posting to one of them: title data, ranking rows, play + submit (with
-# COMPARE_BUILD=DIR, then four of that build's); then one process on SQLite beside.
+# COMPARE_BUILD=DIR, four of that build's first, so that this build's migrations come
+# after it on the shared database); then one process on SQLite beside.
 # bench/server/run_load.sh [seconds] [workers] postgres-scale: the same four processes
-# on a PostgreSQL database seeded with 1 000 000 players (sessions for 200 000):
-# a position and a ranking row in process (bench_server's BM_Rank*), then title data
-# and ranking rows spread over the whole ranking.
+# on a PostgreSQL database seeded with 1 000 000 players (sessions for 200 000; seeded
+# by COMPARE_BUILD's seeder when set, then vacuumed): a position and a ranking row in process
+# (bench_server's BM_Rank*), then title data and ranking rows spread over the whole
+# ranking, for each build in turn.
 # Everything on 127.0.0.1.
 set -euo pipefail
 
@@ -112,7 +114,9 @@ if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ]; then
   DB="postgres://quellor@127.0.0.1:$PG_PORT/quellor"
   if [ "$KIND" = postgres-scale ]; then
     echo "== seeding 1000000 players, 200000 sessions"
-    "$BUILD/bench/quellor_seed_players" "$DB" 1000000 200000 "$WORK/sessions"
+    "${COMPARE_BUILD:-$BUILD}/bench/quellor_seed_players" "$DB" 1000000 200000 "$WORK/sessions"
+    # As autovacuum leaves a table after a bulk load: counted along the index alone.
+    "$PG_BIN/psql" -q -h 127.0.0.1 -p "$PG_PORT" -U quellor -d quellor -c "VACUUM ANALYZE"
   fi
   start_processes() {  # four servers of build $1 on the database
     PORTS=""
@@ -135,9 +139,9 @@ if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ]; then
     unset QUELLOR_LOAD_PORTS
   }
   if [ "$KIND" = postgres-scale ]; then
-    echo "== a position and a ranking row at 1000000 players, in process (bench_server)"
-    QUELLOR_RANK_DB="$DB" "$BUILD/bench/bench_server" --benchmark_filter='BM_Rank' 2>&1 | grep -E '^BM_'
-    for server in "$BUILD" ${COMPARE_BUILD:-}; do
+    for server in ${COMPARE_BUILD:-} "$BUILD"; do
+      echo "== a position and a ranking row at 1000000 players, in process (bench_server of $server)"
+      QUELLOR_RANK_DB="$DB" "$server/bench/bench_server" --benchmark_filter='BM_Rank' 2>&1 | grep -E '^BM_'
       start_processes "$server"
       run "title data, 1000000 players, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"
       run "ranking row, 1000000 players, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- rank "$WORK/sessions" 1000000
@@ -146,7 +150,7 @@ if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ]; then
     exit 0
   fi
   run "nginx, 100-byte file" "http://127.0.0.1:$NGINX_PORT/file"
-  for server in "$BUILD" ${COMPARE_BUILD:-}; do
+  for server in ${COMPARE_BUILD:-} "$BUILD"; do
     start_processes "$server"
     [ -f "$WORK/sessions" ] || "$BUILD/bench/quellor_load_setup" "$PORT" 256 "$WORK/sessions" "$WORK/records"
     run "title data, 4 processes" -s "$ROOT/bench/server/load.lua" "$URL" -- title "$WORK/sessions"

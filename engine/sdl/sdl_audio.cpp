@@ -86,6 +86,8 @@ std::vector<std::string> AudioDriversToTry(const std::string& chosen, const std:
   if (has("pipewire") && (set("PIPEWIRE_REMOTE") || socket("pipewire-0"))) order.emplace_back("pipewire");
   if (has("pulseaudio") && (set("PULSE_SERVER") || socket("pulse/native"))) order.emplace_back("pulseaudio");
   if (has("alsa")) order.emplace_back("alsa");
+  // A web page's Web Audio (it starts once the player has touched the page).
+  if (has("emscripten")) order.emplace_back("emscripten");
   order.emplace_back("dummy");
   return order;
 }

@@ -2,7 +2,9 @@
 
 #include <SDL_ttf.h>
 #include <fcntl.h>
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 #include <hb.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -18,6 +20,18 @@ namespace engine::sdl {
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// The page ships its own faces (subset to the game's texts and common names) in one
+// folder of its file system; there is no fontconfig to ask.
+constexpr const char* kWebFontFolder = "/quellor/fonts/";
+
+}  // namespace
+
+FontFile FindFont(const std::string&) { return {}; }
+FontFile FindFamily(const std::string&) { return {}; }
+FontFile FindFontWith(char32_t) { return {}; }
+
+#else
 // Loading fontconfig's configuration and caches is the slow part of a query: it is
 // done once per process and released at exit.
 struct FontConfig {
@@ -88,6 +102,8 @@ FontFile FindFontWith(char32_t c) {
   return out;
 }
 
+#endif
+
 namespace {
 
 // Pictographs that should come from the colour face even when a text face has a
@@ -134,6 +150,18 @@ bool IsZeroWidth(char32_t c) {
 }
 
 FontSet FontSet::System() {
+#ifdef __EMSCRIPTEN__
+  static const FontSet system = [] {
+    const std::string folder = kWebFontFolder;
+    FontSet s;
+    s.latin = {folder + "sans.woff", 0};
+    for (const char* face : {"sans-arabic.woff", "sans-hebrew.woff"}) s.scripts.push_back({folder + face, 0});
+    s.han_traditional = {folder + "sans-han-tc.woff", 0};
+    s.han_simplified = {folder + "sans-han-sc.woff", 0};
+    return s;
+  }();
+  return system;
+#else
   static const FontSet system = [] {
     FontSet s;
     s.latin = FindFont("sans-serif:lang=en");
@@ -148,6 +176,7 @@ FontSet FontSet::System() {
     return s;
   }();
   return system;
+#endif
 }
 
 TtfTextMeasurer::TtfTextMeasurer() : TtfTextMeasurer(FontSet::System()) {}

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <cmath>
 
+#include "common/float_chars.h"
+
 namespace quellor::wire {
 
 namespace {
@@ -137,7 +139,7 @@ void Append_Json_Float(std::string& out, float value) {
     return;
   }
   char shortest[32];
-  const char* end = std::to_chars(shortest, shortest + sizeof shortest, number).ptr;
+  const char* end = quellor::ToCharsShortest(shortest, shortest + sizeof shortest, number);
   const char* e = std::find(static_cast<const char*>(shortest), end, 'e');
   char digits[32];
   int k = 0;
@@ -212,9 +214,9 @@ std::string Dump_Json(const Ordered_Json& value) {
 double Float_For_Json(float value) {
   if (!std::isfinite(value)) return value;
   char buffer[48];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  const char* written = quellor::ToCharsShortest(buffer, buffer + sizeof buffer, value);
   double shortest = value;
-  std::from_chars(buffer, written.ptr, shortest);
+  quellor::FromChars(buffer, written, shortest);
   return shortest;
 }
 

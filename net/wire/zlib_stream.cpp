@@ -14,11 +14,15 @@ Bytef* In_Bytes(std::string_view data) {
   return reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
 }
 
+// zlib's window bits, plus 16 for gzip's header and trailer in place of zlib's.
+int Window_Bits(Stream_Framing framing) { return framing == Stream_Framing::Gzip ? 15 + 16 : 15; }
+
 }  // namespace
 
-std::string Deflate(std::string_view data) {
+std::string Deflate(std::string_view data, Stream_Framing framing) {
   z_stream stream{};
-  if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) return {};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, Window_Bits(framing), 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return {};
   std::string out;
   out.resize(deflateBound(&stream, static_cast<uLong>(data.size())));
   stream.next_in = In_Bytes(data);
@@ -32,10 +36,10 @@ std::string Deflate(std::string_view data) {
   return out;
 }
 
-std::optional<std::string> Inflate(std::string_view data, std::size_t max_size) {
+std::optional<std::string> Inflate(std::string_view data, std::size_t max_size, Stream_Framing framing) {
   if (data.size() > UINT_MAX) return std::nullopt;
   z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return std::nullopt;
+  if (inflateInit2(&stream, Window_Bits(framing)) != Z_OK) return std::nullopt;
   stream.next_in = In_Bytes(data);
   stream.avail_in = static_cast<uInt>(data.size());
 

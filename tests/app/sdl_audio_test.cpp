@@ -68,6 +68,7 @@ TEST(AudioDrivers, SoundServersWhereTheirSocketsAreThenAlsaThenSilence) {
        {"pulseaudio", "alsa", "dummy"}},
       {"SDL_AUDIODRIVER chosen", "disk", all, {{"XDG_RUNTIME_DIR", both.string()}}, {"disk", "dummy"}},
       {"dummy chosen (headless)", "dummy", all, {}, {"dummy"}},
+      {"a web page: its Web Audio", "", {"emscripten", "dummy"}, {}, {"emscripten", "dummy"}},
   };
   for (const auto& c : cases) {
     const auto order = AudioDriversToTry(c.chosen, c.compiled, [&](const char* name) -> const char* {

@@ -159,5 +159,24 @@ TEST(HttpFront, ConnectionsPerAddressAreCapped) {
   EXPECT_EQ(reply.body, "got:ok");
 }
 
+TEST(HttpFront, FurtherFieldsAreSentUnlessTheyWouldBreakTheHead) {
+  HttpFront front({}, [](HttpRequest, HttpResponder respond) {
+    HttpResponse r{200, "text/plain", "unused", {}, {}};
+    r.headers = {{"X-Kept", "yes"}, {"X-Split", "a\r\nInjected: 1"}, {"X-Bad\r\nInjected", "2"}, {"Bad:Name", "3"}};
+    r.shared_body = std::make_shared<const std::string>("the kept bytes");
+    respond(std::move(r));
+  });
+  std::string error;
+  ASSERT_TRUE(front.Bind("127.0.0.1", 0, &error)) << error;
+  front.Run();
+  const HttpReply reply = HttpExchange(front.Port(), "GET", "/");
+  EXPECT_EQ(reply.status, 200u);
+  EXPECT_EQ(reply.headers.at("x-kept"), "yes");
+  EXPECT_EQ(reply.headers.count("x-split"), 0u);
+  EXPECT_EQ(reply.headers.count("injected"), 0u);
+  EXPECT_EQ(reply.headers.count("bad"), 0u);
+  EXPECT_EQ(reply.body, "the kept bytes");  // the shared body, in place of the copy
+}
+
 }  // namespace
 }  // namespace quellor::server::testing

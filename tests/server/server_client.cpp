@@ -116,17 +116,22 @@ std::string RawClient::Read(const std::string& until) {
   return all;
 }
 
+GameServerSettings QuickServerSettings(const std::filesystem::path& database) {
+  GameServerSettings settings;
+  settings.listen_port = 0;
+  settings.db_path = database.string();
+  settings.http.threads = 2;
+  settings.service.hashing = HashSettings::Minimum();
+  settings.sqlite.synchronous_full = false;
+  return settings;
+}
+
 void ServerTest::SetUp() {
   std::random_device rd;
   dir_ = std::filesystem::temp_directory_path() /
          ("quellor-server-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
   std::filesystem::create_directories(dir_);
-  GameServerSettings settings;
-  settings.listen_port = 0;
-  settings.db_path = (dir_ / "test.sqlite").string();
-  settings.http.threads = 2;
-  settings.service.hashing = HashSettings::Minimum();
-  settings.sqlite.synchronous_full = false;
+  GameServerSettings settings = QuickServerSettings(dir_ / "test.sqlite");
   Configure(settings);
   server_ = std::make_unique<GameServer>(settings, [this] { return now_.load(); });
   std::string error;

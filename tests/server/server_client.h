@@ -83,6 +83,10 @@ struct RawClient {
 // (about) this time.
 SimPlay GenuinePlay(int level, int stars, float time);
 
+// A server's settings for a test: a free loopback port, that database, the cheapest
+// key hashing, two HTTP threads.
+GameServerSettings QuickServerSettings(const std::filesystem::path& database);
+
 // A server on a free loopback port with its own database, the cheapest key hashing
 // and a clock the test moves.
 class ServerTest : public ::testing::Test {

@@ -21,7 +21,7 @@ TEST(ServerOptions, SetWhatTheyName) {
                                   "--slow-threads", "3", "--write-threads", "5", "--player-cache-mib", "300", "--session-cache-mib", "20", "--rank-row-cache-ms", "250",
                                   "--hash-passes", "3", "--hash-memory-kib", "65536", "--starting-hints", "7",
                                   "--free-hints-grant", "2", "--free-hints-per-day", "4", "--new-database",
-                                  "--max-links-per-second", "5", "--play-time-slack", "10"},
+                                  "--max-links-per-second", "5", "--play-time-slack", "10", "--web-dir", "/srv/quellor/web"},
                                  &o, &error))
       << error;
   EXPECT_EQ(o.settings.listen_host, "::1");
@@ -41,12 +41,14 @@ TEST(ServerOptions, SetWhatTheyName) {
   EXPECT_TRUE(o.settings.sqlite.new_database);
   EXPECT_EQ(o.settings.service.max_links_per_second, 5);
   EXPECT_EQ(o.settings.service.play_time_slack_seconds, 10);
+  EXPECT_EQ(o.settings.web_dir, "/srv/quellor/web");
 
   ServerOptions defaults;
   ASSERT_TRUE(ParseServerOptions({"--data-dir", "here"}, &defaults, &error)) << error;
   EXPECT_EQ(defaults.settings.db_path, (std::filesystem::path("here") / "quellor-server.sqlite").string());
   EXPECT_EQ(defaults.settings.http.threads, 4);
   EXPECT_EQ(defaults.settings.write_threads, GameServerSettings{}.write_threads);
+  EXPECT_EQ(defaults.settings.web_dir, "");  // no page unless one is named
 }
 
 // A PostgreSQL address is taken as it stands; what is shown of it, even when it

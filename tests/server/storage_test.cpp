@@ -578,9 +578,8 @@ TEST_P(StorageTest, TitleFiguresAreTheLookUpsTogether) {
   }));
   ASSERT_TRUE(s->Read([&](StorageTx& tx) {
     for (const auto& p : players) {
-      const auto at_once = tx.TitleFiguresOf(p.id, 1000, nullptr);
+      const auto at_once = tx.TitleFiguresOf(p.id, 1000);
       ASSERT_TRUE(at_once);
-      EXPECT_TRUE(at_once->session_held);
       EXPECT_EQ(at_once->player.nickname, p.nickname);
       EXPECT_EQ(at_once->player.stars_total, p.stars_total);
       EXPECT_EQ(at_once->ranks.count, static_cast<int64_t>(players.size()));
@@ -597,21 +596,8 @@ TEST_P(StorageTest, TitleFiguresAreTheLookUpsTogether) {
         EXPECT_EQ(at_once->pages[i].cleared, pages[i].cleared);
       }
     }
-    EXPECT_FALSE(tx.TitleFiguresOf(players.back().id + 1000, 1000, nullptr));
+    EXPECT_FALSE(tx.TitleFiguresOf(players.back().id + 1000, 1000));
   }));
-  // Asked about a session: held only by the player it belongs to, while it lasts.
-  const std::string mine = "digest-of-" + std::to_string(players[0].id);
-  ASSERT_TRUE(s->Write([&](StorageTx& tx) { tx.CreateSession(mine, {players[0].id, "phone", 1, 1}); }));
-  auto held = [&](int64_t id, const std::string& digest) {
-    bool out = false;
-    EXPECT_TRUE(s->ReadOne([&](StorageTx& tx) { out = tx.TitleFiguresOf(id, 1000, &digest)->session_held; }));
-    return out;
-  };
-  EXPECT_TRUE(held(players[0].id, mine));
-  EXPECT_FALSE(held(players[1].id, mine));
-  EXPECT_FALSE(held(players[0].id, "digest-of-nobody"));
-  ASSERT_TRUE(s->Write([&](StorageTx& tx) { tx.DeleteSession(mine); }));
-  EXPECT_FALSE(held(players[0].id, mine));
 }
 
 // A read of several statements sees one snapshot, even when a write commits between
@@ -984,6 +970,14 @@ class PgProcesses : public StorageTest {
     settings.service.hashing = HashSettings::Minimum();
     return settings;
   }
+  // Storage whose caches keep what they read for ttl_ms of the clock *now_ms.
+  std::unique_ptr<PgStorage> OpenWithClock(int ttl_ms, const int64_t* now_ms) const {
+    PgSettings settings;
+    settings.url = url_;
+    settings.rank_row_cache_ms = ttl_ms;
+    settings.clock_ms = [now_ms] { return *now_ms; };
+    return PgStorage::Open(settings, nullptr);
+  }
 };
 
 // On PostgreSQL a process keeps the player at a ranking position for a short time:
@@ -993,11 +987,7 @@ TEST_F(PgProcesses, ARankingRowChangedElsewhereShowsAfterTheCacheTime) {
   int64_t id = 0;
   for (const int ttl_ms : {0, 1000}) {
     int64_t now_ms = 5000;
-    PgSettings settings;
-    settings.url = url_;
-    settings.rank_row_cache_ms = ttl_ms;
-    settings.clock_ms = [&] { return now_ms; };
-    auto s = PgStorage::Open(settings, nullptr);
+    auto s = OpenWithClock(ttl_ms, &now_ms);
     ASSERT_TRUE(s);
     if (id == 0) { ASSERT_TRUE(s->Write([&](StorageTx& tx) { id = tx.CreatePlayer(Player{}); })); }
     auto top_name = [&] {
@@ -1013,6 +1003,50 @@ TEST_F(PgProcesses, ARankingRowChangedElsewhereShowsAfterTheCacheTime) {
     EXPECT_EQ(top_name(), ttl_ms ? before : after) << ttl_ms;
     now_ms += 1;
     EXPECT_EQ(top_name(), after) << ttl_ms;
+  }
+}
+
+// A player's places are kept for the same short time while its figures stay as they
+// were: another player's move shows after the cache time (at once without it), the
+// player's own change of figures at once, and the count is never kept.
+TEST_F(PgProcesses, APlayersPlacesAreKeptOnlyWhileItsFiguresStay) {
+  for (const int ttl_ms : {0, 1000}) {
+    int64_t now_ms = 5000;
+    auto s = OpenWithClock(ttl_ms, &now_ms);
+    ASSERT_TRUE(s);
+    Sql("DELETE FROM players");
+    int64_t ann = 0, bob = 0;
+    ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+      ann = tx.CreatePlayer(Player{});
+      bob = tx.CreatePlayer(Player{});
+    }));
+    auto places = [&](int64_t id) {
+      std::optional<TitleFigures> figures;
+      EXPECT_TRUE(s->ReadOne([&](StorageTx& tx) { figures = tx.TitleFiguresOf(id, 1000); }));
+      return figures ? std::tuple(figures->ranks.level_position, figures->ranks.win_position, figures->ranks.count)
+                     : std::tuple(int64_t{-9}, int64_t{-9}, int64_t{-9});
+    };
+    auto gain = [&](int64_t id, int stars, int wins) {
+      ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+        auto p = tx.FindPlayer(id);
+        p->stars_total += stars;
+        p->wins += wins;
+        tx.UpdatePlayer(*p);
+      }));
+    };
+    const std::string context = "cache time " + std::to_string(ttl_ms);
+    EXPECT_EQ(places(bob), std::tuple(int64_t{1}, int64_t{1}, int64_t{2})) << context;
+    gain(bob, 1, 1);  // its own change: at once
+    EXPECT_EQ(places(bob), std::tuple(int64_t{0}, int64_t{0}, int64_t{2})) << context;
+    gain(ann, 2, 2);  // another player's move, and a new player
+    ASSERT_TRUE(s->Write([&](StorageTx& tx) { tx.CreatePlayer(Player{}); }));
+    now_ms += ttl_ms - 1;
+    EXPECT_EQ(places(bob), ttl_ms ? std::tuple(int64_t{0}, int64_t{0}, int64_t{3})
+                                  : std::tuple(int64_t{1}, int64_t{1}, int64_t{3}))
+        << context;
+    now_ms += 1;
+    EXPECT_EQ(places(bob), std::tuple(int64_t{1}, int64_t{1}, int64_t{3})) << context;
+    EXPECT_EQ(places(ann), std::tuple(int64_t{0}, int64_t{0}, int64_t{3})) << context;
   }
 }
 
@@ -1043,6 +1077,12 @@ TEST_F(PgProcesses, RankingBlocksAreBuiltForTheRankingsAlreadyThere) {
         const int64_t level_ahead = ahead(level), win_ahead = ahead(win);
         EXPECT_EQ(tx.LevelRankPosition(*p), level_ahead) << id;
         EXPECT_EQ(tx.WinRankPosition(*p), win_ahead) << id;
+        // The same positions by the functions that the title data calls when a
+        // player's kept places are out of date.
+        const std::string of = " FROM players WHERE id = " + std::to_string(id);
+        EXPECT_EQ(SqlInt("SELECT level_rank_position(level_key_stars, level_key_top, time_total, level_reach_at, id)" + of),
+                  level_ahead) << id;
+        EXPECT_EQ(SqlInt("SELECT win_rank_position(win_key, win_time, win_reach_at, id)" + of), win_ahead) << id;
         EXPECT_EQ(tx.LevelRankAt(level_ahead)->id, id);
         EXPECT_EQ(tx.WinRankAt(win_ahead)->id, id);
       }
@@ -1122,6 +1162,177 @@ TEST_F(PgProcesses, ThreeProcessesOnOneDatabaseAnswerAsOne) {
   for (uint16_t port : {a, b}) {
     EXPECT_EQ(StatusOf(port, ann, TReq_Title_Data{}), 401u);
     EXPECT_EQ(StatusOf(port, ann_again, TReq_Title_Data{}), 200u);
+  }
+  for (auto& server : servers) EXPECT_EQ(server.Signal(SIGTERM), 0);
+}
+
+// A session kept in memory is confirmed by the first statement of a work, whatever
+// that statement is (by itself when the work asks nothing): it holds while none of its
+// player's sessions ends, and once one has (here through another connection, as
+// another process would) the work is taken back and its call throws SessionMoved;
+// another player's sessions do not move it.
+TEST_F(PgProcesses, ASessionFromMemoryIsConfirmedByTheWorksFirstStatement) {
+  auto s = Open();
+  ASSERT_TRUE(s);
+  int64_t ann = 0, bob = 0;
+  ASSERT_TRUE(s->Write([&](StorageTx& tx) {
+    ann = tx.CreatePlayer(Player{});
+    bob = tx.CreatePlayer(Player{});
+    tx.CreateSession("ann-phone-session", {ann, "ann-phone", 1, 1});
+    tx.CreateSession("ann-tablet-session", {ann, "ann-tablet", 1, 1});
+    tx.CreateSession("bob-phone-session", {bob, "bob-phone", 1, 1});
+  }));
+  auto generation = [&](const std::string& digest) {
+    std::optional<SessionRow> row;
+    EXPECT_TRUE(s->ReadOne([&](StorageTx& tx) { row = tx.FindSession(digest); }));
+    return row ? row->generation : -1;
+  };
+  using Work = std::function<bool(int64_t player, int64_t generation)>;
+  const std::pair<const char*, Work> works[] = {
+      {"title data", [&](int64_t id, int64_t g) {
+         return s->ReadOne([&](StorageTx& tx) {
+           tx.ConfirmSession(id, g);
+           ASSERT_TRUE(tx.TitleFiguresOf(id, 1000));
+         });
+       }},
+      {"one statement", [&](int64_t id, int64_t g) {
+         return s->ReadOne([&](StorageTx& tx) {
+           tx.ConfirmSession(id, g);
+           tx.ProgressRange(id, 1, 1000);
+         });
+       }},
+      {"no statement", [&](int64_t id, int64_t g) { return s->ReadOne([&](StorageTx& tx) { tx.ConfirmSession(id, g); }); }},
+      {"a read of two statements", [&](int64_t id, int64_t g) {
+         return s->Read([&](StorageTx& tx) {
+           tx.ConfirmSession(id, g);
+           ASSERT_TRUE(tx.FindPlayer(id));
+           tx.ProgressRange(id, 1, 1000);
+         });
+       }},
+      {"a write", [&](int64_t id, int64_t g) {
+         return s->Write([&](StorageTx& tx) {
+           tx.ConfirmSession(id, g);
+           auto p = tx.FindPlayer(id);
+           p->hints += 1;
+           tx.UpdatePlayer(*p);
+         });
+       }},
+      {"a write of nothing", [&](int64_t id, int64_t g) { return s->Write([&](StorageTx& tx) { tx.ConfirmSession(id, g); }); }},
+  };
+  auto moved = [](const Work& work, int64_t id, int64_t g) {
+    try {
+      EXPECT_TRUE(work(id, g));
+      return false;
+    } catch (const SessionMoved&) {
+      return true;
+    }
+  };
+  const int64_t ann_kept = generation("ann-phone-session"), bob_kept = generation("bob-phone-session");
+  EXPECT_EQ(generation("ann-tablet-session"), ann_kept);
+  for (const auto& [what, work] : works) EXPECT_FALSE(moved(work, ann, ann_kept)) << what;
+
+  // Ann's tablet logs in again elsewhere: its earlier session ends.
+  Sql("DELETE FROM sessions WHERE digest = 'ann-tablet-session'");
+  const int64_t ann_now = generation("ann-phone-session");
+  EXPECT_NE(ann_now, ann_kept);
+  for (const auto& [what, work] : works) {
+    EXPECT_TRUE(moved(work, ann, ann_kept)) << what;
+    EXPECT_FALSE(moved(work, ann, ann_now)) << what << ", as the database has it now";
+    EXPECT_FALSE(moved(work, bob, bob_kept)) << what << ", another player's";
+  }
+  // The write taken back changed nothing: Ann's hints are her confirmed writes'.
+  EXPECT_EQ(SqlInt("SELECT hints FROM players WHERE id = " + std::to_string(ann)), 2);
+  // Every way a session ends moves the generation: replaced on its device, all of the
+  // player's at once (a new key), or its row handed to another player.
+  const std::pair<const char*, std::function<void(StorageTx&)>> endings[] = {
+      {"replaced", [&](StorageTx& tx) { tx.CreateSession("ann-phone-again", {ann, "ann-phone", 2, 2}); }},
+      {"all of the player's", [&](StorageTx& tx) { tx.DeleteSessionsOf(ann); }},
+  };
+  for (const auto& [what, end] : endings) {
+    const int64_t before = SqlInt("SELECT session_gen FROM players WHERE id = " + std::to_string(ann));
+    ASSERT_TRUE(s->Write(end));
+    EXPECT_NE(SqlInt("SELECT session_gen FROM players WHERE id = " + std::to_string(ann)), before) << what;
+  }
+  const int64_t bob_before = SqlInt("SELECT session_gen FROM players WHERE id = " + std::to_string(bob));
+  Sql("UPDATE sessions SET player_id = " + std::to_string(ann) + " WHERE digest = 'bob-phone-session'");
+  EXPECT_NE(SqlInt("SELECT session_gen FROM players WHERE id = " + std::to_string(bob)), bob_before);
+}
+
+// Two server processes on one database, each keeping the sessions it has seen: a
+// session ended through one (its device logged in again) is refused by the other at
+// once, whatever the command; the new session, another player's and another session
+// of the same player (her tablet, restored by her login name) go on being answered.
+TEST_F(PgProcesses, ASessionEndedOnOneProcessIsRefusedAtOnceOnAnother) {
+  ServerProcess servers[2];
+  for (auto& server : servers) ASSERT_TRUE(server.Start(dir_.string(), 0, {"--db", url_}));
+  const uint16_t a = servers[0].Port(), b = servers[1].Port();
+  const std::string ann = GuestSession(a, "ann-phone");
+  const std::string bob = GuestSession(a, "bob-phone");
+  ASSERT_FALSE(ann.empty());
+  ASSERT_FALSE(bob.empty());
+  TReq_Set_Login bind;
+  bind.Login_Name = "ann@example.com";
+  bind.Login_Key = "123456";
+  const auto bound = Send<TRet_Set_Login>(a, ann, bind);
+  ASSERT_TRUE(bound);
+  ASSERT_EQ(bound->Status_No, 1);
+  TReq_Get_Login restore;
+  restore.Login_Name = bind.Login_Name;
+  restore.Login_Key = bind.Login_Key;
+  const auto restored = Send<TRet_Get_Login>(a, GuestSession(a, "ann-tablet"), restore);
+  ASSERT_TRUE(restored && restored->Session_Id);
+  ASSERT_EQ(restored->Status_No, 1);
+  const std::string ann_tablet = *restored->Session_Id;
+
+  TReq_Level_Page_Data page;
+  page.Page = 0;
+  TReq_Level_Page_Data no_page;  // asks nothing of the database
+  no_page.Page = 99;
+  TReq_LeaderBoard_Data row;
+  row.Idx = 0;
+  TReq_LeaderBoard_Data1 win_row;
+  win_row.Idx = 0;
+  TReq_Use_Hint hint;
+  hint.Use_Hint = 1;
+  TReq_Buy_Item item;
+  item.Item_Type = "Free_Remove_AD";
+  TReq_Play_Game play;
+  play.Level = 1;
+  play.Challenger_Id = -1;
+  TReq_Update_LeaderBoard submit;  // without its play: answered, nothing ranked
+  submit.Level = 2;
+  const SimPlay genuine = GenuinePlay(2, 2, 9.5f);
+  submit.Star = genuine.stars;
+  submit.Play_Time = genuine.time;
+  submit.Game_Data = genuine.record.Encode_Data();
+  TReq_Update_ProFile profile;
+  profile.NickName = "Ann";
+  TReq_Forget_Login forget;
+  forget.Login_Name = "nobody@example.com";
+  const std::pair<const char*, std::function<unsigned(const std::string&)>> commands[] = {
+      {"title data", [&](const std::string& session) { return StatusOf(b, session, TReq_Title_Data{}); }},
+      {"level page", [&](const std::string& session) { return StatusOf(b, session, page); }},
+      {"page past the levels", [&](const std::string& session) { return StatusOf(b, session, no_page); }},
+      {"level ranking row", [&](const std::string& session) { return StatusOf(b, session, row); }},
+      {"win ranking row", [&](const std::string& session) { return StatusOf(b, session, win_row); }},
+      {"hint", [&](const std::string& session) { return StatusOf(b, session, hint); }},
+      {"item", [&](const std::string& session) { return StatusOf(b, session, item); }},
+      {"play", [&](const std::string& session) { return StatusOf(b, session, play); }},
+      {"submit", [&](const std::string& session) { return StatusOf(b, session, submit); }},
+      {"profile", [&](const std::string& session) { return StatusOf(b, session, profile); }},
+      {"forgotten key", [&](const std::string& session) { return StatusOf(b, session, forget); }},
+  };
+  // Each session answered once by the second process, which keeps it from then on.
+  for (const auto& [what, send] : commands)
+    for (const auto* session : {&ann, &bob, &ann_tablet}) ASSERT_EQ(send(*session), 200u) << what;
+
+  const std::string ann_again = GuestSession(a, "ann-phone");
+  ASSERT_FALSE(ann_again.empty());
+  for (const auto& [what, send] : commands) {
+    EXPECT_EQ(send(ann), 401u) << what << ": the ended session";
+    EXPECT_EQ(send(ann_again), 200u) << what << ": the new one";
+    EXPECT_EQ(send(ann_tablet), 200u) << what << ": her other device's";
+    EXPECT_EQ(send(bob), 200u) << what << ": another player's";
   }
   for (auto& server : servers) EXPECT_EQ(server.Signal(SIGTERM), 0);
 }

@@ -55,4 +55,18 @@ TEST(ZlibStream, InflateStopsAtItsCeiling) {
   EXPECT_EQ(Inflate(Deflate(""), 0), "");
 }
 
+TEST(ZlibStream, GzipFramingRoundTripsAndIsNotTakenForZlib) {
+  using quellor::wire::Stream_Framing;
+  const std::string data = std::string(5000, 'g') + "zip";
+  const std::string packed = Deflate(data, Stream_Framing::Gzip);
+  ASSERT_GE(packed.size(), 18u);
+  EXPECT_EQ(packed.substr(0, 3), std::string("\x1f\x8b\x08", 3)) << "gzip magic, deflate method";
+  EXPECT_EQ(Inflate(packed, data.size(), Stream_Framing::Gzip), data);
+  EXPECT_FALSE(Inflate(packed).has_value());  // each framing reads its own alone
+  EXPECT_FALSE(Inflate(Deflate(data), data.size(), Stream_Framing::Gzip).has_value());
+  std::string bad_crc = packed;
+  bad_crc[bad_crc.size() - 5] ^= 0x01;
+  EXPECT_FALSE(Inflate(bad_crc, data.size(), Stream_Framing::Gzip).has_value());
+}
+
 }  // namespace
