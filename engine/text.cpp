@@ -1,5 +1,6 @@
 #include "engine/text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/engine.h"
@@ -37,7 +38,15 @@ void Text::Configure(const LayoutFields& f) {
   }
 }
 
-std::vector<TextRun> Text::RunsAt(int size) const { return ParseRichText(text_, size, color, rich_text); }
+std::vector<TextRun> Text::RunsAt(int size) const {
+  std::vector<TextRun> runs = ParseRichText(text_, font_size, color, rich_text);
+  // Sized runs grow with the rest of the label, or a larger text size would pass them by.
+  if (size != font_size && font_size > 0) {
+    for (TextRun& run : runs)
+      run.size = std::max(1, static_cast<int>(std::lround(static_cast<float>(run.size) * size / font_size)));
+  }
+  return runs;
+}
 std::vector<TextRun> Text::Runs() const { return RunsAt(ShownFontSize()); }
 
 bool Text::FitsAt(int size, TextMeasurer& measurer) const {

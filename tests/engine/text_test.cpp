@@ -56,13 +56,19 @@ TEST(Fonts, RealFontsAreFoundIncludingTheCjkFace) {
   EXPECT_GT(m.Advance("abc", 64), 1.8f * m.Advance("abc", 32));
 }
 
-TEST(TextElement, PreferredSizesUseTheMeasurerAndTheRectWidth) {
-  engine::Harness h(TestAssetsOptions());
+// A 30-point label on a canvas of its own.
+engine::Text& Add_Label(engine::Harness& h) {
   engine::GameObject& canvas = h.Scene().CreateObject("Canvas");
   canvas.SetCanvas(true);
-  engine::GameObject& o = h.Scene().CreateObject("Label", &canvas);
-  auto& text = o.AddComponent<engine::Text>();
+  auto& text = h.Scene().CreateObject("Label", &canvas).AddComponent<engine::Text>();
   text.font_size = 30;
+  return text;
+}
+
+TEST(TextElement, PreferredSizesUseTheMeasurerAndTheRectWidth) {
+  engine::Harness h(TestAssetsOptions());
+  engine::Text& text = Add_Label(h);
+  engine::GameObject& o = text.Object();
   auto& m = h.GetEngine().Measurer();
   o.Rect().size_delta = {1000, 50};
   text.SetText("Hello");
@@ -97,11 +103,8 @@ struct TScale_Case {
 // its designed size, and to the largest size that fits.
 TEST(TextElement, TheTextScaleGrowsALabelAsFarAsItsBoxAllows) {
   engine::Harness h(TestAssetsOptions());
-  engine::GameObject& canvas = h.Scene().CreateObject("Canvas");
-  canvas.SetCanvas(true);
-  engine::GameObject& o = h.Scene().CreateObject("Label", &canvas);
-  auto& text = o.AddComponent<engine::Text>();
-  text.font_size = 30;
+  engine::Text& text = Add_Label(h);
+  engine::GameObject& o = text.Object();
   auto& m = h.GetEngine().Measurer();
   const float hello = m.Advance("Hello", 30);
   const TScale_Case cases[] = {
@@ -137,6 +140,31 @@ TEST(TextElement, TheTextScaleGrowsALabelAsFarAsItsBoxAllows) {
       text.font_size = 30;
     }
   }
+}
+
+// A run with a size of its own grows in step with the label: a large count beside a
+// small word keeps its proportions at every text size (to the label's rounded size), and both stay as designed at 100 %.
+TEST(TextElement, SizedRunsGrowWithTheTextScale) {
+  engine::Harness h(TestAssetsOptions());
+  engine::Text& text = Add_Label(h);
+  engine::GameObject& o = text.Object();
+  text.rich_text = true;
+  text.SetText("<size=60>12</size><size=20> piece</size> left");
+  o.Rect().size_delta = {2000, 400};
+  struct TCase {
+    float scale;
+    int count, word, rest;
+  };
+  for (const TCase c : {TCase{1, 60, 20, 30}, TCase{1.25f, 76, 25, 38}, TCase{1.5f, 90, 30, 45}}) {
+    SCOPED_TRACE(c.scale);
+    h.GetEngine().SetTextScale(c.scale);
+    const std::vector<engine::TextRun> runs = text.Runs();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].size, c.count);
+    EXPECT_EQ(runs[1].size, c.word);
+    EXPECT_EQ(runs[2].size, c.rest);
+  }
+  h.GetEngine().SetTextScale(1);
 }
 
 TEST(Shaping, EveryScriptDrawsFromAFaceThatHasItInTheOrderItIsRead) {

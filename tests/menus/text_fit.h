@@ -2,6 +2,8 @@
 // Texts that do not fit their boxes: wider than the box, or, wrapped, taller, or with a
 // word wider than the box.
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -42,4 +44,20 @@ inline std::vector<std::string> Overflowing_Texts(const engine::GameObject& root
                   std::to_string(static_cast<int>(box.x)) + "x" + std::to_string(static_cast<int>(box.y)));
   }
   return bad;
+}
+
+// How much of the asked text size the labels shown under root reach: the median over
+// them of the drawn font size over the size asked (the layout's size times the text
+// scale). 1 when every label takes the whole scale; a box too tight pulls it down.
+inline float Median_Text_Size_Share(const engine::GameObject& root) {
+  const float scale = engine::Engine::Current().TextScale();
+  std::vector<float> shares;
+  for (engine::Text* text : root.GetComponentsInChildren<engine::Text>()) {
+    if (!text->Object().ActiveInScene() || text->ShownText().empty()) continue;
+    const float asked = std::round(static_cast<float>(text->font_size) * scale);
+    shares.push_back(static_cast<float>(text->ShownFontSize()) / asked);
+  }
+  if (shares.empty()) return 1;
+  std::sort(shares.begin(), shares.end());
+  return shares[shares.size() / 2];
 }

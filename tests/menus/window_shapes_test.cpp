@@ -7,7 +7,9 @@
 // offscreen and written there as <screen>-<W>x<H>.png.
 
 #include <cstdlib>
+#include <cstdio>
 #include <ostream>
+#include <set>
 #include <vector>
 
 #include "base/fader_image.h"
@@ -126,7 +128,21 @@ class WindowShapes : public MenusTest, public ::testing::WithParamInterface<TSha
       if (Empty(shown)) continue;
       EXPECT_TRUE(Inside(shown, window)) << text->Object().Name() << " " << Str(shown) << " in " << Str(window);
     }
+    Check_Text_Growth(screen, *root);
     Save(screen);
+  }
+
+  // A larger text size must show: the screens whose layouts make room for it keep their
+  // median label near the size asked, so a box grown too tight again cannot hide the gain.
+  void Check_Text_Growth(const std::string& screen, const engine::GameObject& root) {
+    const float share = Median_Text_Size_Share(root);
+    std::printf("text growth %s %dx%d %d%%: %.2f\n", screen.c_str(), GetParam().width, GetParam().height,
+                GetParam().text_size, share);
+    static const std::set<std::string> kRoomy = {"levels",  "page list",            "level grid",      "leaderboard",
+                                                 "options", "challenger selection", "play full board", "play small shape"};
+    if (GetParam().text_size > 100 && kRoomy.count(screen)) {
+      EXPECT_GE(share, 0.8f) << "the median label reaches " << share << " of the size asked";
+    }
   }
 
   // The board's tiles and the ring round them, inside the window.
