@@ -1317,6 +1317,9 @@ bool PgStorage::Write(const Work& work) { return Run(work, true, false); }
 uint64_t PgStorage::Failures() const { return pool_->failures.load(std::memory_order_relaxed); }
 
 bool PgStorage::Ping() {
+  // A health check asks whether the database is back, so it may try at once rather than
+  // wait out the pause after a failed try (the one-try-at-a-time rule still holds).
+  pool_->link.next_try_ms = 0;
   return Read([](StorageTx& tx) { static_cast<Connection&>(tx).OneInt("SELECT 1", {}); });
 }
 
