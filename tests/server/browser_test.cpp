@@ -368,6 +368,10 @@ struct WindowChange {
   double ratio;               // device pixels per CSS pixel
 };
 
+void PrintTo(const WindowChange& c, std::ostream* out) {
+  *out << c.width << "x" << c.height << " to " << c.new_width << "x" << c.new_height << " at " << c.ratio << "x";
+}
+
 class BrowserWindowTest : public BrowserTest, public ::testing::WithParamInterface<WindowChange> {
  protected:
   bool SetViewport(int width, int height, double ratio) {
