@@ -6,7 +6,7 @@
 #   packaging/web/build_page.sh SOURCE_DIR GENERATED_DIR DEPS_CACHE BUILD_DIR OUT_DIR
 #
 # GENERATED_DIR is a desktop build's generated/ (the media are made once, natively).
-# OUT_DIR gets index.html, page.css, quellor.js, quellor.wasm and the data packages:
+# OUT_DIR gets index.html, page.css, icon.png, quellor.js, quellor.wasm and the data packages:
 # core-data.js/.data (loaded before the game starts), then more-data.js/.data (flags and
 # backgrounds) and music-data.js/.data, fetched once it runs.
 set -euo pipefail
@@ -58,6 +58,17 @@ for package in core more music; do
      --js-output="$OUT.tmp/$package-data.js" --no-node >/dev/null)
 done
 cp "$BUILD/cmake/app/quellor.js" "$BUILD/cmake/app/quellor.wasm" "$web/index.html" "$web/page.css" "$OUT.tmp/"
+# The page's icon: the tile at the left end of the logo (8:3, the tile a square of 8/15 of
+# its height in the middle), as the desktop game's window icon.
+logo="$GENERATED/resources/Ui/Logo.png"
+read -r logo_w logo_h < <(od -An -tu1 -j16 -N8 "$logo" | awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}')
+side=$((logo_h * 8 / 15))
+cp "$logo" "$BUILD/logo.png"
+cat >"$BUILD/icon.svg" <<SVG
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="64" height="64"
+     viewBox="0 $(((logo_h - side) / 2)) $side $side"><image width="$logo_w" height="$logo_h" xlink:href="logo.png"/></svg>
+SVG
+rsvg-convert "$BUILD/icon.svg" --output "$OUT.tmp/icon.png"
 rm -rf "$OUT"
 mv "$OUT.tmp" "$OUT"
 du -b "$OUT"/* | sort -k2 >&2

@@ -13,6 +13,8 @@
 #include <iostream>
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "server/game_server.h"
 #include "server/image_codec.h"
@@ -84,6 +86,25 @@ class BrowserTest : public ::testing::Test {
     const bool started = browser_->Start(chromium_, dir_ / "profile", width, height, &error);
     EXPECT_TRUE(started) << error;
     return started;
+  }
+
+  // Seconds from opened until the page drew its levels menu in full (0 when it did not
+  // within a minute): the first thing it draws in full (a busy indicator on black before
+  // it has some 70 colours; the menu, with its pictures and words, tens of thousands),
+  // then three seconds more for the fader to lift.
+  double WaitForMenu(std::chrono::steady_clock::time_point opened) {
+    std::string error;
+    double menu_seconds = 0;
+    for (auto deadline = opened + seconds(60); menu_seconds == 0 && std::chrono::steady_clock::now() < deadline;) {
+      // While the page is still being swapped in, there is nothing to take yet.
+      const auto shot = browser_->Screenshot(&error);
+      if (shot && Colours(*shot) >= 1000)
+        menu_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+      else
+        browser_->WaitForLog("(no such line)", std::chrono::milliseconds(100));  // the page's lines meanwhile
+    }
+    if (menu_seconds > 0) browser_->WaitForLog("(no such line)", seconds(3));
+    return menu_seconds;
   }
 
   bool Logged(const std::string& text) const {
@@ -220,22 +241,11 @@ TEST_F(BrowserTest, TheGameDrawsItsMenusClearsALevelAndIsRanked) {
       << error;
   ASSERT_TRUE(browser_->Call("Page.addScriptToEvaluateOnNewDocument", {{"source", kFrameCounter}}, &error)) << error;
   // First the page alone, for the picture of its levels menu (with the bot it moves on
-  // within a second): the first thing it draws in full (a busy indicator on black
-  // before it has some 70 colours; the menu, with its pictures and words, tens of
-  // thousands), taken again once the fader has lifted.
+  // within a second).
   const auto opened = std::chrono::steady_clock::now();
   ASSERT_TRUE(browser_->Navigate(url + "/play/", &error)) << error;
-  double menu_seconds = 0;
-  for (auto deadline = opened + seconds(60); menu_seconds == 0 && std::chrono::steady_clock::now() < deadline;) {
-    // While the page is still being swapped in, there is nothing to take yet.
-    const auto shot = browser_->Screenshot(&error);
-    if (shot && Colours(*shot) >= 1000)
-      menu_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
-    else
-      browser_->WaitForLog("(no such line)", std::chrono::milliseconds(100));  // the page's lines meanwhile
-  }
-  ASSERT_GT(menu_seconds, 0) << "the page drew nothing within 60 s (" << error << "):\n" << browser_->LogText();
-  browser_->WaitForLog("(no such line)", seconds(3));
+  const double menu_seconds = WaitForMenu(opened);
+  ASSERT_GT(menu_seconds, 0) << "the page drew nothing within 60 s:\n" << browser_->LogText();
   const auto menu = browser_->Screenshot(&error);
   ASSERT_TRUE(menu) << error;
   EXPECT_GE(Colours(*menu), 1000u);
@@ -294,6 +304,163 @@ TEST_F(BrowserTest, TheGameDrawsItsMenusClearsALevelAndIsRanked) {
   for (const auto& play : (*figures)["plays"])
     std::cout << "browser test: " << play["line"].get<std::string>() << ": " << play["fps"] << " frames/s\n";
 }
+
+// Where the levels menu's Play button is drawn in a screenshot: the centre of its green
+// face, in the screenshot's pixels, and how many pixels show it (none once it is gone).
+struct Face {
+  double x = 0, y = 0;
+  size_t pixels = 0;
+};
+
+Face PlayButtonFace(const std::string& png) {
+  const auto image = DecodePicture(png, 8192);
+  Face face;
+  if (!image) return face;
+  double sum_x = 0, sum_y = 0;
+  for (int y = 0; y < image->height; ++y)
+    for (int x = 0; x < image->width; ++x) {
+      const uint8_t* p = image->At(x, y);
+      if (std::abs(p[0] - 46) <= 6 && std::abs(p[1] - 125) <= 6 && std::abs(p[2] - 50) <= 6) {
+        sum_x += x, sum_y += y;
+        ++face.pixels;
+      }
+    }
+  if (face.pixels > 0) face.x = sum_x / face.pixels, face.y = sum_y / face.pixels;
+  return face;
+}
+
+// The edges of a screenshot that are black from end to end: a picture letterboxed or
+// pillarboxed in the window has two.
+std::vector<std::string> BlackEdges(const std::string& png) {
+  const auto image = DecodePicture(png, 8192);
+  if (!image) return {"(no picture)"};
+  auto black = [&](int x0, int y0, int dx, int dy, int n) {
+    for (int i = 0; i < n; ++i) {
+      const uint8_t* p = image->At(x0 + i * dx, y0 + i * dy);
+      if (p[0] > 16 || p[1] > 16 || p[2] > 16) return false;
+    }
+    return true;
+  };
+  std::vector<std::string> edges;
+  const int w = image->width, h = image->height;
+  if (black(0, 0, 0, 1, h)) edges.push_back("left");
+  if (black(w - 1, 0, 0, 1, h)) edges.push_back("right");
+  if (black(0, 0, 1, 0, w)) edges.push_back("top");
+  if (black(0, h - 1, 1, 0, w)) edges.push_back("bottom");
+  return edges;
+}
+
+// The canvas's size on the page and its drawing buffer's, and the viewport's.
+constexpr const char* kCanvasGeometry =
+    "(() => { const c = document.getElementById('canvas'), r = c.getBoundingClientRect();"
+    "  return { left: r.left, top: r.top, width: r.width, height: r.height, buffer_width: c.width,"
+    "           buffer_height: c.height, view_width: innerWidth, view_height: innerHeight,"
+    "           ratio: devicePixelRatio }; })()";
+
+// The state of the page's sound output: "suspended" until the page may play, then
+// "running"; "none" without one.
+constexpr const char* kSoundState =
+    "(Module.SDL2 && Module.SDL2.audioContext) ? Module.SDL2.audioContext.state : 'none'";
+
+struct WindowChange {
+  int width, height;          // the window the page opens in
+  int new_width, new_height;  // and is then resized to
+  double ratio;               // device pixels per CSS pixel
+};
+
+void PrintTo(const WindowChange& c, std::ostream* out) {
+  *out << c.width << "x" << c.height << " to " << c.new_width << "x" << c.new_height << " at " << c.ratio << "x";
+}
+
+class BrowserWindowTest : public BrowserTest, public ::testing::WithParamInterface<WindowChange> {
+ protected:
+  bool SetViewport(int width, int height, double ratio) {
+    std::string error;
+    const bool set = browser_->Call("Emulation.setDeviceMetricsOverride",
+                                    {{"width", width}, {"height", height}, {"deviceScaleFactor", ratio},
+                                     {"mobile", false}},
+                                    &error)
+                         .has_value();
+    EXPECT_TRUE(set) << error;
+    return set;
+  }
+
+  // The canvas covers the viewport and draws at its device pixels.
+  void ExpectCanvasFills(int width, int height, double ratio) {
+    std::string error;
+    const auto g = browser_->Evaluate(kCanvasGeometry, &error);
+    ASSERT_TRUE(g) << error;
+    SCOPED_TRACE(g->dump());
+    EXPECT_EQ((*g)["view_width"], width);
+    EXPECT_EQ((*g)["view_height"], height);
+    EXPECT_EQ((*g)["left"], 0);
+    EXPECT_EQ((*g)["top"], 0);
+    EXPECT_EQ((*g)["width"], width);
+    EXPECT_EQ((*g)["height"], height);
+    EXPECT_EQ((*g)["buffer_width"], static_cast<int>(width * ratio));
+    EXPECT_EQ((*g)["buffer_height"], static_cast<int>(height * ratio));
+  }
+
+  void Click(double x, double y) {
+    std::string error;
+    for (const char* type : {"mouseMoved", "mousePressed", "mouseReleased"})
+      ASSERT_TRUE(browser_->Call("Input.dispatchMouseEvent",
+                                 {{"type", type}, {"x", x}, {"y", y}, {"button", "left"}, {"clickCount", 1}},
+                                 &error))
+          << type << ": " << error;
+  }
+};
+
+// Opened in one shape and resized to another, the page fills the window edge to edge,
+// a click on the Play button where it is drawn presses it, and sound starts with it.
+TEST_P(BrowserWindowTest, ThePageFillsTheWindowAndTapsLandWhereDrawn) {
+  const WindowChange c = GetParam();
+  const fs::path page = WebBuild();
+  if (!fs::exists(page / "index.html")) GTEST_SKIP() << "no web build in " << page.string();
+  const std::string url = StartServer(page);
+  ASSERT_TRUE(StartBrowser(c.width, c.height));
+  ASSERT_TRUE(SetViewport(c.width, c.height, c.ratio));
+  std::string error;
+  const auto opened = std::chrono::steady_clock::now();
+  ASSERT_TRUE(browser_->Navigate(url + "/play/", &error)) << error;
+  ASSERT_GT(WaitForMenu(opened), 0) << "the page drew nothing within 60 s:\n" << browser_->LogText();
+  ExpectCanvasFills(c.width, c.height, c.ratio);
+
+  ASSERT_TRUE(SetViewport(c.new_width, c.new_height, c.ratio));
+  browser_->WaitForLog("(no such line)", seconds(2));  // a few frames at the new size
+  ExpectCanvasFills(c.new_width, c.new_height, c.ratio);
+  const auto resized = browser_->Screenshot(&error);
+  ASSERT_TRUE(resized) << error;
+  EXPECT_EQ(BlackEdges(*resized), std::vector<std::string>{});
+  const Face play = PlayButtonFace(*resized);
+  // The face is some 280 x 60 design points; at least a quarter of that at the smallest scale.
+  ASSERT_GT(play.pixels, 2000u) << "no Play button on the resized page";
+
+  const auto sound_before = browser_->Evaluate(kSoundState, &error).value_or("(unknown)");
+  Click(play.x / c.ratio, play.y / c.ratio);
+  browser_->WaitForLog("(no such line)", seconds(2));
+  const auto after = browser_->Screenshot(&error);
+  ASSERT_TRUE(after) << error;
+  EXPECT_LT(PlayButtonFace(*after).pixels, play.pixels / 4) << "the Play button is still there after the click";
+  const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + "-to-" +
+                           std::to_string(c.new_width) + "x" + std::to_string(c.new_height) + ".png";
+  Write(ScreenshotFolder() / ("browser-resized-" + name), *resized);
+  Write(ScreenshotFolder() / ("browser-after-play-" + name), *after);
+  // Sound starts on the first input (a page may not play before): the click resumed it.
+  const auto sound = browser_->Evaluate(kSoundState, &error);
+  ASSERT_TRUE(sound) << error;
+  EXPECT_EQ(*sound, "running") << "sound before the click: " << sound_before;
+  EXPECT_FALSE(Logged("exception:")) << browser_->LogText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, BrowserWindowTest,
+                         ::testing::Values(WindowChange{1280, 720, 450, 800, 1}, WindowChange{450, 800, 1280, 720, 2}),
+                         [](const auto& info) {
+                           const WindowChange& c = info.param;
+                           return std::to_string(c.width) + "x" + std::to_string(c.height) + "To" +
+                                  std::to_string(c.new_width) + "x" + std::to_string(c.new_height) + "At" +
+                                  std::to_string(static_cast<int>(c.ratio)) + "x";
+                         });
 
 }  // namespace
 }  // namespace quellor::server::testing
