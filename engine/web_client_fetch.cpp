@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "common/web_address.h"
 #include "engine/web_client.h"
 #include "engine/web_file_address.h"
 
@@ -91,14 +90,7 @@ RequestId WebClient::Start(std::unique_ptr<Transfer> t, const std::string& url) 
   t->id = ++last_id_;
   t->limit = settings_.max_response_bytes;
   RequestId id = t->id;
-  if (url.rfind("file://", 0) == 0) {
-    ReadFileAddress(url, settings_.file_roots, t->response);
-    local_done_.push_back(std::move(t));
-    return id;
-  }
-  if (std::string why; !quellor::IsAllowedWebAddress(url, &why)) {
-    t->response.error = "unsupported address: " + why;
-    t->response.failure = WebFailure::Other;
+  if (AnswerWithoutNetwork(url, settings_, t->response)) {
     local_done_.push_back(std::move(t));
     return id;
   }

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "common/web_address.h"
+
 namespace engine {
 
 namespace {
@@ -63,6 +65,19 @@ void ReadFileAddress(const std::string& url, const std::vector<std::filesystem::
     response.body = body.str();
     response.status = 200;
   }
+}
+
+bool AnswerWithoutNetwork(const std::string& url, const WebSettings& settings, WebResponse& response) {
+  if (url.rfind("file://", 0) == 0) {
+    ReadFileAddress(url, settings.file_roots, response);
+    return true;
+  }
+  if (std::string why; !quellor::IsAllowedWebAddress(url, &why)) {
+    response.error = "unsupported address: " + why;
+    response.failure = WebFailure::Other;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
-// "file://" addresses of web requests: read from the allowed folders only (the shipped
-// files), for loaders that treat both kinds of address alike. Shared by both transports.
+// What a web request is answered without the network, shared by both transports:
+// "file://" addresses, read from the allowed folders only (the shipped files), for
+// loaders that treat both kinds of address alike; and addresses the client refuses.
 
 #include <filesystem>
 #include <string>
@@ -14,5 +15,9 @@ namespace engine {
 // error when it lies outside every root or cannot be read.
 void ReadFileAddress(const std::string& url, const std::vector<std::filesystem::path>& roots,
                      WebResponse& response);
+
+// Fills `response` and returns true for a "file://" address or a refused one; false
+// when the request is to go out.
+bool AnswerWithoutNetwork(const std::string& url, const WebSettings& settings, WebResponse& response);
 
 }  // namespace engine
