@@ -388,6 +388,7 @@ std::unique_ptr<Storage> OpenStorage(const GameServerSettings& settings, std::st
     ReplicaSettings replicas;
     replicas.urls = settings.postgres_replicas;
     replicas.max_lag_ms = settings.replica_max_lag_ms;
+    replicas.primary_read_weight = settings.replica_primary_read_weight;
     return std::make_unique<ReplicaSet>(std::move(primary), pg, std::move(replicas));
   }
   if (!settings.postgres_replicas.empty()) {

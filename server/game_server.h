@@ -31,6 +31,8 @@ struct GameServerSettings {
   // further behind the primary than replica_max_lag_ms is skipped for the primary.
   std::vector<std::string> postgres_replicas;
   int replica_max_lag_ms = 1000;
+  // The primary's share of those reads while standbys keep up, in standbys (0: none).
+  int replica_primary_read_weight = 1;
   // Empty: "http://" (or "https://" with TLS) + the listen address, with the port
   // actually bound.
   std::string public_url;

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <climits>
@@ -290,7 +291,11 @@ ReplicaSet::Standby* ReplicaSet::Pick(int64_t player_id) {
   const int64_t now = Now();
   const int64_t wrote = writes_->Last(player_id);
   const size_t n = standbys_.size();
-  const size_t start = n == 1 ? 0 : next_.fetch_add(1, std::memory_order_relaxed);
+  const size_t slots = n + static_cast<size_t>(std::max(0, settings_.primary_read_weight));
+  // Each thread takes its turns by itself: no counter shared by every read.
+  thread_local uint64_t turn = 0;
+  const size_t start = slots == 1 ? 0 : static_cast<size_t>(turn++ % slots);
+  if (start >= n) return nullptr;  // the primary's turn
   for (size_t i = 0; i < n; ++i) {
     Standby& s = *standbys_[(start + i) % n];
     if (!s.up || !s.reader) continue;

@@ -1,7 +1,7 @@
 #pragma once
 // A PostgreSQL primary with streaming standbys: the reads that may be a little behind
-// (title data, ranking rows: ReadNearby) go to a standby that keeps up, everything else
-// to the primary.
+// (title data, ranking rows: ReadNearby) are spread over the standbys that keep up and
+// the primary (its share a setting), everything else goes to the primary.
 //
 // A standby's lag is measured on WAL positions, never on replay timestamps: an idle
 // primary writes nothing, so the last replayed commit looks old while nothing is
@@ -31,6 +31,10 @@ namespace quellor::server {
 struct ReplicaSettings {
   std::vector<std::string> urls;  // the standbys' connection strings; may carry passwords
   int max_lag_ms = 1000;          // a standby further behind is skipped for the primary
+  // The primary's share of those reads while standbys keep up, counted in standbys: 1
+  // spreads them evenly over the primary and every standby, 0 leaves them all to the
+  // standbys (a primary kept for the writes).
+  int primary_read_weight = 1;
   int probe_interval_ms = 100;    // how often the positions are compared
   int retry_ms = 1000;            // a standby that was down is tried again after this
   // Probe on threads of their own; tests call Probe() themselves instead.
@@ -84,7 +88,6 @@ class ReplicaSet : public Storage {
   std::unique_ptr<Positions> positions_;
   std::vector<std::unique_ptr<Standby>> standbys_;
   std::unique_ptr<Writes> writes_;
-  std::atomic<uint64_t> next_{0};
   std::atomic<uint64_t> primary_reads_{0};
   std::atomic<bool> stopping_{false};
   struct Threads;

@@ -118,6 +118,11 @@ const std::vector<Option>& Options() {
        "a standby further behind the primary than this is skipped for the primary (default " +
            std::to_string(d.replica_max_lag_ms) + ")",
        Whole(0, 3'600'000, [](ServerOptions& o, long long n) { o.settings.replica_max_lag_ms = static_cast<int>(n); })},
+      {"primary-read-weight", "N",
+       "the primary's share of title data and ranking rows while standbys keep up, counted in standbys: 1 "
+       "spreads them evenly, 0 leaves them to the standbys (default " +
+           std::to_string(d.replica_primary_read_weight) + ")",
+       Whole(0, 100, [](ServerOptions& o, long long n) { o.settings.replica_primary_read_weight = static_cast<int>(n); })},
       {"data-dir", "DIR", "folder of the default database (default ./quellor-data)",
        Text([](ServerOptions& o, const std::string& v) { o.data_dir = v; })},
       {"new-database", nullptr, "use an existing empty database file as a new database (else it is refused)",

@@ -50,8 +50,9 @@ class ReplicaSetTest : public ::testing::Test {
     db_.Restore();
   }
 
-  // The set on this test's database, with the test's clock and no probing threads.
-  void Open(std::vector<std::string> standbys) {
+  // The set on this test's database, with the test's clock and no probing threads;
+  // the primary takes no share of the nearby reads unless asked.
+  void Open(std::vector<std::string> standbys, int primary_read_weight = 0) {
     PgSettings pg;
     pg.url = db_.primary;
     pg.pool_size = 2;
@@ -62,6 +63,7 @@ class ReplicaSetTest : public ::testing::Test {
     ReplicaSettings settings;
     settings.urls = std::move(standbys);
     settings.max_lag_ms = kMaxLag;
+    settings.primary_read_weight = primary_read_weight;
     settings.retry_ms = kRetry;
     settings.probe_threads = false;
     settings.clock_ms = [this] { return now_.load(); };
@@ -139,6 +141,19 @@ TEST_F(ReplicaSetTest, AStandbyAnswersWhileItKeepsUpAndThePrimaryWhileItLags) {
 }
 
 // Nothing written means nothing missing, however old the last replayed commit is.
+// Given a share, the primary answers its turn of the nearby reads beside a standby
+// that keeps up: with a weight of one, every other read.
+TEST_F(ReplicaSetTest, ThePrimaryTakesItsShareOfTheReads) {
+  Open({db_.standby}, 1);
+  const int64_t ann = NewPlayer("ann");
+  ASSERT_TRUE(db_.pair->WaitReplayed());
+  Tick(1);
+  ASSERT_TRUE(set_->Standbys()[0].up);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(NearbyName(ann), "ann");
+  EXPECT_EQ(StandbyReads(), 5u);
+  EXPECT_EQ(set_->PrimaryReads(), 5u);
+}
+
 TEST_F(ReplicaSetTest, AStandbyOfAnIdlePrimaryDoesNotLag) {
   Open({db_.standby});
   const int64_t ann = NewPlayer("ann");

@@ -118,7 +118,7 @@ TEST(ServerOptions, StandbysAreAListThatNeedsPostgres) {
   std::random_device rd;
   const auto path = std::filesystem::temp_directory_path() / ("quellor-options-" + std::to_string(rd()) + ".ini");
   std::ofstream(path) << "[server]\ndb = postgres://q@p:5432/g\n"
-                         "db-replica = postgres://q@s1:5432/g  postgresql://q@s2:5432/g\nreplica-max-lag-ms = 250\n";
+                         "db-replica = postgres://q@s1:5432/g  postgresql://q@s2:5432/g\nreplica-max-lag-ms = 250\nprimary-read-weight = 0\n";
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> standbys;  // empty: refused
@@ -146,6 +146,8 @@ TEST(ServerOptions, StandbysAreAListThatNeedsPostgres) {
   ASSERT_TRUE(ParseServerOptions({"--config", path.string()}, &o, &error)) << error;
   EXPECT_EQ(o.settings.replica_max_lag_ms, 250);
   EXPECT_EQ(GameServerSettings{}.replica_max_lag_ms, 1000);
+  EXPECT_EQ(o.settings.replica_primary_read_weight, 0);
+  EXPECT_EQ(GameServerSettings{}.replica_primary_read_weight, 1);
   std::filesystem::remove(path);
 }
 
@@ -153,7 +155,7 @@ TEST(ServerOptions, HelpListsEveryOption) {
   const std::string help = ServerOptionsHelp();
   for (const char* name : {"--listen", "--db", "--data-dir", "--new-database", "--public-url", "--tls-cert",
                            "--tls-key", "--memo", "--threads", "--slow-threads", "--slow-queue", "--write-threads",
-                           "--write-queue", "--player-cache-mib", "--session-cache-mib", "--rank-row-cache-ms", "--db-replica", "--replica-max-lag-ms", "--hash-passes", "--hash-memory-kib", "--starting-hints",
+                           "--write-queue", "--player-cache-mib", "--session-cache-mib", "--rank-row-cache-ms", "--db-replica", "--replica-max-lag-ms", "--primary-read-weight", "--hash-passes", "--hash-memory-kib", "--starting-hints",
                            "--free-hints-grant", "--free-hints-per-day", "--new-accounts-per-hour",
                            "--connections-per-address", "--forget-requests-per-hour", "--config", "--help"})
     EXPECT_NE(help.find(name), std::string::npos) << name;
