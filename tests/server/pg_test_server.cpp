@@ -251,7 +251,7 @@ std::unique_ptr<PgStandbyPair> PgStandbyPair::Start(std::string* why) {
                                    &pair->primary_port_, why);
   if (pair->primary_pid_ <= 0) return nullptr;
   if (!RunToEnd({bin + "/pg_basebackup", "-h", "127.0.0.1", "-p", std::to_string(pair->primary_port_), "-U",
-                 "quellor", "-D", dir + "/standby", "-R", "-X", "stream", "--no-sync"},
+                 "quellor", "-D", dir + "/standby", "-R", "-X", "stream", "--no-sync", "--checkpoint=fast"},
                 pair->log_)) {
     *why = "pg_basebackup failed (see " + pair->log_ + ")";
     return nullptr;
