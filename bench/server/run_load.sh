@@ -24,6 +24,9 @@
 # PostgreSQL as above, title data and ranking rows, first on the primary alone, then
 # with a streaming standby of it (pg_basebackup -R, on this machine too) given to each
 # process (--db-replica), in one run.
+# DB_CORES=N in the environment (postgres kinds): the primary on cores 0..N-1 and the
+# standby on the next N, the servers, wrk and nginx on the rest, as if each database
+# had a host of its own.
 # Everything on 127.0.0.1.
 set -euo pipefail
 
@@ -34,6 +37,17 @@ KIND="${3:-standard}"
 CONNECTIONS=64
 # QUELLOR_BUILD=DIR: the binaries of another build (server/, bench/ under it), left unbuilt.
 BUILD="${QUELLOR_BUILD:-$ROOT/build/release}"
+PIN_PRIMARY=()
+PIN_STANDBY=()
+if [ -n "${DB_CORES:-}" ]; then
+  CORES="$(getconf _NPROCESSORS_ONLN)"
+  [ $((3 * DB_CORES)) -le "$CORES" ] || { echo "DB_CORES=$DB_CORES leaves too few of $CORES cores" >&2; exit 1; }
+  PIN_PRIMARY=(taskset -c "0-$((DB_CORES - 1))")
+  PIN_STANDBY=(taskset -c "$DB_CORES-$((2 * DB_CORES - 1))")
+  if [ -z "${QUELLOR_LOAD_PINNED:-}" ]; then
+    QUELLOR_LOAD_PINNED=1 exec taskset -c "$((2 * DB_CORES))-$((CORES - 1))" "$0" "$@"
+  fi
+fi
 
 (cd "$ROOT" && ./dev setup load && if [ -z "${QUELLOR_BUILD:-}" ]; then ./dev build release >/dev/null; fi)  # wrk, nginx: only for this script
 WORK="$(mktemp -d)"
@@ -102,7 +116,7 @@ run() {  # name, wrk args...
     grep -E 'Requests/sec|Latency|99%|50%|Non-2xx|Socket errors|requests in'
 }
 
-echo "$WORKERS workers, $CONNECTIONS connections, ${SECONDS_EACH}s each, $(nproc) cores"
+echo "$WORKERS workers, $CONNECTIONS connections, ${SECONDS_EACH}s each, $(nproc) cores${DB_CORES:+ beside $DB_CORES for each database}"
 if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ] || [ "$KIND" = postgres-standby ]; then
   PG_BIN="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)"
   [ -x "$PG_BIN/postgres" ] || { echo "no PostgreSQL (/usr/lib/postgresql/*/bin): ./dev setup installs it" >&2; exit 1; }
@@ -111,7 +125,7 @@ if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ] || [ "$KIND" = postgre
   if [ "$(id -u)" = 0 ]; then chown nobody:nogroup "$PG_DIR"; as_pg=(setpriv --reuid=nobody --regid=nogroup --clear-groups --); fi
   "${as_pg[@]}" "$PG_BIN/initdb" -D "$PG_DIR/data" -A trust -U quellor -E UTF8 --locale=C >/dev/null
   PG_PORT="$(free_port)"
-  "${as_pg[@]}" "$PG_BIN/postgres" -D "$PG_DIR/data" -p "$PG_PORT" -k "$PG_DIR" -c listen_addresses=127.0.0.1 \
+  "${PIN_PRIMARY[@]}" "${as_pg[@]}" "$PG_BIN/postgres" -D "$PG_DIR/data" -p "$PG_PORT" -k "$PG_DIR" -c listen_addresses=127.0.0.1 \
     -c max_connections=200 -c shared_buffers=256MB > "$WORK/postgres.log" 2>&1 &
   PG_PID=$!
   for _ in $(seq 500); do "$PG_BIN/pg_isready" -q -h 127.0.0.1 -p "$PG_PORT" && break; sleep 0.02; done
@@ -148,9 +162,9 @@ if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ] || [ "$KIND" = postgre
     unset QUELLOR_LOAD_PORTS
   }
   if [ "$KIND" = postgres-standby ]; then
-    "${as_pg[@]}" "$PG_BIN/pg_basebackup" -h 127.0.0.1 -p "$PG_PORT" -U quellor -D "$PG_DIR/standby" -R -X stream
+    "${as_pg[@]}" "$PG_BIN/pg_basebackup" -h 127.0.0.1 -p "$PG_PORT" -U quellor -D "$PG_DIR/standby" -R -X stream --checkpoint=fast
     STANDBY_PORT="$(free_port)"
-    "${as_pg[@]}" "$PG_BIN/postgres" -D "$PG_DIR/standby" -p "$STANDBY_PORT" -k "$PG_DIR" \
+    "${PIN_STANDBY[@]}" "${as_pg[@]}" "$PG_BIN/postgres" -D "$PG_DIR/standby" -p "$STANDBY_PORT" -k "$PG_DIR" \
       -c listen_addresses=127.0.0.1 -c max_connections=200 -c shared_buffers=256MB > "$WORK/standby.log" 2>&1 &
     STANDBY_PID=$!
     for _ in $(seq 500); do "$PG_BIN/pg_isready" -q -h 127.0.0.1 -p "$STANDBY_PORT" && break; sleep 0.02; done
