@@ -297,6 +297,14 @@ struct PgLink {
   std::atomic<bool> reconnecting{false};
   std::atomic<int64_t> next_try_ms{0};  // steady clock
   std::atomic<int64_t> last_try_took_ms{0};
+  // An answer came: the database is reachable again, so the connections lost meanwhile
+  // are made anew when next used, not one at a time. (A health check may be answered
+  // on a connection that sat idle through the outage, and no try was made.)
+  void Reached() {
+    if (!unreachable.load(std::memory_order_relaxed)) return;
+    next_try_ms = 0;
+    unreachable = false;
+  }
   static int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -409,6 +417,7 @@ struct PgStorage::Connection : public StorageTx {
       if (!r) break;
       last.reset(r);
     }
+    if (last && link && PQstatus(conn) == CONNECTION_OK) link->Reached();
     return last.release();
   }
 
@@ -544,6 +553,7 @@ struct PgStorage::Connection : public StorageTx {
       throw StorageError(lost);
     }
     EndPipeline();
+    if (link) link->Reached();
     PgResult checked_guard = Check(results[0].Release());
     Confirmed(checked_guard.Rows() ? std::optional<int64_t>(checked_guard.Int(0, 0)) : std::nullopt);
     return Check(results[1].Release());
