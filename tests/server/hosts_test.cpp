@@ -228,11 +228,14 @@ class Players {
     for (auto& p : players_)
       threads_.emplace_back([this, at, p = p.get()] {
         std::string session;
-        for (int level = 1; level <= 200 && !stop_;) {
+        // Levels 1 to 200 over and over until stopped: a fast machine plays them all
+        // within the test's first waits.
+        for (int level = 1; !stop_;) {
           if (session.empty()) session = Login(at, p->device);
           if (!session.empty() && PlayAndSubmit(at, session, level)) {
             std::lock_guard lock(mutex_);
-            p->acknowledged.insert(level++);
+            p->acknowledged.insert(level);
+            level = level % 200 + 1;
             ++acknowledged_;
           } else {
             ++refused_;
@@ -304,6 +307,10 @@ class Hosts : public ::testing::Test {
   void TearDown() override {
     if (!lab_) return;
     StopBalancer();
+    if (HasFailure()) {  // what the balancer saw of the hosts
+      std::ifstream log(dir_ + "/nginx/error.log");
+      std::cout << "balancer's log:\n" << log.rdbuf() << "\n";
+    }
     for (auto& server : servers_) server.reset();
     db_.Stop();
     unsetenv("PGPASSFILE");
