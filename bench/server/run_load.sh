@@ -14,7 +14,8 @@
 # PostgreSQL database (a cluster of the script's own, run as nobody when root), each
 # wrk thread posting to one of them: title data, ranking rows, play + submit (with
 # COMPARE_BUILD=DIR, four of that build's first, so that this build's migrations come
-# after it on the shared database); then one process on SQLite beside.
+# after it on the shared database); then one process on SQLite beside
+# (PG_SERVER_ARGS="...": more options for the four processes).
 # bench/server/run_load.sh [seconds] [workers] postgres-scale: the same four processes
 # on a PostgreSQL database seeded with 1 000 000 players (sessions for 200 000; seeded
 # by COMPARE_BUILD's seeder when set, then vacuumed): a position and a ranking row in process
@@ -145,7 +146,8 @@ if [ "$KIND" = postgres ] || [ "$KIND" = postgres-scale ] || [ "$KIND" = postgre
     SERVER_PIDS=""
     SERVER_BIN="$build/server/quellor-server"
     for i in 1 2 3 4; do
-      start_server --db "$DB" "$@"
+      # shellcheck disable=SC2086  # PG_SERVER_ARGS: several words
+      start_server --db "$DB" ${PG_SERVER_ARGS:-} "$@"
       PORTS="$PORTS${PORTS:+,}$PORT"
       ADMIN_PORTS="$ADMIN_PORTS $(sed -n "s/^operators' endpoints on port \([0-9]*\).*/\1/p" "$WORK/server.out")"
       SERVER_PIDS="$SERVER_PIDS $SERVER_PID"
