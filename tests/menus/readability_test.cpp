@@ -52,7 +52,9 @@ class MenusReadability : public MenusTest {
   // The screen's texts, then the cursor's mark on what the arrows reach (sweeping each
   // row, then down).
   void Check(const std::string& screen, std::string_view root_name, bool covered = false) {
-    if (!covered) ASSERT_TRUE(Until([&] { return !h->IsActive("Fader_Image"); })) << screen;
+    if (!covered) {
+      ASSERT_TRUE(Until([&] { return !h->IsActive("Fader_Image"); })) << screen;
+    }
     h->StepSeconds(1.5f);
     SCOPED_TRACE(screen);
     engine::GameObject* root = h->Find(root_name);
