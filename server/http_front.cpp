@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <optional>
@@ -31,6 +32,37 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
+
+std::string NormalAddress(std::string_view text) {
+  boost::system::error_code ec;
+  const asio::ip::address address = asio::ip::make_address(std::string(text), ec);
+  if (ec) return {};
+  if (address.is_v6() && address.to_v6().is_v4_mapped())
+    return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+  return address.to_string();
+}
+
+std::string ClientAddress(const std::string& peer, const std::vector<std::string_view>& forwarded_for,
+                          const std::vector<std::string>& trusted_proxies) {
+  const auto trusted = [&](const std::string& a) {
+    return std::find(trusted_proxies.begin(), trusted_proxies.end(), a) != trusted_proxies.end();
+  };
+  if (trusted_proxies.empty() || !trusted(NormalAddress(peer))) return peer;
+  for (auto field = forwarded_for.rbegin(); field != forwarded_for.rend(); ++field) {
+    std::string_view rest = *field;
+    while (!rest.empty()) {
+      const size_t comma = rest.rfind(',');
+      std::string_view entry = comma == std::string_view::npos ? rest : rest.substr(comma + 1);
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(0, comma);
+      while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t')) entry.remove_prefix(1);
+      while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.remove_suffix(1);
+      const std::string address = NormalAddress(entry);
+      if (address.empty()) return peer;  // not what a proxy of ours wrote: nothing further left is sure
+      if (!trusted(address)) return address;
+    }
+  }
+  return peer;
+}
 
 namespace {
 
@@ -53,7 +85,9 @@ class SessionBase {
 };
 
 struct HttpFront::Impl {
-  Impl(HttpSettings s, HttpHandler h) : settings(std::move(s)), handler(std::move(h)) {}
+  Impl(HttpSettings s, HttpHandler h) : settings(std::move(s)), handler(std::move(h)) {
+    for (auto& proxy : settings.trusted_proxies) proxy = NormalAddress(proxy);
+  }
 
   HttpSettings settings;
   HttpHandler handler;
@@ -215,7 +249,14 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     request.if_none_match = std::string(req[http::field::if_none_match]);
     request.accept_encoding = std::string(req[http::field::accept_encoding]);
     request.body = std::move(req.body());
-    request.peer_address = peer_;
+    if (front_.settings.trusted_proxies.empty()) {
+      request.peer_address = peer_;
+    } else {
+      std::vector<std::string_view> forwarded;
+      for (auto [at, end] = req.equal_range("X-Forwarded-For"); at != end; ++at)
+        forwarded.emplace_back(at->value().data(), at->value().size());
+      request.peer_address = ClientAddress(peer_, forwarded, front_.settings.trusted_proxies);
+    }
 
     // Busy from here until the answer is written: a stop waits for it.
     busy_ = true;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,10 @@ struct HttpSettings {
   int threads = 1;
   // Connections one address may hold at once; more are answered 503 and closed.
   int max_connections_per_address = 256;
+  // Balancers in front (IP addresses): a request one of them passes on is taken as from
+  // the player its X-Forwarded-For names (ClientAddress), for the limits a server keeps
+  // per address; the connection itself still counts as the balancer's.
+  std::vector<std::string> trusted_proxies;
   // After a failed accept (out of descriptors), the loop waits this long, doubling up
   // to accept_backoff_max, instead of failing again at once.
   std::chrono::milliseconds accept_backoff{10};
@@ -69,6 +74,18 @@ struct HttpSettings {
   // oversized request, a connection over the address's share), from any worker thread.
   std::function<void(unsigned status, std::chrono::steady_clock::duration took)> on_refused;
 };
+
+// The address a request comes from: the connection's peer, unless that is a trusted
+// proxy; then the last address of X-Forwarded-For (every such field, in order) that is
+// not itself a trusted proxy, as each proxy appends the address it was reached from and
+// what a player sent stands before those. The peer when the field is missing, malformed
+// or names only trusted proxies. Addresses compare as IP addresses (IPv4 mapped into
+// IPv6 as IPv4; trusted_proxies already in the form NormalAddress gives); the answer is
+// in that form.
+std::string ClientAddress(const std::string& peer, const std::vector<std::string_view>& forwarded_for,
+                          const std::vector<std::string>& trusted_proxies);
+// An IP address in the form ClientAddress compares; empty when it is none.
+std::string NormalAddress(std::string_view address);
 
 class HttpFront {
  public:

@@ -8,6 +8,7 @@
 
 #include "common/ini_file.h"
 #include "common/text_utf8.h"
+#include "server/http_front.h"
 #include "server/reply_records.h"
 
 namespace quellor::server {
@@ -187,6 +188,25 @@ const std::vector<Option>& Options() {
              [](ServerOptions& o, long long n) {
                o.settings.service.new_accounts_per_address_per_hour = static_cast<int>(n);
              })},
+      {"trusted-proxy", "ADDR",
+       "the IP address of a balancer in front whose X-Forwarded-For names each player's address, for the limits "
+       "kept per address (several: the option again, or in the settings file one key with the addresses apart "
+       "by spaces)",
+       [](ServerOptions& o, const std::string& v, std::string* error) {
+         std::istringstream addresses(v);
+         std::string address;
+         bool any = false;
+         while (addresses >> address) {
+           if (NormalAddress(address).empty()) {
+             *error = "an IP address expected";
+             return false;
+           }
+           o.settings.http.trusted_proxies.push_back(address);
+           any = true;
+         }
+         if (!any) *error = "an IP address expected";
+         return any;
+       }},
       {"connections-per-address", "N",
        "connections one address may hold at once (default " + std::to_string(d.http.max_connections_per_address) + ")",
        Whole(1, 1'000'000,
@@ -311,8 +331,8 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* out
   // The file first, wherever --config stands, so that the command line wins.
   for (size_t i = 0; i + 1 < args.size(); ++i)
     if (args[i] == "--config" && !ReadConfig(args[i + 1], out, error)) return false;
-  // Standbys named on the command line replace the file's.
-  bool replicas_from_command_line = false;
+  // Standbys and balancers named on the command line replace the file's.
+  bool replicas_from_command_line = false, proxies_from_command_line = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     // The separator a launcher puts before the program's own options ("./dev server --
@@ -334,6 +354,10 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* out
     if (std::string_view(option->name) == "db-replica" && !replicas_from_command_line) {
       out->settings.postgres_replicas.clear();
       replicas_from_command_line = true;
+    }
+    if (std::string_view(option->name) == "trusted-proxy" && !proxies_from_command_line) {
+      out->settings.http.trusted_proxies.clear();
+      proxies_from_command_line = true;
     }
     std::string value;
     if (option->value) {

@@ -333,6 +333,30 @@ TEST_F(NewAccounts, OneAddressMakesAFewAnHour) {
   EXPECT_FALSE(LoginGuest("phone-3").empty());
 }
 
+// Behind a balancer the servers trust, each player's address counts for itself.
+class NewAccountsBehindABalancer : public NewAccounts {
+ protected:
+  void Configure(GameServerSettings& s) override {
+    NewAccounts::Configure(s);
+    s.http.trusted_proxies = {"127.0.0.1"};
+  }
+  unsigned LoginFrom(const std::string& address, const std::string& device) {
+    TReq_Login login;
+    login.Device_Id = device;
+    const auto [type, body] = CommandForm("", quellor::wire::Encode(login), std::nullopt);
+    return HttpExchange(Port(), "POST", "/", type, body, {{"X-Forwarded-For", address}}).status;
+  }
+};
+
+TEST_F(NewAccountsBehindABalancer, EachPlayersAddressHasItsOwnShare) {
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(LoginFrom("203.0.113.7", "phone-" + std::to_string(i)), 200u) << i;
+  EXPECT_EQ(LoginFrom("203.0.113.7", "phone-3"), 429u);
+  EXPECT_EQ(LoginFrom("198.51.100.9", "phone-3"), 200u);
+  EXPECT_EQ(LoginFrom("203.0.113.7, 198.51.100.9", "phone-4"), 200u);  // what the player wrote counts for nothing
+  EXPECT_EQ(LoginFrom("198.51.100.9", "phone-5"), 200u);
+  EXPECT_EQ(LoginFrom("198.51.100.9", "phone-6"), 429u);
+}
+
 TEST(AccountRules, FieldChecks) {
   EXPECT_TRUE(IsEmail("first.last@example.co"));
   EXPECT_TRUE(IsEmail("a_b-c@[10.0.0.1]"));

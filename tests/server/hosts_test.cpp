@@ -330,7 +330,8 @@ class Hosts : public ::testing::Test {
     const std::string data = dir_ + "/server" + std::to_string(s);
     std::filesystem::create_directories(data);
     if (!server->Start(data, 0,
-                       {"--db", db_.Url(), "--admin-listen", address + ":0", "--pg-lock-timeout-ms", "2000",
+                       {"--db", db_.Url(), "--admin-listen", address + ":0", "--trusted-proxy",
+                        lab_->Address(balancer_host_), "--pg-lock-timeout-ms", "2000",
                         "--pg-statement-timeout-ms", "3000", "--pg-idle-transaction-timeout-ms", "3000"}))
       return false;
     servers_[s] = std::move(server);
@@ -369,6 +370,7 @@ class Hosts : public ::testing::Test {
         << "    client_max_body_size 5m;\n    location / {\n      proxy_pass http://quellor;\n"
         << "      proxy_http_version 1.1;\n      proxy_set_header Connection \"\";\n"
         << "      proxy_set_header Host $host;\n"
+        << "      proxy_set_header X-Forwarded-For $proxy_add_x_forwarded_for;\n"
         << "      proxy_next_upstream error timeout http_503 non_idempotent;\n"
         << "      proxy_next_upstream_tries 3;\n      proxy_connect_timeout 2s;\n      proxy_read_timeout 20s;\n"
         << "    }\n  }\n}\n";

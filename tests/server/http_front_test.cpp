@@ -178,5 +178,49 @@ TEST(HttpFront, FurtherFieldsAreSentUnlessTheyWouldBreakTheHead) {
   EXPECT_EQ(reply.body, "the kept bytes");  // the shared body, in place of the copy
 }
 
+// Behind a balancer the player's address is the last one its X-Forwarded-For names
+// that is not a balancer of ours; what anyone else sends in that field counts for nothing.
+TEST(HttpFront, APlayersAddressComesFromATrustedBalancerOnly) {
+  const std::vector<std::string> balancers = {"10.0.0.1", "10.0.0.2", "2001:db8::a"};
+  struct Case {
+    const char* what;
+    std::string peer;
+    std::vector<std::string_view> fields;
+    std::vector<std::string> trusted;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"no balancer trusted", "10.0.0.1", {"203.0.113.7"}, {}, "10.0.0.1"},
+      {"from a player, not a balancer", "198.51.100.9", {"203.0.113.7"}, balancers, "198.51.100.9"},
+      {"the balancer's player", "10.0.0.1", {"203.0.113.7"}, balancers, "203.0.113.7"},
+      {"what the player wrote before it", "10.0.0.1", {"1.2.3.4, 203.0.113.7"}, balancers, "203.0.113.7"},
+      {"two balancers in turn", "10.0.0.1", {" 203.0.113.7 ,	10.0.0.2 "}, balancers, "203.0.113.7"},
+      {"several fields, in order", "10.0.0.1", {"1.2.3.4", "203.0.113.7"}, balancers, "203.0.113.7"},
+      {"no field", "10.0.0.1", {}, balancers, "10.0.0.1"},
+      {"not an address", "10.0.0.1", {"203.0.113.7, unknown"}, balancers, "10.0.0.1"},
+      {"an address with a port", "10.0.0.1", {"203.0.113.7:4711"}, balancers, "10.0.0.1"},
+      {"only balancers", "10.0.0.1", {"10.0.0.2"}, balancers, "10.0.0.1"},
+      {"IPv4 mapped into IPv6", "::ffff:10.0.0.1", {"::ffff:203.0.113.7"}, balancers, "203.0.113.7"},
+      {"IPv6 in its short form", "2001:db8::a", {"2001:DB8:0:0::7"}, balancers, "2001:db8::7"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> trusted;
+    for (const auto& t : c.trusted) trusted.push_back(NormalAddress(t));
+    EXPECT_EQ(ClientAddress(c.peer, c.fields, trusted), c.expected) << c.what;
+  }
+
+  // Through the front: the field of a request from a trusted address is read.
+  HttpSettings settings;
+  settings.trusted_proxies = {"127.0.0.1"};
+  HttpFront front(settings, [](HttpRequest r, HttpResponder respond) { respond({200, "text/plain", r.peer_address, {}, {}}); });
+  std::string error;
+  ASSERT_TRUE(front.Bind("127.0.0.1", 0, &error)) << error;
+  front.Run();
+  EXPECT_EQ(HttpExchange(front.Port(), "GET", "/", "", "", {{"X-Forwarded-For", "1.2.3.4, 203.0.113.7"}}).body,
+            "203.0.113.7");
+  EXPECT_EQ(HttpExchange(front.Port(), "GET", "/").body, "127.0.0.1");
+  front.Stop();
+}
+
 }  // namespace
 }  // namespace quellor::server::testing

@@ -151,11 +151,40 @@ TEST(ServerOptions, StandbysAreAListThatNeedsPostgres) {
   std::filesystem::remove(path);
 }
 
+// Balancers, like standbys: a list from the option again or one key of the file, the
+// command line's replacing the file's; only IP addresses.
+TEST(ServerOptions, TrustedProxiesAreAListOfAddresses) {
+  std::random_device rd;
+  const auto path = std::filesystem::temp_directory_path() / ("quellor-options-" + std::to_string(rd()) + ".ini");
+  std::ofstream(path) << "[server]\ntrusted-proxy = 10.0.0.1  2001:db8::1\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> proxies;  // empty: refused
+  };
+  const Case cases[] = {
+      {{"--config", path.string()}, {"10.0.0.1", "2001:db8::1"}},
+      {{"--config", path.string(), "--trusted-proxy", "10.0.0.9", "--trusted-proxy", "10.0.0.8"},
+       {"10.0.0.9", "10.0.0.8"}},
+      {{"--trusted-proxy", "balancer.example.org"}, {}},
+      {{"--trusted-proxy", "10.0.0.0/24"}, {}},
+      {{"--trusted-proxy", " "}, {}},
+  };
+  for (const auto& c : cases) {
+    ServerOptions o;
+    std::string error;
+    const bool ok = ParseServerOptions(c.args, &o, &error);
+    EXPECT_EQ(ok, !c.proxies.empty()) << c.args.back() << ": " << error;
+    if (ok) EXPECT_EQ(o.settings.http.trusted_proxies, c.proxies) << c.args.back();
+    else EXPECT_FALSE(error.empty());
+  }
+  std::filesystem::remove(path);
+}
+
 TEST(ServerOptions, HelpListsEveryOption) {
   const std::string help = ServerOptionsHelp();
   for (const char* name : {"--listen", "--db", "--data-dir", "--new-database", "--public-url", "--tls-cert",
                            "--tls-key", "--memo", "--threads", "--slow-threads", "--slow-queue", "--write-threads",
-                           "--write-queue", "--player-cache-mib", "--session-cache-mib", "--rank-row-cache-ms", "--db-replica", "--replica-max-lag-ms", "--primary-read-weight", "--hash-passes", "--hash-memory-kib", "--starting-hints",
+                           "--write-queue", "--player-cache-mib", "--session-cache-mib", "--rank-row-cache-ms", "--db-replica", "--replica-max-lag-ms", "--primary-read-weight", "--trusted-proxy", "--hash-passes", "--hash-memory-kib", "--starting-hints",
                            "--free-hints-grant", "--free-hints-per-day", "--new-accounts-per-hour",
                            "--connections-per-address", "--forget-requests-per-hour", "--config", "--help"})
     EXPECT_NE(help.find(name), std::string::npos) << name;
