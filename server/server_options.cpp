@@ -52,6 +52,26 @@ Setter Text(F store) {
   };
 }
 
+// Words apart by spaces, at least one, each `fits`, each stored through `store`.
+template <class Fits, class F>
+Setter Words(Fits fits, const char* expected, F store) {
+  return [=](ServerOptions& o, const std::string& text, std::string* error) {
+    std::istringstream words(text);
+    std::string word;
+    bool any = false;
+    while (words >> word) {
+      if (!fits(word)) {
+        *error = expected;
+        return false;
+      }
+      store(o, word);
+      any = true;
+    }
+    if (!any) *error = expected;
+    return any;
+  };
+}
+
 bool SetListen(ServerOptions& o, const std::string& value, std::string* error) {
   const size_t colon = value.rfind(':');
   const auto port = colon == std::string::npos ? std::nullopt : Number(value.substr(colon + 1));
@@ -100,21 +120,9 @@ const std::vector<Option>& Options() {
       {"db-replica", "URL",
        "a streaming standby of the PostgreSQL database (postgres://...; several: the option again, or in the "
        "settings file one key with the urls apart by spaces) that answers title data and ranking rows",
-       [](ServerOptions& o, const std::string& v, std::string* error) {
-         std::istringstream urls(v);
-         std::string url;
-         bool any = false;
-         while (urls >> url) {
-           if (url.rfind("postgres://", 0) != 0 && url.rfind("postgresql://", 0) != 0) {
-             *error = "postgres://... expected";
-             return false;
-           }
-           o.settings.postgres_replicas.push_back(url);
-           any = true;
-         }
-         if (!any) *error = "postgres://... expected";
-         return any;
-       }},
+       Words([](const std::string& url) { return url.rfind("postgres://", 0) == 0 || url.rfind("postgresql://", 0) == 0; },
+             "postgres://... expected",
+             [](ServerOptions& o, const std::string& url) { o.settings.postgres_replicas.push_back(url); })},
       {"replica-max-lag-ms", "MS",
        "a standby further behind the primary than this is skipped for the primary (default " +
            std::to_string(d.replica_max_lag_ms) + ")",
@@ -192,21 +200,8 @@ const std::vector<Option>& Options() {
        "the IP address of a balancer in front whose X-Forwarded-For names each player's address, for the limits "
        "kept per address (several: the option again, or in the settings file one key with the addresses apart "
        "by spaces)",
-       [](ServerOptions& o, const std::string& v, std::string* error) {
-         std::istringstream addresses(v);
-         std::string address;
-         bool any = false;
-         while (addresses >> address) {
-           if (NormalAddress(address).empty()) {
-             *error = "an IP address expected";
-             return false;
-           }
-           o.settings.http.trusted_proxies.push_back(address);
-           any = true;
-         }
-         if (!any) *error = "an IP address expected";
-         return any;
-       }},
+       Words([](const std::string& address) { return !NormalAddress(address).empty(); }, "an IP address expected",
+             [](ServerOptions& o, const std::string& address) { o.settings.http.trusted_proxies.push_back(address); })},
       {"connections-per-address", "N",
        "connections one address may hold at once (default " + std::to_string(d.http.max_connections_per_address) + ")",
        Whole(1, 1'000'000,
