@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "common/ascii_text.h"
+
 namespace engine {
 namespace {
 
@@ -13,13 +15,6 @@ struct Tag {
   Color color;
   size_t length = 0;  // bytes of the tag text
 };
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Reads the tag at text[0] == '<'; false when it is not one of ours.
 bool ReadTag(std::string_view text, Tag& tag) {
@@ -68,7 +63,7 @@ bool ParseColor(std::string_view text, Color& out) {
   std::string_view hex = text.substr(1);
   int digits[8];
   for (size_t i = 0; i < hex.size() && i < 8; ++i)
-    if ((digits[i] = HexDigit(hex[i])) < 0) return false;
+    if ((digits[i] = quellor::HexValue(hex[i])) < 0) return false;
   auto pair = [&](int i) { return static_cast<float>(digits[i] * 16 + digits[i + 1]) / 255.0f; };
   switch (hex.size()) {
     case 3: out = {digits[0] / 15.0f, digits[1] / 15.0f, digits[2] / 15.0f, 1}; return true;

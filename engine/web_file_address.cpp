@@ -4,24 +4,18 @@
 #include <sstream>
 #include <string_view>
 
+#include "common/ascii_text.h"
 #include "common/web_address.h"
 
 namespace engine {
 
 namespace {
 
-int Hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string PercentDecode(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     int hi = -1, lo = -1;
-    if (s[i] == '%' && i + 2 < s.size() && (hi = Hex(s[i + 1])) >= 0 && (lo = Hex(s[i + 2])) >= 0) {
+    if (s[i] == '%' && i + 2 < s.size() && (hi = quellor::HexValue(s[i + 1])) >= 0 && (lo = quellor::HexValue(s[i + 2])) >= 0) {
       out += static_cast<char>(hi * 16 + lo);
       i += 2;
     } else {

@@ -52,11 +52,9 @@ std::string ClientAddress(const std::string& peer, const std::vector<std::string
     std::string_view rest = *field;
     while (!rest.empty()) {
       const size_t comma = rest.rfind(',');
-      std::string_view entry = comma == std::string_view::npos ? rest : rest.substr(comma + 1);
+      const std::string_view entry = comma == std::string_view::npos ? rest : rest.substr(comma + 1);
       rest = comma == std::string_view::npos ? std::string_view() : rest.substr(0, comma);
-      while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t')) entry.remove_prefix(1);
-      while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.remove_suffix(1);
-      const std::string address = NormalAddress(entry);
+      const std::string address = NormalAddress(quellor::TrimBlanks(entry));
       if (address.empty()) return peer;  // not what a proxy of ours wrote: nothing further left is sure
       if (!trusted(address)) return address;
     }

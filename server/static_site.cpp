@@ -66,25 +66,12 @@ const TypeRow* RowOf(std::string_view name) {
   return nullptr;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // Calls f with each comma-separated item, trimmed.
 template <class F>
 void EachItem(std::string_view list, F f) {
   while (!list.empty()) {
     const size_t comma = list.find(',');
-    f(Trim(list.substr(0, comma)));
+    f(quellor::TrimBlanks(list.substr(0, comma)));
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }
@@ -194,7 +181,7 @@ std::optional<std::string> StaticSite::RelativePath(std::string_view below_prefi
     char c = below_prefix[i];
     if (c == '%') {
       if (i + 2 >= below_prefix.size()) return std::nullopt;
-      const int high = HexValue(below_prefix[i + 1]), low = HexValue(below_prefix[i + 2]);
+      const int high = quellor::HexValue(below_prefix[i + 1]), low = quellor::HexValue(below_prefix[i + 2]);
       if (high < 0 || low < 0) return std::nullopt;
       c = static_cast<char>(high * 16 + low);
       i += 2;
@@ -234,7 +221,7 @@ bool StaticSite::IsHashedName(std::string_view name) {
       continue;
     }
     ++run;
-    hex = hex && HexValue(name[i]) >= 0;
+    hex = hex && quellor::HexValue(name[i]) >= 0;
   }
   return false;
 }
@@ -243,7 +230,7 @@ bool StaticSite::AcceptsGzip(std::string_view accept_encoding) {
   std::optional<bool> gzip, any;
   EachItem(accept_encoding, [&](std::string_view item) {
     const size_t semicolon = item.find(';');
-    const std::string coding = quellor::AsciiLower(Trim(item.substr(0, semicolon)));
+    const std::string coding = quellor::AsciiLower(quellor::TrimBlanks(item.substr(0, semicolon)));
     bool zero = false;
     if (semicolon != std::string_view::npos) {
       std::string params = quellor::AsciiLower(item.substr(semicolon + 1));

@@ -1,5 +1,7 @@
 #include "net/wire/form_data.h"
 
+#include "common/ascii_text.h"
+
 namespace quellor::wire {
 
 namespace {
@@ -7,13 +9,6 @@ namespace {
 bool Keeps_As_Is(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
          c == '-' || c == '.' || c == '_' || c == '*';
-}
-
-int Hex_Value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -27,8 +22,8 @@ std::optional<std::string> Url_Decode(std::string_view text) {
       out.push_back(' ');
     } else if (c == '%') {
       if (i + 2 >= text.size()) return std::nullopt;
-      const int hi = Hex_Value(text[i + 1]);
-      const int lo = Hex_Value(text[i + 2]);
+      const int hi = quellor::HexValue(text[i + 1]);
+      const int lo = quellor::HexValue(text[i + 2]);
       if (hi < 0 || lo < 0) return std::nullopt;
       out.push_back(static_cast<char>(hi * 16 + lo));
       i += 2;
